@@ -1,0 +1,41 @@
+// kelvor._ext: additions beside the exact low-level module _kelvor, which stays
+// as it is. Here: any slice [start, stop) of a rule, with the same bits as the
+// whole rule.
+#include <pybind11/pybind11.h>
+
+#include <string>
+#include <vector>
+
+#include "kelvor/kelvor.hpp"
+#include "numpy_handoff.hpp"
+
+namespace py = pybind11;
+
+namespace {
+
+constexpr unsigned long kMaxRuleLength = 1152921504606846975UL;  // 2^60 - 1
+
+py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop) {
+    if (n > kMaxRuleLength) {
+        throw py::value_error("order n=" + std::to_string(n) + " exceeds the largest rule, 2**60 - 1");
+    }
+    if (start > n || stop > n) {
+        throw py::value_error("slice [" + std::to_string(start) + ", " + std::to_string(stop) +
+                              ") lies outside the rule of order " + std::to_string(n) +
+                              " (positions 0 … " + std::to_string(n) + ")");
+    }
+    const unsigned long length = stop > start ? stop - start : 0;
+    kelvor_py::Rule rule{std::vector<double>(length, 0.0), std::vector<double>(length, 0.0)};
+    if (length > 0) kelvor::roots_legendre_slice(n, start, stop, rule.first.data(), rule.second.data());
+    return kelvor_py::hand_to_numpy(std::move(rule));
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_ext, m) {
+    m.doc() = "Additions to _kelvor: slices of rules.";
+    m.def("rule_slice", &rule_slice, py::arg("n"), py::arg("start"), py::arg("stop"),
+          "Positions [start, stop) of the n-point rule in ascending x: (x, w), zero-copy.\n\n"
+          "The same bits as the corresponding elements of _kelvor.roots_legendre(n). An empty\n"
+          "range (start >= stop) gives empty arrays; positions beyond n raise ValueError.");
+}

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Developer entry point: `demo` builds kelvor into .venv and prints a rule,
+# `test` builds it and runs the C++ and the Python test suites.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+find_python() {
+  local c
+  for c in "${KELVOR_PYTHON:-}" python3.13 /root/.pyenv/versions/3.13*/bin/python3.13 \
+           /usr/local/bin/python3.13 /usr/bin/python3.13; do
+    [ -n "$c" ] || continue
+    if command -v "$c" >/dev/null 2>&1 &&
+       "$c" -c 'import sys; sys.exit(sys.version_info[:2] != (3, 13))' 2>/dev/null; then
+      command -v "$c"; return 0
+    fi
+  done
+  echo "dev.sh: CPython 3.13 not found (set KELVOR_PYTHON)" >&2
+  return 1
+}
+
+venv() {
+  if [ ! -x .venv/bin/python ]; then
+    "$(find_python)" -m venv .venv
+  fi
+  .venv/bin/python -m pip install -q --upgrade pip
+  .venv/bin/python -m pip install -q ".[test]"
+}
+
+need_gtest() {
+  [ -f /usr/include/gtest/gtest.h ] && return 0
+  if [ "$(id -u)" = 0 ]; then
+    apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q libgtest-dev
+  else
+    echo "dev.sh: GoogleTest missing; install libgtest-dev" >&2; return 1
+  fi
+}
+
+cpp_tests() {
+  need_gtest
+  cmake -S . -B build/cpp -DKELVOR_BUILD_TESTS=ON -DKELVOR_BUILD_PYTHON=OFF >/dev/null
+  cmake --build build/cpp -j 2
+  ctest --test-dir build/cpp --output-on-failure
+}
+
+case "${1:-}" in
+  demo)
+    venv
+    .venv/bin/python -c '
+import _kelvor
+x, w = _kelvor.roots_legendre(5)
+for xi, wi in zip(x, w):
+    print(f"{xi!r:>24} {wi!r:>24}")'
+    ;;
+  test)
+    venv
+    cpp_tests
+    .venv/bin/python -m pytest
+    ;;
+  *)
+    echo "usage: bash tools/dev.sh demo|test" >&2; exit 2 ;;
+esac
