@@ -1,0 +1,472 @@
+#!/usr/bin/env python3
+"""Generate src/kelvor_tables.inc, the constant tables of the quadrature core.
+
+The file holds, for every order n = 2 .. 100, the Gauss-Legendre nodes with
+x > 0 as angles theta (x = cos theta) and their weights, the table Cl of
+P_n(0) / P_n'(0) used for the middle weight of odd orders, and the first zeros
+of the Bessel function J0 together with J1 squared at those zeros, which seed
+the asymptotic evaluator above order 100.
+
+Every value is computed in high precision with mpmath and rounded exactly
+once, directly, to the nearest double (never through a decimal string), then
+written as the shortest decimal literal that converts back to that double.
+
+Regenerate with:
+
+    python tools/gen_tables.py --output src/kelvor_tables.inc
+
+Pass --report to print, for every value, its distance from the nearest
+rounding midpoint in units in the last place, and the minimum over all.
+"""
+from __future__ import annotations
+
+import argparse
+import math
+import sys
+from collections.abc import Iterable, Sequence
+from dataclasses import dataclass
+from fractions import Fraction
+from pathlib import Path
+from typing import TextIO
+
+import mpmath
+from mpmath import mp, mpf
+
+# Working precision for the Legendre nodes and weights.  The nearest rounding
+# tie lies about 1e-4 ulp (~1e-20 relative) away, so 50 digits leave a margin
+# of some thirty orders of magnitude.
+LEGENDRE_DPS = 50
+# Working precision for the Bessel zeros and J1 values; j_{0,20} lies within
+# a thousandth of an ulp of a midpoint and needs about 20 correct digits.
+BESSEL_DPS = 50
+# Newton stops once a step is below this fraction of the angle.
+NEWTON_RELATIVE_STEP = mpf("1e-35")
+
+MAX_ORDER = 100
+# Count of Bessel zeros tabulated, and of J1(j_{0,k})^2 values (one more,
+# because the asymptotic evaluator switches the two quantities to their series
+# at different indices).
+JZ_COUNT = 20
+J1_COUNT = 21
+
+# Cl[62] = -14544636039226909 / 2^57 needs 54 bits and sits exactly halfway
+# between two doubles.  The table holds the neighbour of larger magnitude
+# rather than the even one; the entry is never read (only odd n are).
+CL_TIE_INDEX = 62
+CL_TIE_VALUE = -0.10092368634714098
+
+# Values that must come out exactly as written.  Keys are
+# (table name, entry index); the per-order tables are addressed by their name
+# with the length L, e.g. ("OddThetaZero45", 18).
+KNOWN_VALUES: dict[tuple[str, int], float] = {
+    ("EvenThetaZero1", 0): 0.9553166181245093,  # order 2, x = 1/sqrt(3)
+    ("EvenW1", 0): 1.0,
+    ("OddThetaZero1", 0): 0.684719203002283,  # order 3, x = sqrt(3/5)
+    ("OddW1", 0): 0.5555555555555556,
+    ("EvenThetaZero2", 0): 1.2238995864703726,  # order 4
+    ("EvenThetaZero2", 1): 0.533295680249127,
+    ("EvenW2", 0): 0.6521451548625461,
+    ("EvenW2", 1): 0.34785484513745385,
+    ("OddThetaZero2", 0): 1.0021768036431216,  # order 5
+    ("OddThetaZero2", 1): 0.43663494922552215,
+    ("OddW2", 0): 0.47862867049936647,
+    ("OddW2", 1): 0.23692688505618908,
+    ("OddThetaZero49", 0): 1.5392229300352103,  # order 99
+    ("OddThetaZero49", 48): 0.02416899936118312,
+    ("OddW49", 0): 0.03155766036791123,
+    ("OddW49", 48): 0.0007494736467374053,
+    ("EvenThetaZero50", 0): 1.5551667060340237,  # order 100
+    ("EvenThetaZero50", 49): 0.023928513799576872,
+    ("EvenW50", 0): 0.031255423453863354,
+    ("EvenW50", 49): 0.0007346344905056717,
+    ("OddThetaZero45", 18): 0.9184551580529615,  # nearest tie among angles
+    ("EvenW31", 17): 0.03203940058162468,  # nearest tie among weights
+    ("Cl", 0): 1.0,
+    ("Cl", 1): 1.0,
+    ("Cl", 2): -0.5,
+    ("Cl", 3): -1.5,
+    ("Cl", 4): 0.375,
+    ("Cl", 5): 1.875,
+    ("Cl", 6): -0.3125,
+    ("Cl", 7): -2.1875,
+    ("Cl", 62): CL_TIE_VALUE,
+    ("Cl", 99): -7.958923738717876,
+    ("Cl", 100): 0.07958923738717877,
+    ("JZ", 0): 2.404825557695773,
+    ("JZ", 1): 5.520078110286311,
+    ("JZ", 9): 30.634606468431976,
+    ("JZ", 19): 62.048469190227166,  # j_{0,20} lies ~6.5e-18 below a midpoint
+    ("J1", 0): 0.2695141239419169,
+    ("J1", 1): 0.11578013858220369,
+    ("J1", 19): 0.010260372926280762,
+    ("J1", 20): 0.009765897139791051,
+}
+
+
+# --- exact rounding -------------------------------------------------------
+
+
+def exact_fraction(value: mpf) -> Fraction:
+    """The binary value of an mpf as an exact rational."""
+    man, exp = value.man_exp
+    if exp >= 0:
+        return Fraction(man * 2**exp)
+    return Fraction(man, 2 ** (-exp))
+
+
+def nearest_double(exact: Fraction) -> float:
+    """Round an exact rational once to the nearest double (ties to even).
+
+    Fraction.__float__ divides numerator by denominator as Python ints, and
+    CPython's int true division is correctly rounded.
+    """
+    return float(exact)
+
+
+def check_rounding() -> None:
+    """Confirm on constructed cases that the conversion rounds to nearest."""
+    one = Fraction(1)
+    half_ulp = Fraction(1, 2**53)
+    tiny = Fraction(1, 2**80)
+    cases = [
+        (one + half_ulp + tiny, 1.0000000000000002),  # just above a midpoint
+        (one + half_ulp - tiny, 1.0),  # just below a midpoint
+        (one + half_ulp, 1.0),  # a tie goes to the even neighbour
+        (-(one + half_ulp + tiny), -1.0000000000000002),
+    ]
+    for exact, expected in cases:
+        got = nearest_double(exact)
+        if got != expected:
+            raise AssertionError(f"rounding of {exact} gave {got!r}, expected {expected!r}")
+    with mp.workprec(200):
+        if nearest_double(exact_fraction(1 + mpf(2) ** -53 + mpf(2) ** -80)) != 1.0000000000000002:
+            raise AssertionError("mpf to Fraction conversion lost bits")
+
+
+def midpoint_margin(exact: Fraction, rounded: float) -> Fraction:
+    """Distance of an exact value from the nearest rounding midpoint, in ulps.
+
+    The ulp is the gap between the rounded double and its neighbour on the
+    side of the exact value; 1/2 means the value is a double, 0 a tie.
+    """
+    here = Fraction(rounded)
+    if exact == here:
+        return Fraction(1, 2)
+    toward = math.inf if exact > here else -math.inf
+    gap = abs(Fraction(math.nextafter(rounded, toward)) - here)
+    return Fraction(1, 2) - abs(exact - here) / gap
+
+
+# --- Legendre nodes and weights ---------------------------------------------
+
+
+def legendre_pair(n: int, x: mpf) -> tuple[mpf, mpf]:
+    """P_n(x) and P_(n-1)(x) by the three-term recurrence."""
+    previous, current = mpf(1), x
+    for m in range(1, n):
+        previous, current = current, ((2 * m + 1) * x * current - m * previous) / (m + 1)
+    return current, previous
+
+
+def legendre_derivative(n: int, x: mpf, p_n: mpf, p_n_minus_1: mpf) -> mpf:
+    """P_n'(x) from P_n and P_(n-1); valid away from x = +-1."""
+    return n * (x * p_n - p_n_minus_1) / (x * x - 1)
+
+
+def node_angle(n: int, j: int) -> mpf:
+    """Angle of the j-th zero of P_n counted from x = +1, by Newton in theta."""
+    theta = (j - mpf(1) / 4) * mp.pi / (n + mpf(1) / 2)
+    while True:
+        x = mp.cos(theta)
+        p_n, p_n_minus_1 = legendre_pair(n, x)
+        # f(theta) = P_n(cos theta), f'(theta) = -sin theta * P_n'(cos theta)
+        slope = -mp.sin(theta) * legendre_derivative(n, x, p_n, p_n_minus_1)
+        step = p_n / slope
+        theta -= step
+        if abs(step) < NEWTON_RELATIVE_STEP * theta:
+            return theta
+
+
+def node_weight(n: int, theta: mpf) -> mpf:
+    """Gauss weight 2 / ((1 - x^2) P_n'(x)^2) at x = cos theta."""
+    x = mp.cos(theta)
+    p_n, p_n_minus_1 = legendre_pair(n, x)
+    derivative = legendre_derivative(n, x, p_n, p_n_minus_1)
+    return 2 / ((1 - x * x) * derivative**2)
+
+
+@dataclass(frozen=True)
+class Rule:
+    """Upper half (x > 0) of one rule, entry 0 nearest pi/2."""
+
+    order: int
+    angles: list[mpf]
+    weights: list[mpf]
+
+
+def half_rule(n: int) -> Rule:
+    half = n // 2
+    angles = [node_angle(n, j) for j in range(1, half + 1)]
+    weights = [node_weight(n, theta) for theta in angles]
+    # Angle j = 1 is nearest theta = 0 and belongs at entry L - 1.
+    rule = Rule(n, angles[::-1], weights[::-1])
+    check_rule(rule)
+    return rule
+
+
+def check_rule(rule: Rule) -> None:
+    """Catch a Newton run that converged to the wrong zero."""
+    n = rule.order
+    angles, weights = rule.angles, rule.weights
+    if not all(0 < a < mp.pi / 2 for a in angles):
+        raise AssertionError(f"order {n}: an angle lies outside (0, pi/2)")
+    if any(a <= b for a, b in zip(angles, angles[1:])):
+        raise AssertionError(f"order {n}: angles do not decrease strictly")
+    if any(a <= b for a, b in zip(weights, weights[1:])):
+        raise AssertionError(f"order {n}: weights do not decrease strictly")
+    # Both halves plus the middle node must carry the full weight 2.
+    total = 2 * mp.fsum(weights)
+    if n % 2:
+        middle = exact_cl(n)
+        total += 2 * mpf(middle.denominator) ** 2 / mpf(middle.numerator) ** 2
+    if abs(total - 2) > mpf(10) ** (-(LEGENDRE_DPS - 10)):
+        raise AssertionError(f"order {n}: weights sum to {total}, not 2")
+
+
+# --- Cl ----------------------------------------------------------------------
+
+
+def exact_cl(n: int) -> Fraction:
+    """P_n(0) for even n, P_n'(0) for odd n, as exact rationals."""
+    if n % 2 == 0:
+        return Fraction((-1) ** (n // 2) * math.comb(n, n // 2), 2**n)
+    half = (n - 1) // 2
+    return Fraction((-1) ** half * n * math.comb(n - 1, half), 2 ** (n - 1))
+
+
+def cl_double(n: int, exact: Fraction) -> float:
+    """Nearest double, except for the one exact tie at n = 62."""
+    if n != CL_TIE_INDEX:
+        return nearest_double(exact)
+    even = nearest_double(exact)
+    other = math.nextafter(even, math.inf if exact > Fraction(even) else -math.inf)
+    if exact != (Fraction(even) + Fraction(other)) / 2:
+        raise AssertionError(f"Cl[{n}] = {exact} is not a rounding tie")
+    if exact != Fraction(-14544636039226909, 2**57):
+        raise AssertionError(f"Cl[{n}] = {exact} differs from -14544636039226909/2^57")
+    chosen = even if abs(even) > abs(other) else other
+    if chosen != CL_TIE_VALUE:
+        raise AssertionError(f"Cl[{n}]: larger-magnitude neighbour is {chosen!r}")
+    return chosen
+
+
+def check_cl(exact: Sequence[Fraction]) -> None:
+    """Cl[62] is the only tie, and n = 57 is the first inexact entry."""
+    ties = [n for n, e in enumerate(exact) if midpoint_margin(e, nearest_double(e)) == 0]
+    if ties != [CL_TIE_INDEX]:
+        raise AssertionError(f"exact ties in Cl at {ties}, expected only [{CL_TIE_INDEX}]")
+    inexact = [n for n, e in enumerate(exact) if Fraction(nearest_double(e)) != e]
+    if inexact[0] != 57:
+        raise AssertionError(f"first inexact Cl entry is {inexact[0]}, expected 57")
+
+
+# --- Bessel tables -------------------------------------------------------------
+
+
+def bessel_zeros(count: int) -> list[mpf]:
+    """j_{0,1} .. j_{0,count}, the positive zeros of J0."""
+    return [mpmath.besseljzero(0, k) for k in range(1, count + 1)]
+
+
+def j1_squared(zeros: Iterable[mpf]) -> list[mpf]:
+    """J1(j)^2 at the exact zeros (never at their rounded doubles)."""
+    return [mpmath.besselj(1, j) ** 2 for j in zeros]
+
+
+# --- assembly -----------------------------------------------------------------
+
+
+@dataclass(frozen=True)
+class Table:
+    name: str
+    exact: list[Fraction]
+    values: list[float]
+
+
+def rounded_table(name: str, exact_values: Iterable[mpf]) -> Table:
+    exact = [exact_fraction(v) for v in exact_values]
+    return Table(name, exact, [nearest_double(e) for e in exact])
+
+
+def build_tables() -> list[Table]:
+    tables: list[Table] = []
+    with mp.workdps(LEGENDRE_DPS):
+        rules = {n: half_rule(n) for n in range(2, MAX_ORDER + 1)}
+        for parity, first in (("Even", 2), ("Odd", 3)):
+            orders = range(first, MAX_ORDER + 1, 2)
+            for n in orders:
+                tables.append(rounded_table(f"{parity}ThetaZero{n // 2}", rules[n].angles))
+            for n in orders:
+                tables.append(rounded_table(f"{parity}W{n // 2}", rules[n].weights))
+
+    cl_exact = [exact_cl(n) for n in range(MAX_ORDER + 1)]
+    check_cl(cl_exact)
+    tables.append(Table("Cl", cl_exact, [cl_double(n, e) for n, e in enumerate(cl_exact)]))
+
+    with mp.workdps(BESSEL_DPS):
+        zeros = bessel_zeros(J1_COUNT)
+        tables.append(rounded_table("JZ", zeros[:JZ_COUNT]))
+        tables.append(rounded_table("J1", j1_squared(zeros)))
+    return tables
+
+
+def check_known_values(tables: Sequence[Table]) -> None:
+    by_name = {t.name: t for t in tables}
+    wrong = [
+        f"{name}[{i}] = {by_name[name].values[i]!r}, expected {expected!r}"
+        for (name, i), expected in KNOWN_VALUES.items()
+        if by_name[name].values[i] != expected
+    ]
+    if wrong:
+        raise AssertionError("generated values disagree with known values:\n  " + "\n  ".join(wrong))
+
+
+def check_margins(tables: Sequence[Table]) -> None:
+    """No computed value may sit within its own working error of a midpoint."""
+    floor = Fraction(1, 10**12)
+    for t in tables:
+        for i, (e, d) in enumerate(zip(t.exact, t.values)):
+            if (t.name, i) != ("Cl", CL_TIE_INDEX) and midpoint_margin(e, d) < floor:
+                raise AssertionError(f"{t.name}[{i}] lies within 1e-12 ulp of a rounding midpoint")
+
+
+def report_margins(tables: Sequence[Table], out: TextIO) -> None:
+    print("# table entry value margin_ulp (distance from nearest rounding midpoint)", file=out)
+    overall: list[tuple[Fraction, str]] = []
+    for t in tables:
+        for i, (e, d) in enumerate(zip(t.exact, t.values)):
+            m = midpoint_margin(e, d)
+            print(f"{t.name} {i} {d!r} {float(m):.3e}", file=out)
+            if (t.name, i) != ("Cl", CL_TIE_INDEX):
+                overall.append((m, f"{t.name}[{i}]"))
+    groups = {
+        "angles": lambda name: "ThetaZero" in name,
+        "weights": lambda name: name.startswith(("EvenW", "OddW")),
+        "Cl (except the tie Cl[62])": lambda name: name == "Cl",
+        "JZ": lambda name: name == "JZ",
+        "J1": lambda name: name == "J1",
+    }
+    for label, belongs in groups.items():
+        m, where = min((m, w) for m, w in overall if belongs(w.split("[")[0]))
+        print(f"# minimum margin, {label}: {float(m):.3e} ulp at {where}", file=out)
+    m, where = min(overall)
+    print(f"# minimum margin overall: {float(m):.3e} ulp at {where}", file=out)
+
+
+# --- output ---------------------------------------------------------------------
+
+HEADER = """\
+// GENERATED FILE - DO NOT EDIT BY HAND.
+// Generated by tools/gen_tables.py; regenerate with:
+//     python tools/gen_tables.py --output src/kelvor_tables.inc
+//
+// Gauss-Legendre tables for orders n = 2 .. 100 and Bessel data for the
+// asymptotic evaluator above order 100.
+//
+// EvenThetaZeroL / EvenWL (n = 2L) and OddThetaZeroL / OddWL (n = 2L + 1) hold
+// the angles theta (x = cos theta) of the L nodes with x > 0 and their weights
+// w = 2 / ((1 - x^2) P_n'(x)^2); entry 0 is the node nearest pi/2, entry L - 1
+// the node nearest theta = 0.  The angles come from Newton iteration on
+// P_n(cos theta) (three-term recurrence, start (j - 1/4) pi / (n + 1/2), stop
+// once a step is below 1e-35 of the angle) in mpmath with {legendre_dps} digits.
+// Cl[n] is P_n(0) for even n and P_n'(0) for odd n, from the exact rationals;
+// Cl[62] is an exact tie and holds the neighbour of larger magnitude.
+// JZ[i] is the zero j_(0,i+1) of J0 and J1[i] is J1(j_(0,i+1))^2 at the exact
+// zero, both in mpmath with {bessel_dps} digits.
+//
+// Every value is rounded once, directly, to the nearest double and written as
+// the shortest decimal that converts back to it.
+// This file is included inside the anonymous namespace of src/kelvor.cpp.
+"""
+
+LINE_WIDTH = 100
+VALUES_PER_LINE = 4
+
+
+def format_array(ctype: str, name: str, items: Sequence[str]) -> str:
+    one_line = f"constexpr {ctype} {name}[{len(items)}] = {{{', '.join(items)}}};"
+    if len(one_line) <= LINE_WIDTH:
+        return one_line + "\n"
+    rows = [
+        "    " + ", ".join(items[i : i + VALUES_PER_LINE]) + ","
+        for i in range(0, len(items), VALUES_PER_LINE)
+    ]
+    return f"constexpr {ctype} {name}[{len(items)}] = {{\n" + "\n".join(rows) + "\n};\n"
+
+
+def render(tables: Sequence[Table]) -> str:
+    parts = [HEADER.format(legendre_dps=LEGENDRE_DPS, bessel_dps=BESSEL_DPS)]
+    by_name = {t.name: t for t in tables}
+
+    def emit(names: Iterable[str]) -> None:
+        parts.append("\n")
+        for name in names:
+            parts.append(format_array("double", name, [repr(v) for v in by_name[name].values]))
+
+    for prefix, count in (
+        ("EvenThetaZero", 50),
+        ("EvenW", 50),
+        ("OddThetaZero", 49),
+        ("OddW", 49),
+    ):
+        emit(f"{prefix}{L}" for L in range(1, count + 1))
+
+    parts.append("\n")
+    for pointer_name, prefix, count in (
+        ("EvenThetaZeros", "EvenThetaZero", 50),
+        ("EvenWeights", "EvenW", 50),
+        ("OddThetaZeros", "OddThetaZero", 49),
+        ("OddWeights", "OddW", 49),
+    ):
+        parts.append(
+            format_array("const double*", pointer_name, [f"{prefix}{L}" for L in range(1, count + 1)])
+        )
+
+    parts.append("\n// P_n(0) for even n, P_n'(0) for odd n, n = 0 .. 100.\n")
+    parts.append(format_array("double", "Cl", [repr(v) for v in by_name["Cl"].values]))
+    parts.append("\n// Zeros j_(0,1) .. j_(0,20) of J0.\n")
+    parts.append(format_array("double", "JZ", [repr(v) for v in by_name["JZ"].values]))
+    parts.append("\n// J1(j_(0,k))^2 at the exact zeros, k = 1 .. 21.\n")
+    parts.append(format_array("double", "J1", [repr(v) for v in by_name["J1"].values]))
+    return "".join(parts)
+
+
+def main(argv: Sequence[str] | None = None) -> int:
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--output", type=Path, help="file to write (default: standard output)")
+    parser.add_argument(
+        "--report",
+        action="store_true",
+        help="print each value's distance from the nearest rounding midpoint to stderr",
+    )
+    args = parser.parse_args(argv)
+
+    check_rounding()
+    tables = build_tables()
+    check_known_values(tables)
+    check_margins(tables)
+    if args.report:
+        report_margins(tables, sys.stderr)
+
+    text = render(tables)
+    if args.output is None:
+        sys.stdout.write(text)
+    else:
+        args.output.parent.mkdir(parents=True, exist_ok=True)
+        with open(args.output, "w", encoding="ascii", newline="\n") as f:
+            f.write(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
