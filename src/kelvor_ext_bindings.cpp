@@ -15,7 +15,12 @@ namespace {
 
 constexpr unsigned long kMaxRuleLength = 1152921504606846975UL;  // 2^60 - 1
 
-py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop) {
+void refuse_faithful(bool faithful) {
+    if (faithful) throw py::value_error("faithful rules are not available in this build");
+}
+
+py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, bool faithful) {
+    refuse_faithful(faithful);
     if (n > kMaxRuleLength) {
         throw py::value_error("order n=" + std::to_string(n) + " exceeds the largest rule, 2**60 - 1");
     }
@@ -30,11 +35,25 @@ py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop) {
     return kelvor_py::hand_to_numpy(std::move(rule));
 }
 
+// (θ, x, w) of node k (1 ≤ k ≤ n, counted from x = +1) of the n-point rule.
+py::tuple pair(unsigned long n, unsigned long k, bool faithful) {
+    refuse_faithful(faithful);
+    if (n == 0 || k == 0 || k > n) {
+        throw py::value_error("pair(n, k) needs n >= 1 and 1 <= k <= n; got n=" + std::to_string(n) +
+                              ", k=" + std::to_string(k));
+    }
+    kelvor::QuadPair p = kelvor::GLPair(n, k);
+    return py::make_tuple(p.theta, p.x(), p.weight);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_ext, m) {
     m.doc() = "Additions to _kelvor: slices of rules.";
-    m.def("rule_slice", &rule_slice, py::arg("n"), py::arg("start"), py::arg("stop"),
+    m.def("pair", &pair, py::arg("n"), py::arg("k"), py::kw_only(), py::arg("faithful") = false,
+          "(theta, x, weight) of node k (1 <= k <= n, counted from x = +1) of the n-point rule.");
+    m.def("rule_slice", &rule_slice, py::arg("n"), py::arg("start"), py::arg("stop"), py::kw_only(),
+          py::arg("faithful") = false,
           "Positions [start, stop) of the n-point rule in ascending x: (x, w), zero-copy.\n\n"
           "The same bits as the corresponding elements of _kelvor.roots_legendre(n). An empty\n"
           "range (start >= stop) gives empty arrays; positions beyond n raise ValueError.");
