@@ -7,10 +7,18 @@
 // when the build keeps -ffp-contract=off and never enables -ffast-math.
 #include "kelvor/kelvor.hpp"
 
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+
+#include "kelvor_dispatch.hpp"
+#include "pair_formula.hpp"
+#include "series_kernel.hpp"
 
 namespace kelvor {
 namespace {
@@ -19,22 +27,12 @@ namespace {
 // values P_n(0) / P_n'(0) (`Cl`), and the first zeros of J0 with J1² there.
 #include "kelvor_tables.inc"
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kHalfPi = 1.5707963267948966;
 // cos(kHalfPi), correctly rounded: the centre node of an odd tabulated rule.
 constexpr double kCosHalfPi = 6.123233995736766e-17;
 
 constexpr unsigned long kMaxTabulatedOrder = 100;
 constexpr unsigned long kMaxRuleLength = 1152921504606846975UL;  // 2^60 - 1
-
-// t ← t·z + c over the coefficients from the highest power down; each step is
-// a rounded product followed by a rounded sum (never a fused multiply–add).
-template <typename... Lower>
-constexpr double horner(double z, double top, Lower... lower) noexcept {
-    double t = top;
-    ((t = t * z + lower), ...);
-    return t;
-}
 
 // The middle weight of an odd order ≤ 100: 2 / P_n'(0)², the square rounded first.
 inline double middle_weight(unsigned long n) noexcept {
@@ -51,120 +49,28 @@ inline QuadPair tabulated_lower(unsigned long n, unsigned long k) noexcept {
     return QuadPair(theta[L - k], weight[L - k]);
 }
 
-// j_{0,k} by McMahon's expansion in u = 1/β, β = π(k − ¼); coefficients are the
-// doubles nearest the exact rationals of the powers u, u³, …, u¹⁷.
-inline double bessel_zero_series(double beta) noexcept {
-    const double u = 1.0 / beta;
-    const double u2 = u * u;
-    const double t = horner(u2,
-                            50922546.24022268,     // 211026030732939549307449949/4144058895591014400
-                            -849353.5802991488,    // -3697238718425172707533/4353003041587200
-                            18690.476528232066,    // 423748443625564327/22671890841600
-                            -567.6444121351834,    // -8249725736393/14533263360
-                            25.336414797343906,    // 2092163573/82575360
-                            -1.824438767206101,    // -6277237/3440640
-                            0.24602864583333334,   // 3779/15360
-                            -0.08072916666666667,  // -31/384
-                            0.125);                // 1/8
-    return t * u + beta;
-}
-
-// J1(j_{0,k})² as a series in e = 1/(k − ¼) (Hankel's expansion of J0 at
-// McMahon's zero); the e³ coefficient vanishes exactly.
-inline double bessel_j1_squared_series(double h) noexcept {
-    const double e = 1.0 / h;
-    const double e2 = e * e;
-    double t = horner(e2,
-                      0.18539539820634562,      // 4047448388111980703/(2489344000 π^20)
-                      -0.026683739370232377,    // -169604793300440821/(7153090560 π^18)
-                      0.0049610142326888314,    // 3210742707811/(7188480 π^16)
-                      -0.001236323497271754,    // -171497088497/(15206400 π^14)
-                      0.0004337107191307463,    // 461797/(1152 π^12)
-                      -0.00022896990277211166,  // -172913/(8064 π^10)
-                      0.0001989243642459693,    // 151/(80 π^8)
-                      -0.00030338042971129027); // -7/(24 π^6)
-    const double e4 = e2 * e2;
-    t = t * e4 + 0.20264236728467555;  // 2/π²
-    return t * e;
-}
-
-// Fitted corrections on 0 < α ≤ π/2 (a = α²), used exactly as stored: A1..A3 for
-// the angle, W1..W3 for the weight. A1 approximates (α cos α − sin α)/(8α³) to a
-// relative 1.2e-14; none of them is a truncated Taylor series.
-inline double poly_A1(double a) noexcept {
-    return horner(a, -1.2905299627428051e-12, 2.4072468586433013e-10, -3.1314865463599204e-08,
-                  2.7557316896206124e-06, -0.00014880952371390914, 0.004166666666651934,
-                  -0.0416666666666663);
-}
-inline double poly_A2(double a) noexcept {
-    return horner(a, 2.20639421781871e-09, -7.530367713737693e-08, 1.6196925945383627e-06,
-                  -2.53300326008232e-05, 0.00028211688605756045, -0.002090222483878529,
-                  0.008159722217729322);
-}
-inline double poly_A3(double a) noexcept {
-    return horner(a, -2.9705822537552623e-08, 5.558453302237962e-07, -5.677978413568331e-06,
-                  4.184981003295046e-05, -0.0002513952932839659, 0.0012865419854284513,
-                  -0.004160121656202043);
-}
-inline double poly_W1(double a) noexcept {
-    return horner(a, -2.2090286104461664e-14, 2.3036572686037738e-12, -1.752577007354238e-10,
-                  1.037560669279168e-08, -4.639686475532213e-07, 1.4964459362502864e-05,
-                  -0.0003262786595944122, 0.004365079365075981, -0.0305555555555553,
-                  0.08333333333333333);
-}
-inline double poly_W2(double a) noexcept {
-    return horner(a, 3.631174121526548e-12, 7.676435450698932e-11, -7.129128572336422e-09,
-                  2.1148388068594716e-07, -3.818179186800454e-06, 4.659695306949684e-05,
-                  -0.00040729718561133575, 0.002689594356947297, -0.011111111111121492);
-}
-inline double poly_W3(double a) noexcept {
-    return horner(a, 2.018267912567033e-09, -4.386471225202067e-08, 5.088983472886716e-07,
-                  -3.9793331651913525e-06, 2.0055932639645834e-05, -4.228880592829212e-05,
-                  -0.00010564605025407614, -9.479693089585773e-05, 0.006569664899264848);
-}
-
 // Node k (1 ≤ k ≤ (n + 1)/2, counted from x = +1) of the n-point rule, n > 100,
-// from the Bessel-zero asymptotics with v = 1/(n + ½):
+// from the Bessel-zero asymptotics with v = 1/(n + ½) (pair_formula.hpp):
 //   θ = α + v²(α²/sin α)A1 + v⁴(α⁴/sin³α)A2 + v⁶(α⁶/sin⁵α)A3,   α = v·j_{0,k},
 //   w = 2v²(sin α/α)/J1(j_{0,k})² / (1 + qW1 + q²W2 + q³W3),   q = (vα/sin α)².
 // Within 2 ulp in θ and 3 ulp in w of the exact values. The index is carried as
 // a 64-bit integer, so indices above 2^31 − 1 (orders ≥ 2^32 − 1) are served by
-// the same formula.
-QuadPair GLPairS(unsigned long n, unsigned long k) noexcept {
-    const double N = static_cast<double>(n);  // nearest double, n read as unsigned
-    const double v = 1.0 / (N + 0.5);
-
-    double j;  // the zero j_{0,k} of J0
-    double J;  // J1(j_{0,k})²
+// the same formula. j_{0,k} and J1(j_{0,k})² come from tables for k ≤ 20, and
+// J1² also for k = 21.
+inline QuadPair pair_at(const OrderScale& o, unsigned long k) noexcept {
+    BesselAtZero<double> b;
     if (k <= 20) {
-        j = JZ[k - 1];
-        J = J1[k - 1];
+        b = BesselAtZero<double>{JZ[k - 1], J1[k - 1]};
     } else {
         const double h = static_cast<double>(k) - 0.25;
-        j = bessel_zero_series(kPi * h);
-        J = (k == 21) ? J1[20] : bessel_j1_squared_series(h);
+        b = (k == 21) ? BesselAtZero<double>{bessel_zero_series(kPi * h), J1[20]} : bessel_series(h);
     }
-
-    // The order of these roundings is part of the result's bit pattern.
-    const double alpha = v * j;
-    const double a = alpha * alpha;
-    const double s = std::sin(alpha);
-    const double r = j / s;
-    const double y = (v * v) * r;
-    const double y2 = y * y;
-    const double p = y * alpha;
-    const double R = J * r;
-
-    const double theta = ((((poly_A3(a) * y2 + poly_A2(a)) * y2 + poly_A1(a)) * p) + j) * v;
-
-    double D = poly_W3(a) * y2;
-    D = D + poly_W2(a);
-    D = D * y2;
-    D = D + poly_W1(a);
-    const double E = (y2 * R) * D + R;
-    const double weight = (v + v) / E;
-    return QuadPair(theta, weight);
+    const double alpha = bessel_argument(o, b.j);
+    const AngleWeight<double> aw = pair_from_sine(o, b, alpha, std::sin(alpha));
+    return QuadPair(aw.theta, aw.weight);
 }
+
+QuadPair GLPairS(unsigned long n, unsigned long k) noexcept { return pair_at(order_scale(n), k); }
 
 // True for the half of the rule with θ ≤ π/2 (k ≤ (n + 1)/2), decided as
 // k − 1 ≤ n − k so that no index near 2^64 can wrap around. Requires 1 ≤ k ≤ n.
@@ -192,8 +98,161 @@ inline HalfRulePair pair_of(unsigned long n, unsigned long k) noexcept {
     const QuadPair mirror = tabulated_lower(n, n - k + 1);
     return {QuadPair(kPi - mirror.theta, mirror.weight), false};
 }
+// ---- The whole rule above order 100 -------------------------------------------------
+//
+// Each half-rule index m = 1 … ⌈n/2⌉ is evaluated once and stored in both of
+// its output slots: position n − m gets cos θ, and position m − 1 (only for
+// m ≤ ⌊n/2⌋, the centre of an odd order has no mirror) gets cos(π − θ); both
+// get the weight. Those are exactly the values that the per-position mapping
+// (pair_of) would compute twice, so the output is unchanged bit for bit. Work is
+// split between the threads by half-rule index, so each thread writes one
+// stretch at the left end and its mirror stretch at the right end.
+
+constexpr unsigned long kFirstSeriesIndex = 22;  // both Bessel quantities from series
+
+// Below these sizes a parallel region costs more than it saves, and waiting
+// for a preempted worker on a busy machine costs milliseconds: such rules run
+// on the calling thread. Measured with bench/ (see bench/README-section.md).
+constexpr unsigned long kDefaultParallelPairs = 4096;
+constexpr int kDefaultParallelBruteOrder = 192;
+std::atomic<unsigned long> parallel_pairs{kDefaultParallelPairs};
+std::atomic<int> parallel_brute_order{kDefaultParallelBruteOrder};
+
+std::atomic<int> forced_lane_width{0};
+
+bool cpu_runs(int width) noexcept {
+    __builtin_cpu_init();
+    switch (width) {
+        case 1:
+        case 2: return true;  // SSE2 is part of x86-64
+        case 4: return __builtin_cpu_supports("avx2");
+        case 8: return __builtin_cpu_supports("avx512f");
+        default: return false;
+    }
+}
+
+int best_lane_width() noexcept {
+    static const int best = cpu_runs(8) ? 8 : cpu_runs(4) ? 4 : 2;
+    return best;
+}
+
+detail::SeriesKernel kernel_for(int width) noexcept {
+    switch (width) {
+        case 8: return detail::series_pairs_avx512;
+        case 4: return detail::series_pairs_avx2;
+        case 2: return detail::series_pairs_sse2;
+        default: return detail::series_pairs_scalar;
+    }
+}
+
+// Indices below 22 read the tables, one pair at a time.
+void leading_pairs(const detail::RuleTarget& t, const detail::SeriesRun& run) noexcept {
+    const OrderScale o{t.v, t.v2, t.two_v};
+    for (unsigned long m = run.m_begin; m < run.m_end; ++m) {
+        const QuadPair q = pair_at(o, m);
+        if (run.right) {
+            const unsigned long p = t.n - m - t.start;
+            t.x[p] = std::cos(q.theta);
+            t.w[p] = q.weight;
+        }
+        if (run.left) {
+            const unsigned long p = m - 1 - t.start;
+            t.x[p] = std::cos(kPi - q.theta);
+            t.w[p] = q.weight;
+        }
+    }
+}
+
+void run_pairs(const detail::RuleTarget& t, const detail::SeriesRun& run,
+               detail::SeriesKernel kernel) noexcept {
+    const unsigned long split = std::clamp(kFirstSeriesIndex, run.m_begin, run.m_end);
+    if (run.m_begin < split) leading_pairs(t, {run.m_begin, split, run.left, run.right});
+    if (split < run.m_end) kernel(t, {split, run.m_end, run.left, run.right});
+}
+
+// The half-rule indices that positions [start, stop) need, as at most three
+// runs of consecutive indices, each with the sides it stores.
+struct RulePlan {
+    detail::SeriesRun runs[3];
+    int count;
+    unsigned long pairs;  // indices in all runs
+};
+
+RulePlan plan_slice(unsigned long n, unsigned long start, unsigned long stop) noexcept {
+    const unsigned long half = n / 2;  // positions [0, half) lie left of the centre
+    // Left positions p ∈ [start, min(stop, half)) belong to m = p + 1,
+    // right positions p ∈ [max(start, half), stop) to m = n − p.
+    const unsigned long left_stop = std::min(stop, half);
+    const unsigned long right_start = std::max(start, half);
+    const unsigned long la = start + 1, lb = start < left_stop ? left_stop + 1 : la;
+    const unsigned long ra = n - stop + 1, rb = right_start < stop ? n - right_start + 1 : ra;
+    unsigned long cut[4] = {la, lb, ra, rb};
+    std::sort(cut, cut + 4);
+    RulePlan plan{};
+    for (int i = 0; i < 3; ++i) {
+        const unsigned long a = cut[i], b = cut[i + 1];
+        if (a == b) continue;
+        const bool left = la <= a && b <= lb;
+        const bool right = ra <= a && b <= rb;
+        if (!left && !right) continue;
+        plan.runs[plan.count++] = detail::SeriesRun{a, b, left, right};
+        plan.pairs += b - a;
+    }
+    return plan;
+}
+
+void series_slice(unsigned long n, unsigned long start, unsigned long stop, double* x,
+                  double* w) noexcept {
+    const RulePlan plan = plan_slice(n, start, stop);
+    const OrderScale o = order_scale(n);
+    const detail::RuleTarget target{n, start, x, w, o.v, o.v2, o.two_v};
+    const int forced = forced_lane_width.load(std::memory_order_relaxed);
+    const detail::SeriesKernel kernel = kernel_for(forced != 0 ? forced : best_lane_width());
+#pragma omp parallel if (plan.pairs >= parallel_pairs.load(std::memory_order_relaxed))
+    {
+        // OpenMP's static split of the pairs, applied across the runs.
+        const unsigned long threads = static_cast<unsigned long>(omp_get_num_threads());
+        const unsigned long me = static_cast<unsigned long>(omp_get_thread_num());
+        const unsigned long q = plan.pairs / threads, r = plan.pairs % threads;
+        const unsigned long begin = me * q + std::min(me, r);
+        const unsigned long end = begin + q + (me < r ? 1 : 0);
+        unsigned long offset = 0;
+        for (int i = 0; i < plan.count; ++i) {
+            const detail::SeriesRun& run = plan.runs[i];
+            const unsigned long length = run.m_end - run.m_begin;
+            const unsigned long lo = std::max(begin, offset), hi = std::min(end, offset + length);
+            if (lo < hi) {
+                run_pairs(target, {run.m_begin + (lo - offset), run.m_begin + (hi - offset), run.left,
+                                   run.right},
+                          kernel);
+            }
+            offset += length;
+        }
+    }
+}
 
 }  // namespace
+
+void detail::series_pairs_scalar(const RuleTarget& t, const SeriesRun& run) noexcept {
+    series_pairs<double>(t, run);
+}
+
+bool detail::force_lane_width(int width) noexcept {
+    if (width != 0 && !cpu_runs(width)) return false;
+    forced_lane_width.store(width, std::memory_order_relaxed);
+    return true;
+}
+
+int detail::active_lane_width() noexcept {
+    const int forced = forced_lane_width.load(std::memory_order_relaxed);
+    return forced != 0 ? forced : best_lane_width();
+}
+
+void detail::set_parallel_thresholds(unsigned long pairs, int brute_order) noexcept {
+    parallel_pairs.store(pairs != 0 ? pairs : kDefaultParallelPairs, std::memory_order_relaxed);
+    parallel_brute_order.store(brute_order != 0 ? brute_order : kDefaultParallelBruteOrder,
+                               std::memory_order_relaxed);
+}
 
 QuadPair GLPair(unsigned long n, unsigned long k) noexcept {
     if (n == 0 || k == 0 || k > n) {
@@ -205,8 +264,13 @@ QuadPair GLPair(unsigned long n, unsigned long k) noexcept {
 
 void roots_legendre_slice(unsigned long n, unsigned long start, unsigned long stop, double* x,
                           double* w) noexcept {
+    if (start >= stop) return;
+    if (n > kMaxTabulatedOrder) {
+        series_slice(n, start, stop, x, w);
+        return;
+    }
+    // At most 100 table reads and cosines: never worth a thread.
     // Output position k (1-based) holds node n + 1 − k of GLPair's numbering.
-#pragma omp parallel for schedule(static)
     for (unsigned long k = start + 1; k < stop + 1; ++k) {
         const HalfRulePair hp = pair_of(n, n + 1 - k);
         x[k - 1 - start] = hp.exact_centre ? kCosHalfPi : std::cos(hp.pair.theta);
@@ -228,7 +292,8 @@ void roots_legendre_brute(int n, double* nodes, double* weights) noexcept {
     const double d = 0.5 + static_cast<double>(n);
     const double nd = static_cast<double>(n);
 
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) \
+    if (n >= parallel_brute_order.load(std::memory_order_relaxed))
     for (int i = 0; i < half; ++i) {
         double x = std::cos(((static_cast<double>(i) + 0.75) * kPi) / d);
         double u;

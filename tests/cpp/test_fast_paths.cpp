@@ -1,0 +1,220 @@
+// Every code path of the whole-rule loop against the straightforward rule,
+// bit for bit: position k of the rule of order n is GLPair(n, n + 1 − k) in x
+// (cos θ, and the stored cos(π/2) at the centre of an odd tabulated order).
+//
+// The loop evaluates each mirrored pair once, runs indices ≥ 22 in SIMD lanes
+// of 1, 2, 4 or 8 doubles chosen by the CPU, splits the half rule between
+// threads and keeps small rules on the calling thread. Each of these choices
+// is forced here through the internal hooks of kelvor_dispatch.hpp, and each
+// must leave every bit of the output unchanged.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <cstdint>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kelvor/kelvor.hpp"
+#include "kelvor_dispatch.hpp"
+
+namespace {
+
+constexpr double kCosHalfPi = 6.123233995736766e-17;
+
+struct Rule {
+    std::vector<double> x;
+    std::vector<double> w;
+};
+
+// Positions [start, stop) of the rule of order n, one GLPair call per position.
+Rule reference_slice(unsigned long n, unsigned long start, unsigned long stop) {
+    Rule r;
+    for (unsigned long k = start + 1; k <= stop; ++k) {
+        kelvor::QuadPair q = kelvor::GLPair(n, n + 1 - k);
+        const bool tabulated_centre = n <= 100 && n % 2 == 1 && k == (n + 1) / 2;
+        r.x.push_back(tabulated_centre ? kCosHalfPi : q.x());
+        r.w.push_back(q.weight);
+    }
+    return r;
+}
+
+Rule fast_slice(unsigned long n, unsigned long start, unsigned long stop) {
+    // One guard element on each side catches a write outside [start, stop).
+    const double guard = -12345.0;
+    const unsigned long len = stop - start;
+    std::vector<double> x(len + 2, guard), w(len + 2, guard);
+    kelvor::roots_legendre_slice(n, start, stop, x.data() + 1, w.data() + 1);
+    EXPECT_EQ(x.front(), guard);
+    EXPECT_EQ(x.back(), guard);
+    EXPECT_EQ(w.front(), guard);
+    EXPECT_EQ(w.back(), guard);
+    return Rule{std::vector<double>(x.begin() + 1, x.end() - 1),
+                std::vector<double>(w.begin() + 1, w.end() - 1)};
+}
+
+std::uint64_t bits(double d) {
+    std::uint64_t u;
+    std::memcpy(&u, &d, sizeof u);
+    return u;
+}
+
+// Bitwise equality, reporting the first differing position only.
+::testing::AssertionResult same_bits(const Rule& got, const Rule& want, unsigned long start) {
+    if (got.x.size() != want.x.size() || got.w.size() != want.w.size()) {
+        return ::testing::AssertionFailure() << "length " << got.x.size() << " != " << want.x.size();
+    }
+    for (std::size_t i = 0; i < want.x.size(); ++i) {
+        if (bits(got.x[i]) != bits(want.x[i]) || bits(got.w[i]) != bits(want.w[i])) {
+            return ::testing::AssertionFailure()
+                   << "position " << start + i << ": (" << got.x[i] << ", " << got.w[i] << ") != ("
+                   << want.x[i] << ", " << want.w[i] << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Orders above 300: odd and even, around powers of two and of ten, and up to 10^5 + 1.
+const unsigned long kLargerOrders[] = {301,  302,   343,   512,   999,   1000,  1001,
+                                       2047, 4096,  4097,  12345, 65536, 65537, 100001};
+
+// Slice ends that matter to the loop, for a rule of order n: the ends of the
+// rule, the table seams at indices 20–22 on both sides, SIMD block edges after
+// index 22 (lanes of 2, 4, 8), and the centre.
+std::vector<unsigned long> interesting_positions(unsigned long n) {
+    std::vector<unsigned long> p = {0, 1, 2, 19, 20, 21, 22, 23, 25, 29, 30, 31, 37, 38};
+    const unsigned long half = n / 2;
+    for (unsigned long d : {0UL, 1UL, 2UL, 3UL, 5UL, 8UL, 9UL}) {
+        p.push_back(half - d);
+        p.push_back(half + d);
+        p.push_back(n - 22 - d);
+        p.push_back(n - d);
+    }
+    p.push_back(n - 21);
+    p.push_back(n - 20);
+    std::vector<unsigned long> kept;
+    for (unsigned long q : p) {
+        if (q <= n && std::find(kept.begin(), kept.end(), q) == kept.end()) kept.push_back(q);
+    }
+    return kept;
+}
+
+// Each test leaves the process as it found it: best lanes, default thresholds,
+// the runtime's default thread count.
+class FastPaths : public ::testing::TestWithParam<int> {
+   protected:
+    void SetUp() override {
+        if (!kelvor::detail::force_lane_width(GetParam())) {
+            GTEST_SKIP() << "this CPU cannot run lanes of " << GetParam() << " doubles";
+        }
+    }
+    void TearDown() override {
+        kelvor::detail::force_lane_width(0);
+        kelvor::detail::set_parallel_thresholds(0, 0);
+    }
+};
+
+TEST_P(FastPaths, WholeRulesOfEveryOrderUpTo300) {
+    ASSERT_EQ(kelvor::detail::active_lane_width(), GetParam());
+    for (unsigned long n = 0; n <= 300; ++n) {
+        SCOPED_TRACE("n = " + std::to_string(n));
+        const Rule want = reference_slice(n, 0, n);
+        auto [x, w] = kelvor::roots_legendre(n);
+        ASSERT_TRUE(same_bits(Rule{x, w}, want, 0));
+    }
+}
+
+TEST_P(FastPaths, WholeRulesOfLargerOrders) {
+    for (unsigned long n : kLargerOrders) {
+        SCOPED_TRACE("n = " + std::to_string(n));
+        auto [x, w] = kelvor::roots_legendre(n);
+        ASSERT_TRUE(same_bits(Rule{x, w}, reference_slice(n, 0, n), 0));
+    }
+}
+
+// Slices starting and ending at table seams, mid-block, at block edges, and
+// on, before and across the centre, so that some mirrored pairs have only
+// one side inside the slice.
+TEST_P(FastPaths, SlicesWhereverTheyStartAndStop) {
+    for (unsigned long n : {101UL, 102UL, 160UL, 1001UL, 1002UL}) {
+        const Rule whole = reference_slice(n, 0, n);
+        const std::vector<unsigned long> ends = interesting_positions(n);
+        for (unsigned long start : ends) {
+            for (unsigned long stop : ends) {
+                if (start >= stop) continue;
+                SCOPED_TRACE("n = " + std::to_string(n) + ", [" + std::to_string(start) + ", " +
+                             std::to_string(stop) + ")");
+                const Rule want{std::vector<double>(whole.x.begin() + start, whole.x.begin() + stop),
+                                std::vector<double>(whole.w.begin() + start, whole.w.begin() + stop)};
+                ASSERT_TRUE(same_bits(fast_slice(n, start, stop), want, start));
+            }
+        }
+    }
+}
+
+// With the parallel threshold at one pair, even small rules and short slices
+// are split between threads, also between more threads than pairs; every
+// split gives the same bits.
+TEST_P(FastPaths, AnyThreadCountGivesTheSameBits) {
+    kelvor::detail::set_parallel_thresholds(1, 1);
+    for (unsigned long n : {3UL, 100UL, 101UL, 150UL, 1001UL, 4097UL, 100001UL}) {
+        const Rule want = reference_slice(n, 0, n);
+        const unsigned long half = n / 2;
+        for (int threads : {1, 2, 3, 8, 64}) {
+            SCOPED_TRACE("n = " + std::to_string(n) + ", " + std::to_string(threads) + " threads");
+            omp_set_num_threads(threads);
+            auto [x, w] = kelvor::roots_legendre(n);
+            ASSERT_TRUE(same_bits(Rule{x, w}, want, 0));
+            // A slice across the centre, holding one side only of most of its pairs.
+            const unsigned long start = half > 30 ? half - 30 : 0, stop = std::min(n, half + 7);
+            const Rule part{std::vector<double>(want.x.begin() + start, want.x.begin() + stop),
+                            std::vector<double>(want.w.begin() + start, want.w.begin() + stop)};
+            ASSERT_TRUE(same_bits(fast_slice(n, start, stop), part, start));
+        }
+    }
+    omp_set_num_threads(omp_get_num_procs());
+}
+
+std::string lane_name(const ::testing::TestParamInfo<int>& info) {
+    switch (info.param) {
+        case 1: return "Scalar";
+        case 2: return "Sse2";
+        case 4: return "Avx2";
+        case 8: return "Avx512";
+        default: return "Lanes" + std::to_string(info.param);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LaneWidths, FastPaths, ::testing::Values(1, 2, 4, 8), lane_name);
+
+TEST(FastPathHooks, RefuseWidthsThatDoNotExist) {
+    for (int width : {-1, 3, 16}) EXPECT_FALSE(kelvor::detail::force_lane_width(width)) << width;
+    EXPECT_TRUE(kelvor::detail::force_lane_width(1));
+    EXPECT_EQ(kelvor::detail::active_lane_width(), 1);
+    EXPECT_TRUE(kelvor::detail::force_lane_width(0));
+    EXPECT_GE(kelvor::detail::active_lane_width(), 2);
+}
+
+// The Newton solver on the calling thread alone (small orders) and split
+// between threads gives the same bits.
+TEST(NewtonThreads, SplitOrNotTheSameBits) {
+    for (int n : {1, 2, 7, 64, 191, 192, 333}) {
+        std::vector<double> x1(n), w1(n);
+        kelvor::detail::set_parallel_thresholds(0, 1 << 30);  // never split
+        kelvor::roots_legendre_brute(n, x1.data(), w1.data());
+        kelvor::detail::set_parallel_thresholds(0, 1);  // always split
+        for (int threads : {2, 3, 8}) {
+            SCOPED_TRACE("n = " + std::to_string(n) + ", " + std::to_string(threads) + " threads");
+            omp_set_num_threads(threads);
+            std::vector<double> x(n), w(n);
+            kelvor::roots_legendre_brute(n, x.data(), w.data());
+            ASSERT_TRUE(same_bits(Rule{x, w}, Rule{x1, w1}, 0));
+        }
+    }
+    kelvor::detail::set_parallel_thresholds(0, 0);
+    omp_set_num_threads(omp_get_num_procs());
+}
+
+}  // namespace
