@@ -234,7 +234,7 @@ void series_slice(unsigned long n, unsigned long start, unsigned long stop, doub
 }  // namespace
 
 void detail::series_pairs_scalar(const RuleTarget& t, const SeriesRun& run) noexcept {
-    series_pairs<double>(t, run);
+    series_pairs<ScalarLanes>(t, run);
 }
 
 bool detail::force_lane_width(int width) noexcept {

@@ -3,5 +3,6 @@
 #include "series_kernel.hpp"
 
 void kelvor::detail::series_pairs_avx2(const RuleTarget& t, const SeriesRun& run) noexcept {
-    series_pairs<Avx2Lanes>(t, run);
+    // Eight registers per block (32 indices): measured fastest among 1, 2, 4, 6, 8 and 12.
+    series_pairs<Unrolled<Avx2Lanes, 8>>(t, run);
 }

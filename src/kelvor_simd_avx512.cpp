@@ -3,5 +3,6 @@
 #include "series_kernel.hpp"
 
 void kelvor::detail::series_pairs_avx512(const RuleTarget& t, const SeriesRun& run) noexcept {
-    series_pairs<Avx512Lanes>(t, run);
+    // Eight registers per block (64 indices): measured fastest among 1, 2, 4, 6, 8 and 12.
+    series_pairs<Unrolled<Avx512Lanes, 8>>(t, run);
 }

@@ -2,5 +2,6 @@
 #include "series_kernel.hpp"
 
 void kelvor::detail::series_pairs_sse2(const RuleTarget& t, const SeriesRun& run) noexcept {
-    series_pairs<Sse2Lanes>(t, run);
+    // Eight registers per block (16 indices): measured fastest among 1, 2, 4, 6, 8 and 12.
+    series_pairs<Unrolled<Sse2Lanes, 8>>(t, run);
 }

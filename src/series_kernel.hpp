@@ -17,9 +17,11 @@
 namespace kelvor {
 namespace {
 
+// Flattened: every helper of the formula is inlined into the loop, so wide lane
+// values stay in registers instead of passing through memory between calls.
 template <typename D>
-inline void series_pairs(const detail::RuleTarget& t, const detail::SeriesRun& run) noexcept {
-    constexpr int W = lane_count<D>;
+[[gnu::flatten]] inline void series_pairs(const detail::RuleTarget& t, const detail::SeriesRun& run) noexcept {
+    constexpr int W = D::width;
     const OrderScale o{t.v, t.v2, t.two_v};
     // Staging between the lanes and the scalar libm calls.
     alignas(64) double index_of[W];
@@ -33,17 +35,17 @@ inline void series_pairs(const detail::RuleTarget& t, const detail::SeriesRun& r
         const int count = remaining < static_cast<unsigned long>(W) ? static_cast<int>(remaining) : W;
         // The index as GLPairS converts it (nearest double of the unsigned value).
         for (int i = 0; i < W; ++i) index_of[i] = static_cast<double>(m0 + i);
-        const D h = load_lanes<D>(index_of) - D(0.25);
+        const D h = D::load(index_of) - D(0.25);
         const BesselAtZero<D> b = bessel_series(h);
         const D alpha = bessel_argument(o, b.j);
-        store_lanes(alpha_of, alpha);
+        alpha.store(alpha_of);
         for (int i = 0; i < count; ++i) sine_of[i] = sin(alpha_of[i]);
         // Lanes past the end of the run are computed but never stored.
         for (int i = count; i < W; ++i) sine_of[i] = 1.0;
-        const AngleWeight<D> aw = pair_from_sine(o, b, alpha, load_lanes<D>(sine_of));
-        store_lanes(theta_of, aw.theta);
-        store_lanes(mirror_of, D(kPi) - aw.theta);  // π − θ: one subtraction
-        store_lanes(weight_of, aw.weight);
+        const AngleWeight<D> aw = pair_from_sine(o, b, alpha, D::load(sine_of));
+        aw.theta.store(theta_of);
+        (D(kPi) - aw.theta).store(mirror_of);  // π − θ: one subtraction
+        aw.weight.store(weight_of);
         if (run.right) {
             double* x = t.x + (t.n - m0 - t.start);
             double* w = t.w + (t.n - m0 - t.start);

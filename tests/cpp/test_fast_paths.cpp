@@ -81,19 +81,22 @@ const unsigned long kLargerOrders[] = {301,  302,   343,   512,   999,   1000,  
                                        2047, 4096,  4097,  12345, 65536, 65537, 100001};
 
 // Slice ends that matter to the loop, for a rule of order n: the ends of the
-// rule, the table seams at indices 20–22 on both sides, SIMD block edges after
-// index 22 (lanes of 2, 4, 8), and the centre.
+// rule, the table seams at indices 20–22, the edges of blocks of 16, 32 and 64
+// indices counted from index 22 (the SIMD kernels' blocks) and points inside
+// them, the same counted from the right end, and the centre.
 std::vector<unsigned long> interesting_positions(unsigned long n) {
-    std::vector<unsigned long> p = {0, 1, 2, 19, 20, 21, 22, 23, 25, 29, 30, 31, 37, 38};
+    std::vector<unsigned long> from_ends = {0,  1,  2,  19, 20, 21, 22, 23, 25, 29, 37,
+                                            38, 39, 53, 54, 55, 70, 85, 86, 87, 150};
+    std::vector<unsigned long> p;
+    for (unsigned long e : from_ends) {
+        p.push_back(e);
+        p.push_back(n - e);
+    }
     const unsigned long half = n / 2;
-    for (unsigned long d : {0UL, 1UL, 2UL, 3UL, 5UL, 8UL, 9UL}) {
+    for (unsigned long d : {0UL, 1UL, 2UL, 3UL, 5UL, 8UL, 9UL, 17UL}) {
         p.push_back(half - d);
         p.push_back(half + d);
-        p.push_back(n - 22 - d);
-        p.push_back(n - d);
     }
-    p.push_back(n - 21);
-    p.push_back(n - 20);
     std::vector<unsigned long> kept;
     for (unsigned long q : p) {
         if (q <= n && std::find(kept.begin(), kept.end(), q) == kept.end()) kept.push_back(q);
@@ -138,7 +141,7 @@ TEST_P(FastPaths, WholeRulesOfLargerOrders) {
 // on, before and across the centre, so that some mirrored pairs have only
 // one side inside the slice.
 TEST_P(FastPaths, SlicesWhereverTheyStartAndStop) {
-    for (unsigned long n : {101UL, 102UL, 160UL, 1001UL, 1002UL}) {
+    for (unsigned long n : {101UL, 102UL, 160UL, 301UL, 1001UL, 1002UL}) {
         const Rule whole = reference_slice(n, 0, n);
         const std::vector<unsigned long> ends = interesting_positions(n);
         for (unsigned long start : ends) {
