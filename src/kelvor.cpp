@@ -8,6 +8,7 @@
 #include "kelvor/kelvor.hpp"
 
 #include <omp.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -105,8 +106,9 @@ inline HalfRulePair pair_of(unsigned long n, unsigned long k) noexcept {
 // m ≤ ⌊n/2⌋, the centre of an odd order has no mirror) gets cos(π − θ); both
 // get the weight. Those are exactly the values that the per-position mapping
 // (pair_of) would compute twice, so the output is unchanged bit for bit. Work is
-// split between the threads by half-rule index, so each thread writes one
-// stretch at the left end and its mirror stretch at the right end.
+// split between the threads by half-rule index, in chunks, so each chunk writes
+// one stretch at the left end and its mirror stretch at the right end. Which
+// thread computes a pair never changes its bits.
 
 constexpr unsigned long kFirstSeriesIndex = 22;  // both Bessel quantities from series
 
@@ -117,6 +119,9 @@ constexpr unsigned long kDefaultParallelPairs = 4096;
 constexpr int kDefaultParallelBruteOrder = 192;
 std::atomic<unsigned long> parallel_pairs{kDefaultParallelPairs};
 std::atomic<int> parallel_brute_order{kDefaultParallelBruteOrder};
+// About 40 µs of work per chunk; a multiple of every kernel's block of indices.
+constexpr unsigned long kDefaultPairsPerChunk = 2048;
+std::atomic<unsigned long> pairs_per_chunk{kDefaultPairsPerChunk};
 
 std::atomic<int> forced_lane_width{0};
 
@@ -208,15 +213,16 @@ void series_slice(unsigned long n, unsigned long start, unsigned long stop, doub
     const detail::RuleTarget target{n, start, x, w, o.v, o.v2, o.two_v};
     const int forced = forced_lane_width.load(std::memory_order_relaxed);
     const detail::SeriesKernel kernel = kernel_for(forced != 0 ? forced : best_lane_width());
-#pragma omp parallel if (plan.pairs >= parallel_pairs.load(std::memory_order_relaxed))
-    {
-        // OpenMP's static split of the pairs, applied across the runs.
-        const unsigned long threads = static_cast<unsigned long>(omp_get_num_threads());
-        const unsigned long me = static_cast<unsigned long>(omp_get_thread_num());
-        const unsigned long q = plan.pairs / threads, r = plan.pairs % threads;
-        const unsigned long begin = me * q + std::min(me, r);
-        const unsigned long end = begin + q + (me < r ? 1 : 0);
-        unsigned long offset = 0;
+    // Chunks of consecutive pairs are handed out on demand: a thread that the
+    // operating system preempts delays the rule by one chunk, not by its share.
+    const unsigned long chunk = pairs_per_chunk.load(std::memory_order_relaxed);
+    const unsigned long chunks = (plan.pairs + chunk - 1) / chunk;
+#pragma omp parallel for schedule(dynamic, 1) \
+    if (plan.pairs >= parallel_pairs.load(std::memory_order_relaxed))
+    for (unsigned long c = 0; c < chunks; ++c) {
+        const unsigned long begin = c * chunk;
+        const unsigned long end = std::min(plan.pairs, begin + chunk);
+        unsigned long offset = 0;  // pairs in the runs before run i
         for (int i = 0; i < plan.count; ++i) {
             const detail::SeriesRun& run = plan.runs[i];
             const unsigned long length = run.m_end - run.m_begin;
@@ -229,6 +235,44 @@ void series_slice(unsigned long n, unsigned long start, unsigned long stop, doub
             offset += length;
         }
     }
+}
+
+// Fresh memory for a large rule costs more than computing it: every 4 KiB
+// page faults and is cleared by the kernel, on whichever thread touches it
+// first, and the vectors' zero-fill runs on the calling thread alone. Rules of
+// at least kLargeRule nodes (vectors of 32 MiB and more, which the C library
+// maps afresh on every call) therefore ask for transparent huge pages (one
+// fault per 2 MiB) and have the pages mapped by all threads at once before the
+// zero-fill. Advice only: where the kernel ignores it, nothing changes.
+constexpr unsigned long kLargeRule = 1UL << 22;
+
+void map_pages(double* nodes, double* weights, unsigned long n) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+    constexpr std::uintptr_t kPage = 4096, kHugePage = 2UL << 20;
+    double* const vectors[2] = {nodes, weights};
+    for (double* v : vectors) {
+        const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(v), e = b + n * sizeof(double);
+        const std::uintptr_t hb = (b + kHugePage - 1) & ~(kHugePage - 1), he = e & ~(kHugePage - 1);
+        if (hb < he) madvise(reinterpret_cast<void*>(hb), he - hb, MADV_HUGEPAGE);
+    }
+#pragma omp parallel
+    {
+        const std::uintptr_t threads = static_cast<std::uintptr_t>(omp_get_num_threads());
+        const std::uintptr_t me = static_cast<std::uintptr_t>(omp_get_thread_num());
+        for (double* v : vectors) {
+            const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(v), e = b + n * sizeof(double);
+            const std::uintptr_t pb = (b + kPage - 1) & ~(kPage - 1), pe = e & ~(kPage - 1);
+            const std::uintptr_t pages = pb < pe ? (pe - pb) / kPage : 0;
+            const std::uintptr_t first = pb + pages * me / threads * kPage;
+            const std::uintptr_t last = pb + pages * (me + 1) / threads * kPage;
+            if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+        }
+    }
+#else
+    (void)nodes;
+    (void)weights;
+    (void)n;
+#endif
 }
 
 }  // namespace
@@ -248,8 +292,9 @@ int detail::active_lane_width() noexcept {
     return forced != 0 ? forced : best_lane_width();
 }
 
-void detail::set_parallel_thresholds(unsigned long pairs, int brute_order) noexcept {
+void detail::set_parallel_thresholds(unsigned long pairs, int brute_order, unsigned long chunk) noexcept {
     parallel_pairs.store(pairs != 0 ? pairs : kDefaultParallelPairs, std::memory_order_relaxed);
+    pairs_per_chunk.store(chunk != 0 ? chunk : kDefaultPairsPerChunk, std::memory_order_relaxed);
     parallel_brute_order.store(brute_order != 0 ? brute_order : kDefaultParallelBruteOrder,
                                std::memory_order_relaxed);
 }
@@ -280,8 +325,17 @@ void roots_legendre_slice(unsigned long n, unsigned long start, unsigned long st
 
 std::pair<std::vector<double>, std::vector<double>> roots_legendre(unsigned long n) {
     if (n > kMaxRuleLength) throw std::length_error("cannot create std::vector larger than max_size()");
-    std::vector<double> nodes(n, 0.0);
-    std::vector<double> weights(n, 0.0);
+    std::vector<double> nodes;
+    std::vector<double> weights;
+    if (n >= kLargeRule) {
+        // Allocate first, map the pages from all threads, then zero-fill (on
+        // the calling thread, as the vectors require) and fill.
+        nodes.reserve(n);
+        weights.reserve(n);
+        map_pages(nodes.data(), weights.data(), n);
+    }
+    nodes.resize(n, 0.0);
+    weights.resize(n, 0.0);
     roots_legendre_slice(n, 0, n, nodes.data(), weights.data());
     return {std::move(nodes), std::move(weights)};
 }

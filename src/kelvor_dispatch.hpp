@@ -48,10 +48,11 @@ void series_pairs_avx512(const RuleTarget&, const SeriesRun&) noexcept;
 bool force_lane_width(int width) noexcept;
 // The lane width that the next rule will use.
 int active_lane_width() noexcept;
-// Rules with fewer half-rule pairs than this (roots_legendre) or of lower order
-// (roots_legendre_brute) run on the calling thread alone. 0 restores the
-// measured defaults. Lets the tests split even small rules across threads.
-void set_parallel_thresholds(unsigned long pairs, int brute_order) noexcept;
+// Rules with fewer half-rule pairs than `pairs` (roots_legendre) or of lower
+// order than `brute_order` (roots_legendre_brute) run on the calling thread
+// alone; larger ones hand out `chunk` consecutive pairs at a time. 0 restores
+// each measured default. Lets the tests split even small rules across threads.
+void set_parallel_thresholds(unsigned long pairs, int brute_order, unsigned long chunk = 0) noexcept;
 
 }  // namespace detail
 }  // namespace kelvor

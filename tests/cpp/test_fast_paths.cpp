@@ -157,27 +157,51 @@ TEST_P(FastPaths, SlicesWhereverTheyStartAndStop) {
     }
 }
 
-// With the parallel threshold at one pair, even small rules and short slices
-// are split between threads, also between more threads than pairs; every
-// split gives the same bits.
+// With the parallel threshold at one pair and small chunks, even small rules
+// and short slices are split between threads at chunk edges that fall inside
+// SIMD blocks, also between more threads than chunks; every split gives the
+// same bits.
 TEST_P(FastPaths, AnyThreadCountGivesTheSameBits) {
-    kelvor::detail::set_parallel_thresholds(1, 1);
     for (unsigned long n : {3UL, 100UL, 101UL, 150UL, 1001UL, 4097UL, 100001UL}) {
         const Rule want = reference_slice(n, 0, n);
         const unsigned long half = n / 2;
-        for (int threads : {1, 2, 3, 8, 64}) {
-            SCOPED_TRACE("n = " + std::to_string(n) + ", " + std::to_string(threads) + " threads");
-            omp_set_num_threads(threads);
-            auto [x, w] = kelvor::roots_legendre(n);
-            ASSERT_TRUE(same_bits(Rule{x, w}, want, 0));
-            // A slice across the centre, holding one side only of most of its pairs.
-            const unsigned long start = half > 30 ? half - 30 : 0, stop = std::min(n, half + 7);
-            const Rule part{std::vector<double>(want.x.begin() + start, want.x.begin() + stop),
-                            std::vector<double>(want.w.begin() + start, want.w.begin() + stop)};
-            ASSERT_TRUE(same_bits(fast_slice(n, start, stop), part, start));
+        for (unsigned long chunk : {1UL, 37UL, 0UL}) {
+            kelvor::detail::set_parallel_thresholds(1, 1, chunk);
+            for (int threads : {1, 2, 3, 8}) {
+                SCOPED_TRACE("n = " + std::to_string(n) + ", chunk " + std::to_string(chunk) + ", " +
+                             std::to_string(threads) + " threads");
+                omp_set_num_threads(threads);
+                auto [x, w] = kelvor::roots_legendre(n);
+                ASSERT_TRUE(same_bits(Rule{x, w}, want, 0));
+                // A slice across the centre, holding one side only of most of its pairs.
+                const unsigned long start = half > 30 ? half - 30 : 0, stop = std::min(n, half + 7);
+                const Rule part{std::vector<double>(want.x.begin() + start, want.x.begin() + stop),
+                                std::vector<double>(want.w.begin() + start, want.w.begin() + stop)};
+                ASSERT_TRUE(same_bits(fast_slice(n, start, stop), part, start));
+            }
         }
     }
     omp_set_num_threads(omp_get_num_procs());
+}
+
+// Rules of 2^22 nodes and more take their memory through a different road
+// (pages advised and mapped by all threads before the zero-fill); the values
+// must not notice. Compared with slices into plain buffers, and sampled against
+// the pair-by-pair reference.
+TEST(LargeRules, SameBitsAsSlicesAndPairs) {
+    for (unsigned long n : {(1UL << 22) + 1, (1UL << 22) + 6}) {
+        SCOPED_TRACE("n = " + std::to_string(n));
+        auto [x, w] = kelvor::roots_legendre(n);
+        ASSERT_EQ(x.size(), n);
+        const Rule sliced = fast_slice(n, 0, n);
+        ASSERT_TRUE(same_bits(Rule{x, w}, sliced, 0));
+        for (unsigned long start : {0UL, 21UL, 4000UL, n / 2 - 3, n - 70}) {
+            const Rule want = reference_slice(n, start, start + 70);
+            const Rule got{std::vector<double>(x.begin() + start, x.begin() + start + 70),
+                           std::vector<double>(w.begin() + start, w.begin() + start + 70)};
+            ASSERT_TRUE(same_bits(got, want, start));
+        }
+    }
 }
 
 std::string lane_name(const ::testing::TestParamInfo<int>& info) {

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The benchmark suite in one command:
+#   bash bench/run.sh            # everything; writes bench/results/{results.md,results.json,timings.png}
+#   bash bench/run.sh --quick    # small sizes only, a check that the suite works
+#   bash bench/run.sh --no-huge  # skip the rule of order 10^9 (16 GB)
+# Builds _kelvor, _kelvor_bench and the Google Benchmark program into bench/build
+# with the project's release flags, in a venv of its own (bench/.venv: numpy,
+# scipy and matplotlib for the peers and the plot; not dependencies of kelvor).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+find_python() {
+  local c
+  for c in "${KELVOR_PYTHON:-}" python3.13 /root/.pyenv/versions/3.13*/bin/python3.13 \
+           /usr/local/bin/python3.13 /usr/bin/python3.13; do
+    [ -n "$c" ] || continue
+    if command -v "$c" >/dev/null 2>&1 &&
+       "$c" -c 'import sys; sys.exit(sys.version_info[:2] != (3, 13))' 2>/dev/null; then
+      command -v "$c"; return 0
+    fi
+  done
+  echo "bench/run.sh: CPython 3.13 not found (set KELVOR_PYTHON)" >&2
+  return 1
+}
+
+if [ ! -f /usr/include/benchmark/benchmark.h ]; then
+  if [ "$(id -u)" = 0 ]; then
+    apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q libbenchmark-dev
+  else
+    echo "bench/run.sh: Google Benchmark missing; install libbenchmark-dev" >&2; exit 1
+  fi
+fi
+
+py=bench/.venv/bin/python
+if [ ! -x "$py" ]; then
+  "$(find_python)" -m venv bench/.venv
+fi
+{ "$py" -m pip install -q --upgrade pip
+  "$py" -m pip install -q numpy scipy matplotlib "pybind11>=2.13.6,<3"; } 2>&1 | { grep -v '^WARNING: Location' || true; }
+
+cmake -S . -B bench/build -DCMAKE_BUILD_TYPE=Release -DKELVOR_BUILD_BENCH=ON -DKELVOR_BUILD_PYTHON=ON \
+      -DPython_EXECUTABLE="$PWD/$py" -Dpybind11_DIR="$("$py" -m pybind11 --cmakedir)" >/dev/null
+cmake --build bench/build -j 2 --target _kelvor _kelvor_bench kelvor_bench_pairs 2>&1 |
+  { grep -E 'error|warning' | grep -v LTRANS || true; }
+
+exec "$py" bench/run_bench.py --build bench/build "$@"
