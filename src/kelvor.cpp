@@ -112,16 +112,30 @@ inline HalfRulePair pair_of(unsigned long n, unsigned long k) noexcept {
 
 constexpr unsigned long kFirstSeriesIndex = 22;  // both Bessel quantities from series
 
-// Below these sizes a parallel region costs more than it saves, and waiting
-// for a preempted worker on a busy machine costs milliseconds: such rules run
-// on the calling thread. Measured with bench/ (see bench/README-section.md).
-constexpr unsigned long kDefaultParallelPairs = 4096;
-constexpr int kDefaultParallelBruteOrder = 192;
+// Below these sizes the rule runs on the calling thread. Measured here (2
+// cores): with the worker threads still spinning from a previous region, two
+// threads win from a few hundred nodes on; but once they have gone to sleep
+// (any pause between calls) and the machine is busy, waking one costs 2–8 ms
+// whatever the size of the rule. The thresholds put that risk only on rules
+// whose serial work is itself about 0.5 ms or more: 32768 pairs (orders from
+// 65536) and Newton rules of order 256 and up.
+constexpr unsigned long kDefaultParallelPairs = 32768;
+constexpr int kDefaultParallelBruteOrder = 256;
 std::atomic<unsigned long> parallel_pairs{kDefaultParallelPairs};
 std::atomic<int> parallel_brute_order{kDefaultParallelBruteOrder};
-// About 40 µs of work per chunk; a multiple of every kernel's block of indices.
-constexpr unsigned long kDefaultPairsPerChunk = 2048;
-std::atomic<unsigned long> pairs_per_chunk{kDefaultPairsPerChunk};
+// Pairs handed out at a time: at most 2048 (about 40 µs of work), and for
+// smaller rules about a sixteenth of the rule, so two threads still share it
+// evenly; always a multiple of every kernel's block of 64 indices.
+constexpr unsigned long kMaxPairsPerChunk = 2048;
+constexpr unsigned long kMinPairsPerChunk = 64;
+std::atomic<unsigned long> forced_pairs_per_chunk{0};
+
+unsigned long chunk_for(unsigned long pairs) noexcept {
+    const unsigned long forced = forced_pairs_per_chunk.load(std::memory_order_relaxed);
+    if (forced != 0) return forced;
+    const unsigned long sixteenth = pairs / 16 / kMinPairsPerChunk * kMinPairsPerChunk;
+    return std::clamp(sixteenth, kMinPairsPerChunk, kMaxPairsPerChunk);
+}
 
 std::atomic<int> forced_lane_width{0};
 
@@ -215,7 +229,7 @@ void series_slice(unsigned long n, unsigned long start, unsigned long stop, doub
     const detail::SeriesKernel kernel = kernel_for(forced != 0 ? forced : best_lane_width());
     // Chunks of consecutive pairs are handed out on demand: a thread that the
     // operating system preempts delays the rule by one chunk, not by its share.
-    const unsigned long chunk = pairs_per_chunk.load(std::memory_order_relaxed);
+    const unsigned long chunk = chunk_for(plan.pairs);
     const unsigned long chunks = (plan.pairs + chunk - 1) / chunk;
 #pragma omp parallel for schedule(dynamic, 1) \
     if (plan.pairs >= parallel_pairs.load(std::memory_order_relaxed))
@@ -294,7 +308,7 @@ int detail::active_lane_width() noexcept {
 
 void detail::set_parallel_thresholds(unsigned long pairs, int brute_order, unsigned long chunk) noexcept {
     parallel_pairs.store(pairs != 0 ? pairs : kDefaultParallelPairs, std::memory_order_relaxed);
-    pairs_per_chunk.store(chunk != 0 ? chunk : kDefaultPairsPerChunk, std::memory_order_relaxed);
+    forced_pairs_per_chunk.store(chunk, std::memory_order_relaxed);
     parallel_brute_order.store(brute_order != 0 ? brute_order : kDefaultParallelBruteOrder,
                                std::memory_order_relaxed);
 }
