@@ -216,7 +216,10 @@ def bench_call_overhead(report: Report, kelvor: object, bench: object) -> None:
 
 def bench_memory(report: Report, build: Path, n: int) -> None:
     print(f"peak RSS of roots_legendre({n}) in a fresh process", flush=True)
-    code = (f"import numpy, _kelvor\nr0 = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss\n"
+    # Resident memory just before the call (not the import's high-water mark)
+    # against the peak after it.
+    code = ("import numpy, _kelvor\n"
+            "r0 = int(open('/proc/self/statm').read().split()[1]) * resource.getpagesize() // 1024\n"
             f"x, w = _kelvor.roots_legendre({n})\nr1 = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss\n"
             "print(json.dumps({'before_kib': r0, 'after_kib': r1}))")
     r = fresh_process(build, code)
