@@ -348,8 +348,9 @@ std::pair<std::vector<double>, std::vector<double>> roots_legendre(unsigned long
         weights.reserve(n);
         map_pages(nodes.data(), weights.data(), n);
     }
-    nodes.resize(n, 0.0);
-    weights.resize(n, 0.0);
+    // Value-initialised: all bits zero, 0.0, through memset (faster than a fill loop).
+    nodes.resize(n);
+    weights.resize(n);
     roots_legendre_slice(n, 0, n, nodes.data(), weights.data());
     return {std::move(nodes), std::move(weights)};
 }
