@@ -218,7 +218,7 @@ def bench_memory(report: Report, build: Path, n: int) -> None:
     print(f"peak RSS of roots_legendre({n}) in a fresh process", flush=True)
     # Resident memory just before the call (not the import's high-water mark)
     # against the peak after it.
-    code = ("import numpy, _kelvor\n"
+    code = ("import numpy, _kelvor\n_kelvor.roots_legendre(1000)  # NumPy hand-off set up, threads started\n"
             "r0 = int(open('/proc/self/statm').read().split()[1]) * resource.getpagesize() // 1024\n"
             f"x, w = _kelvor.roots_legendre({n})\nr1 = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss\n"
             "print(json.dumps({'before_kib': r0, 'after_kib': r1}))")
@@ -294,10 +294,12 @@ def markdown(report: Report, sizes: list[int]) -> str:
             t = report.get(series, n)
             cells.append("" if t is None else f"{human(t.median)} [{human(t.min)} – {human(t.max)}]")
         lines.append(f"| {series} | " + " | ".join(cells) + " |")
-    lines += ["", "Single pairs, per call: " + "; ".join(
-        f"`{k}` {v:.0f} ns from Python" for k, v in report.glpair_ns.items()) + "; from C++ (Google Benchmark): "
-        + "; ".join(f"`{g['name']}` {g['real_time']:.1f} {g['unit']}" for g in report.gbench
-                    if str(g["name"]).startswith("BM_GLPair")) + ".", ""]
+    lines.append("")
+    if report.glpair_ns:
+        lines += ["Single pairs, per call: " + "; ".join(
+            f"`{k}` {v:.0f} ns from Python" for k, v in report.glpair_ns.items()) + "; from C++ (Google Benchmark): "
+            + "; ".join(f"`{g['name']}` {g['real_time']:.1f} {g['unit']}" for g in report.gbench
+                        if str(g["name"]).startswith("BM_GLPair")) + ".", ""]
     loops = [g for g in report.gbench if "ns_per_node" in g]
     if loops:
         lines += ["Loops alone in preallocated buffers (C++, n = 10^6, no allocation): " + "; ".join(
@@ -348,6 +350,9 @@ def main() -> None:
     parser.add_argument("--build", type=Path, required=True, help="build directory with _kelvor and _kelvor_bench")
     parser.add_argument("--quick", action="store_true", help="small sizes only")
     parser.add_argument("--no-huge", action="store_true", help="skip roots_legendre(10**9)")
+    parser.add_argument("--rules-only", action="store_true",
+                        help="only whole rules and the floor (e.g. to compare another build of _kelvor)")
+    parser.add_argument("--results", type=Path, default=RESULTS, help="where to write the results")
     args = parser.parse_args()
     build = args.build.resolve()
     sys.path[:0] = [str(build), str(build / "bench")]
@@ -362,23 +367,26 @@ def main() -> None:
     print(report.machine, flush=True)
 
     bench_whole_rules(report, sizes, _kelvor, _kelvor_bench)
-    peers = sizes[: 4 if args.quick else len(sizes)]
-    bench_growing(report, "brute", lambda n: _kelvor.roots_legendre_brute(n), peers, 1.0 if args.quick else 5.0)
-    bench_growing(report, "scipy", lambda n: scipy.special.roots_legendre(n), peers, 1.0 if args.quick else 30.0)
-    bench_growing(report, "leggauss", lambda n: legendre.leggauss(n), peers, 1.0 if args.quick else 30.0)
-    bench_pairs_python(report, _kelvor)
-    bench_pairs_cpp(report, build)
-    bench_call_overhead(report, _kelvor, _kelvor_bench)
-    bench_memory(report, build, 10**6 if args.quick else 10**8)
-    if not args.quick and not args.no_huge:
-        bench_huge(report, build, 10**9)
+    if not args.rules_only:
+        peers = sizes[: 4 if args.quick else len(sizes)]
+        limit = 1.0 if args.quick else 30.0
+        bench_growing(report, "brute", lambda n: _kelvor.roots_legendre_brute(n), peers, min(limit, 5.0))
+        bench_growing(report, "scipy", lambda n: scipy.special.roots_legendre(n), peers, limit)
+        bench_growing(report, "leggauss", lambda n: legendre.leggauss(n), peers, limit)
+        bench_pairs_python(report, _kelvor)
+        bench_pairs_cpp(report, build)
+        bench_call_overhead(report, _kelvor, _kelvor_bench)
+        bench_memory(report, build, 10**6 if args.quick else 10**8)
+        if not args.quick and not args.no_huge:
+            bench_huge(report, build, 10**9)
     report.machine["load average at end"] = " ".join(f"{x:.2f}" for x in os.getloadavg())
 
-    RESULTS.mkdir(exist_ok=True)
+    out = args.results
+    out.mkdir(parents=True, exist_ok=True)
     text = markdown(report, sizes)
-    (RESULTS / "results.md").write_text(text + "\n")
-    (RESULTS / "results.json").write_text(json.dumps(asdict(report), indent=1) + "\n")
-    plot(report, RESULTS / "timings.png")
+    (out / "results.md").write_text(text + "\n")
+    (out / "results.json").write_text(json.dumps(asdict(report), indent=1) + "\n")
+    plot(report, out / "timings.png")
     print()
     print(text)
 
