@@ -1,9 +1,10 @@
 // Behaviour of the core: single pairs (tables up to order 100, the asymptotic
 // evaluator above), whole rules, slices of rules and the Newton reference solver.
 //
-// Doubles are compared with ==: every value quoted here is either a known exact
-// value of the rule or derived from one by the single IEEE operation that the
-// algorithm prescribes (π − θ, cos θ).
+// Doubles are compared with ==: the values below are the doubles that the
+// algorithms define (correctly rounded table entries, results of the asymptotic
+// formula and of the Newton iteration), or follow from them by the one IEEE
+// operation that the algorithm prescribes (π − θ, cos θ).
 #include <gtest/gtest.h>
 #include <omp.h>
 
