@@ -7,7 +7,7 @@ import importlib
 
 import pytest
 
-MODULES = ["kelvor._rules", "kelvor._integrate"]
+MODULES = ["kelvor._rules", "kelvor._integrate", "kelvor.dask"]
 
 
 @pytest.mark.parametrize("name", MODULES)
