@@ -17,7 +17,7 @@ import re
 import sys
 import tempfile
 from collections.abc import Callable, Iterator, Sequence
-from typing import IO, NoReturn
+from typing import IO, Any, NoReturn
 
 import numpy as np
 from _kelvor import roots_legendre_brute
@@ -41,8 +41,8 @@ class OneLineParser(argparse.ArgumentParser):
     """argparse with one-line errors, and with negative bounds such as -1e-3 or -inf
     accepted as values (no option of this program looks like a number)."""
 
-    def __init__(self, *args: object, **kwargs: object) -> None:
-        super().__init__(*args, **kwargs)  # type: ignore[arg-type]
+    def __init__(self, *args: Any, **kwargs: Any) -> None:
+        super().__init__(*args, **kwargs)
         self._negative_number_matcher = re.compile(
             r"^-(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$|^-(inf|infinity|nan)$", re.IGNORECASE
         )
@@ -132,27 +132,33 @@ def build_parser() -> OneLineParser:
 
 
 @contextlib.contextmanager
-def atomic_output(path: str, binary: bool) -> Iterator[IO[str] | IO[bytes]]:
-    """A file that becomes *path* only when the block completes; removed on any failure."""
+def atomic_path(path: str) -> Iterator[str]:
+    """A temporary path beside *path* that replaces it only when the block completes.
+
+    On any failure (an exception, Ctrl-C) the temporary file is removed and an
+    existing *path* is left as it was.
+    """
     target = os.path.abspath(path)
     if os.path.isdir(target):
         raise OSError(f"cannot write {path!r}: it is a directory")
-    directory = os.path.dirname(target)
     try:
-        fd, temporary = tempfile.mkstemp(prefix=f".{os.path.basename(target)}.", suffix=".tmp", dir=directory)
+        fd, temporary = tempfile.mkstemp(prefix=f".{os.path.basename(target)}.", suffix=".tmp", dir=os.path.dirname(target))
     except OSError as error:
         raise OSError(f"cannot write {path!r}: {error.strerror or error}") from None
+    os.close(fd)
     try:
-        with os.fdopen(fd, "wb" if binary else "w", encoding=None if binary else "utf-8", newline=None if binary else "\n") as stream:
-            yield stream
-            stream.flush()
-            os.fsync(stream.fileno())
+        yield temporary
         os.chmod(temporary, file_mode(target))
         os.replace(temporary, target)
     except BaseException:
         with contextlib.suppress(OSError):
             os.unlink(temporary)
         raise
+
+
+def durable(stream: IO[str] | IO[bytes]) -> None:
+    stream.flush()
+    os.fsync(stream.fileno())
 
 
 def file_mode(target: str) -> int:
@@ -231,30 +237,39 @@ def run_rule(args: argparse.Namespace) -> int:
     passes = 2 if fmt in ("json", "npy") else 1
     progress = Progress(f"kelvor rule {n}", passes * n)
 
-    def emit(out: IO[str] | IO[bytes]) -> None:
-        if npz:
-            write_npz(out, n, affine, faithful)  # type: ignore[arg-type]
-        elif fmt == "npy":
-            write_npy(out, n, affine, faithful, progress)  # type: ignore[arg-type]
-        elif fmt == "json":
-            write_json(out, n, affine, faithful, progress, (a, b))  # type: ignore[arg-type]
+    def emit_text(out: IO[str]) -> None:
+        if fmt == "json":
+            write_json(out, n, affine, faithful, progress, (a, b))
         elif fmt == "csv":
-            write_csv(out, n, affine, faithful, progress)  # type: ignore[arg-type]
+            write_csv(out, n, affine, faithful, progress)
         else:
-            write_table(out, n, affine, faithful, progress)  # type: ignore[arg-type]
+            write_table(out, n, affine, faithful, progress)
+
+    def emit_binary(out: IO[bytes]) -> None:
+        if npz:
+            write_npz(out, n, affine, faithful)
+        else:
+            write_npy(out, n, affine, faithful, progress)
 
     binary = fmt == "npy"
     if args.output is not None:
-        with atomic_output(args.output, binary) as out:
-            emit(out)
+        with atomic_path(args.output) as temporary:
+            if binary:
+                with open(temporary, "wb") as raw:
+                    emit_binary(raw)
+                    durable(raw)
+            else:
+                with open(temporary, "w", encoding="utf-8", newline="\n") as text:
+                    emit_text(text)
+                    durable(text)
     elif binary:
         if sys.stdout.isatty():
             raise UsageError("the npy format is binary: give -o FILE or redirect standard output")
         sys.stdout.flush()
-        emit(sys.stdout.buffer)
+        emit_binary(sys.stdout.buffer)
         sys.stdout.buffer.flush()
     else:
-        emit(sys.stdout)
+        emit_text(sys.stdout)
     progress.finish()
     return 0
 
