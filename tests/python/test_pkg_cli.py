@@ -95,6 +95,7 @@ def test_table_is_the_default_on_standard_output(capsys: pytest.CaptureFixture[s
         (["rule", "5", "--interval", "0"], "expected 2 arguments"),
         (["rule", "5", "--interval", "0", "inf"], "must be finite"),
         (["rule", "5", "--interval", "nan", "1"], "must be finite"),
+        (["rule", "5", "--interval", "-inf", "-1e-3"], "must be finite"),
         (["rule", "5", "--interval", "-1e308", "1e308"], "too wide"),
         (["rule", "5", "-o", "/proc/version/rule.csv"], "cannot write"),
         (["rule", str(2**60)], "exceeds the largest rule"),

@@ -5,7 +5,10 @@ from __future__ import annotations
 
 import math
 import pickle
+import subprocess
+import sys
 from concurrent.futures import ThreadPoolExecutor
+from pathlib import Path
 
 import dask
 from dask.base import compute
@@ -114,3 +117,10 @@ def test_two_process_cluster_on_loopback_computes_the_same_bits() -> None:
         with ThreadPoolExecutor(1) as pool:
             on_cluster = pool.submit(kelvor.dask.integrate, f, 0.0, 3.0, n, chunks=block).result(timeout=120)
     assert on_cluster == kelvor.integrate(f, 0.0, 3.0, n, chunk=block)
+
+
+@pytest.mark.slow
+def test_readme_cluster_example_runs() -> None:
+    example = Path(__file__).resolve().parents[2] / "examples" / "cluster_integral.py"
+    completed = subprocess.run([sys.executable, str(example), "2000000", "2"], capture_output=True, text=True, check=True, timeout=300)
+    assert "on 2 workers" in completed.stdout and "peak memory per worker" in completed.stdout

@@ -8,6 +8,7 @@ import subprocess
 import sys
 import textwrap
 from fractions import Fraction
+from pathlib import Path
 
 import _kelvor
 import mpmath
@@ -189,3 +190,9 @@ def test_peak_memory_of_a_streamed_integral_of_1e8_nodes_stays_bounded() -> None
     assert (int(peak_kib) - int(base_kib)) / 1024 <= 100, completed.stdout
     exact = math.sin(1e6) / 1e6
     assert abs(float.fromhex(value) - exact) <= 1e-14
+
+
+def test_readme_streaming_example_runs() -> None:
+    example = Path(__file__).resolve().parents[2] / "examples" / "big_integral.py"
+    completed = subprocess.run([sys.executable, str(example), "3000000"], capture_output=True, text=True, check=True, timeout=300)
+    assert completed.stdout.startswith("n = 3000000: ") and "peak memory" in completed.stdout
