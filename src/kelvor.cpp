@@ -251,14 +251,17 @@ void series_slice(unsigned long n, unsigned long start, unsigned long stop, doub
     }
 }
 
-// Fresh memory for a large rule costs more than computing it: every 4 KiB
-// page faults and is cleared by the kernel, on whichever thread touches it
-// first, and the vectors' zero-fill runs on the calling thread alone. Rules of
-// at least kLargeRule nodes (vectors of 32 MiB and more, which the C library
-// maps afresh on every call) therefore ask for transparent huge pages (one
-// fault per 2 MiB) and have the pages mapped by all threads at once before the
-// zero-fill. Advice only: where the kernel ignores it, nothing changes.
-constexpr unsigned long kLargeRule = 1UL << 22;
+// Fresh memory can cost a rule more than computing it: every 4 KiB page
+// faults and is cleared by the kernel (here, in a virtual machine, at about
+// 2 GB/s), on whichever thread touches it first, and the vectors' zero-fill
+// runs on the calling thread alone. Whether a rule's vectors are fresh depends
+// on the C library's allocator: above 32 MiB always, below that whenever the
+// heap was trimmed after the previous rule. Rules of at least kLargeRule nodes
+// (those that use threads anyway) therefore ask for transparent huge pages
+// (one fault per 2 MiB) and have the pages mapped by all threads at once before
+// the zero-fill; pages already mapped are passed over. Advice only: where the
+// kernel ignores it, nothing changes.
+constexpr unsigned long kLargeRule = 2 * kDefaultParallelPairs;
 
 void map_pages(double* nodes, double* weights, unsigned long n) noexcept {
 #if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)

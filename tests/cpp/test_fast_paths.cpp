@@ -184,12 +184,12 @@ TEST_P(FastPaths, AnyThreadCountGivesTheSameBits) {
     omp_set_num_threads(omp_get_num_procs());
 }
 
-// Rules of 2^22 nodes and more take their memory through a different road
+// Rules of 2^16 nodes and more take their memory through a different road
 // (pages advised and mapped by all threads before the zero-fill); the values
 // must not notice. Compared with slices into plain buffers, and sampled against
 // the pair-by-pair reference.
 TEST(LargeRules, SameBitsAsSlicesAndPairs) {
-    for (unsigned long n : {(1UL << 22) + 1, (1UL << 22) + 6}) {
+    for (unsigned long n : {(1UL << 16) + 6, (1UL << 22) + 1}) {
         SCOPED_TRACE("n = " + std::to_string(n));
         auto [x, w] = kelvor::roots_legendre(n);
         ASSERT_EQ(x.size(), n);
