@@ -237,11 +237,17 @@ def bench_huge(report: Report, build: Path, n: int) -> None:
         report.huge = {"n": n, "skipped": f"only {avail / 1e9:.1f} GB available"}
         print("  skipped")
         return
+    # Twice in one process: the first call maps memory that the machine may
+    # have to provide afresh (in a virtual machine, from the host); the second,
+    # right after the first result is released, mostly finds it ready.
     code = (f"import numpy, _kelvor\nt0 = time.perf_counter()\nx, w = _kelvor.roots_legendre({n})\n"
-            "t = time.perf_counter() - t0\nprint(json.dumps({'seconds': t, "
+            "t1 = time.perf_counter() - t0\ndel x, w\nt0 = time.perf_counter()\n"
+            f"x, w = _kelvor.roots_legendre({n})\nt2 = time.perf_counter() - t0\n"
+            "print(json.dumps({'seconds': t1, 'seconds_again': t2, "
             "'peak_rss_bytes': resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024}))")
     r = fresh_process(build, code)
-    report.huge = {"n": n, "seconds": r["seconds"], "peak_rss_bytes": r["peak_rss_bytes"]}
+    report.huge = {"n": n, "seconds": r["seconds"], "seconds_again": r["seconds_again"],
+                   "peak_rss_bytes": r["peak_rss_bytes"]}
     print(f"  {report.huge}")
 
 
@@ -316,8 +322,9 @@ def markdown(report: Report, sizes: list[int]) -> str:
     if report.huge:
         h = report.huge
         if "seconds" in h:
-            lines += [f"`roots_legendre({h['n']})` from Python, 2 threads, fresh process: {h['seconds']:.2f} s, "
-                      f"peak resident memory {float(h['peak_rss_bytes']) / 1e9:.2f} GB.", ""]
+            lines += [f"`roots_legendre({h['n']})` from Python, 2 threads: {h['seconds']:.2f} s as the first call of a "
+                      f"fresh process, {h['seconds_again']:.2f} s when called again right after; peak resident "
+                      f"memory {float(h['peak_rss_bytes']) / 1e9:.2f} GB.", ""]
         else:
             lines += [f"`roots_legendre({h['n']})`: {h['skipped']}.", ""]
     return "\n".join(lines)
