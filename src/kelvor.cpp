@@ -7,6 +7,9 @@
 // when the build keeps -ffp-contract=off and never enables -ffast-math.
 #include "kelvor/kelvor.hpp"
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -193,6 +196,19 @@ inline HalfRulePair pair_of(unsigned long n, unsigned long k) noexcept {
     return {QuadPair(kPi - mirror.theta, mirror.weight), false};
 }
 
+// GNU OpenMP's thread pool does not survive fork(): in a child of a process
+// that has run a parallel region, the next region waits forever for workers
+// that were not copied. Python's multiprocessing forks by default on Linux, so
+// a forked child runs every loop on its calling thread instead; the results do
+// not depend on the number of threads, so its bits are the same.
+std::atomic<bool> forked_child{false};
+const bool fork_handler_registered =
+    pthread_atfork(nullptr, nullptr, [] { forked_child.store(true, std::memory_order_relaxed); }) == 0;
+
+inline bool may_run_in_parallel() noexcept {
+    return !forked_child.load(std::memory_order_relaxed);
+}
+
 }  // namespace
 
 QuadPair GLPair(unsigned long n, unsigned long k) noexcept {
@@ -206,7 +222,7 @@ QuadPair GLPair(unsigned long n, unsigned long k) noexcept {
 void roots_legendre_slice(unsigned long n, unsigned long start, unsigned long stop, double* x,
                           double* w) noexcept {
     // Output position k (1-based) holds node n + 1 − k of GLPair's numbering.
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (may_run_in_parallel())
     for (unsigned long k = start + 1; k < stop + 1; ++k) {
         const HalfRulePair hp = pair_of(n, n + 1 - k);
         x[k - 1 - start] = hp.exact_centre ? kCosHalfPi : std::cos(hp.pair.theta);
@@ -228,7 +244,7 @@ void roots_legendre_brute(int n, double* nodes, double* weights) noexcept {
     const double d = 0.5 + static_cast<double>(n);
     const double nd = static_cast<double>(n);
 
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (may_run_in_parallel())
     for (int i = 0; i < half; ++i) {
         double x = std::cos(((static_cast<double>(i) + 0.75) * kPi) / d);
         double u;

@@ -8,6 +8,7 @@
 
 #include "kelvor/kelvor.hpp"
 #include "numpy_handoff.hpp"
+#include "strict_index.hpp"
 
 namespace py = pybind11;
 
@@ -50,9 +51,15 @@ py::tuple pair(unsigned long n, unsigned long k, bool faithful) {
 
 PYBIND11_MODULE(_ext, m) {
     m.doc() = "Additions to _kelvor: slices of rules.";
-    m.def("pair", &pair, py::arg("n"), py::arg("k"), py::kw_only(), py::arg("faithful") = false,
+    using kelvor_py::Index;
+    m.def("pair", [](Index n, Index k, bool faithful) { return pair(n.value, k.value, faithful); },
+          py::arg("n"), py::arg("k"), py::kw_only(), py::arg("faithful") = false,
           "(theta, x, weight) of node k (1 <= k <= n, counted from x = +1) of the n-point rule.");
-    m.def("rule_slice", &rule_slice, py::arg("n"), py::arg("start"), py::arg("stop"), py::kw_only(),
+    m.def("rule_slice",
+          [](Index n, Index start, Index stop, bool faithful) {
+              return rule_slice(n.value, start.value, stop.value, faithful);
+          },
+          py::arg("n"), py::arg("start"), py::arg("stop"), py::kw_only(),
           py::arg("faithful") = false,
           "Positions [start, stop) of the n-point rule in ascending x: (x, w), zero-copy.\n\n"
           "The same bits as the corresponding elements of _kelvor.roots_legendre(n). An empty\n"
