@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvor/faithful.hpp"
 #include "kelvor/kelvor.hpp"
 #include "numpy_handoff.hpp"
 
@@ -15,12 +16,7 @@ namespace {
 
 constexpr unsigned long kMaxRuleLength = 1152921504606846975UL;  // 2^60 - 1
 
-void refuse_faithful(bool faithful) {
-    if (faithful) throw py::value_error("faithful rules are not available in this build");
-}
-
 py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, bool faithful) {
-    refuse_faithful(faithful);
     if (n > kMaxRuleLength) {
         throw py::value_error("order n=" + std::to_string(n) + " exceeds the largest rule, 2**60 - 1");
     }
@@ -31,16 +27,25 @@ py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, b
     }
     const unsigned long length = stop > start ? stop - start : 0;
     kelvor_py::Rule rule{std::vector<double>(length, 0.0), std::vector<double>(length, 0.0)};
-    if (length > 0) kelvor::roots_legendre_slice(n, start, stop, rule.first.data(), rule.second.data());
+    if (length > 0) {
+        if (faithful) {
+            kelvor::roots_legendre_faithful_slice(n, start, stop, rule.first.data(), rule.second.data());
+        } else {
+            kelvor::roots_legendre_slice(n, start, stop, rule.first.data(), rule.second.data());
+        }
+    }
     return kelvor_py::hand_to_numpy(std::move(rule));
 }
 
 // (θ, x, w) of node k (1 ≤ k ≤ n, counted from x = +1) of the n-point rule.
 py::tuple pair(unsigned long n, unsigned long k, bool faithful) {
-    refuse_faithful(faithful);
     if (n == 0 || k == 0 || k > n) {
         throw py::value_error("pair(n, k) needs n >= 1 and 1 <= k <= n; got n=" + std::to_string(n) +
                               ", k=" + std::to_string(k));
+    }
+    if (faithful) {
+        const kelvor::FaithfulPair p = kelvor::faithful_pair(n, k);
+        return py::make_tuple(p.theta, p.x, p.weight);
     }
     kelvor::QuadPair p = kelvor::GLPair(n, k);
     return py::make_tuple(p.theta, p.x(), p.weight);
