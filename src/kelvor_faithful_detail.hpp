@@ -27,7 +27,7 @@ struct Kernel {
     // Positions [start, stop) of the ascending rule; requires 100 < n < 2^60, start ≤ stop ≤ n.
     void (*rule_slice)(unsigned long n, unsigned long start, unsigned long stop, double* x,
                        double* w) noexcept;
-    // sin t and cos t for |t| ≤ 1 + 2^-9.
+    // sin t and cos t for |t| < 1 + 2^-9.
     void (*sincos)(DoubleDouble t, DoubleDouble* sin_t, DoubleDouble* cos_t) noexcept;
 };
 
