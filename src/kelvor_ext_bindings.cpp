@@ -1,6 +1,7 @@
 // kelvor._ext: additions beside the exact low-level module _kelvor, which stays
 // as it is. Here: any slice [start, stop) of a rule, with the same bits as the
-// whole rule.
+// whole rule, and single pairs; each of them also as a faithful rule
+// (faithful=True: every value within 1 ulp of the exact one).
 #include <pybind11/pybind11.h>
 
 #include <string>
@@ -54,12 +55,17 @@ py::tuple pair(unsigned long n, unsigned long k, bool faithful) {
 }  // namespace
 
 PYBIND11_MODULE(_ext, m) {
-    m.doc() = "Additions to _kelvor: slices of rules.";
+    m.doc() = "Additions to _kelvor: single pairs and slices of rules, fast or faithful.";
     m.def("pair", &pair, py::arg("n"), py::arg("k"), py::kw_only(), py::arg("faithful") = false,
-          "(theta, x, weight) of node k (1 <= k <= n, counted from x = +1) of the n-point rule.");
+          "(theta, x, weight) of node k (1 <= k <= n, counted from x = +1) of the n-point rule.\n\n"
+          "faithful=False: GLPair's values, with x = cos(theta). faithful=True: each of theta, x\n"
+          "and weight within 1 ulp of the exact value and almost always correctly rounded; x is\n"
+          "computed from the angle in double-double, so it is accurate next to x = 0 as well.");
     m.def("rule_slice", &rule_slice, py::arg("n"), py::arg("start"), py::arg("stop"), py::kw_only(),
           py::arg("faithful") = false,
           "Positions [start, stop) of the n-point rule in ascending x: (x, w), zero-copy.\n\n"
-          "The same bits as the corresponding elements of _kelvor.roots_legendre(n). An empty\n"
-          "range (start >= stop) gives empty arrays; positions beyond n raise ValueError.");
+          "The same bits as the corresponding elements of _kelvor.roots_legendre(n), or with\n"
+          "faithful=True the faithful rule (x and weight as pair(n, n - position, faithful=True)\n"
+          "gives them). An empty range (start >= stop) gives empty arrays; positions beyond n\n"
+          "raise ValueError.");
 }
