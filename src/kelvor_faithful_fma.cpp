@@ -1,10 +1,7 @@
 // The faithful kernel with exact products by fused multiply–add. This unit is
 // compiled for CPUs with FMA and AVX2 (-mfma -mavx2) and is only ever called
 // after a run-time check; -ffp-contract=off still keeps the compiler from
-// fusing anything on its own. It is tuned for Haswell (-mtune=haswell), the
-// first such CPUs, because generic tuning keeps GCC from using AVX2 gathers,
-// without which the sine/cosine table lookups stop blocks of nodes from
-// vectorising.
+// fusing anything on its own.
 #include <cmath>
 
 #include "kelvor_faithful_detail.hpp"
