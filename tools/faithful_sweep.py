@@ -60,9 +60,11 @@ class Score:
 
     def add(self, got: float, exact: mpf) -> None:
         nearest = ref.nearest_double(exact)
-        ulp = math.ulp(nearest) if nearest != 0 else math.ulp(0.0)
-        with mp.workdps(ref.DPS):
-            self.worst = max(self.worst, float(abs(mpf(got) - exact)) / ulp)
+        # An exact zero (x at the centre of an odd order) has no ulp to measure
+        # in; it only counts as correctly rounded or not.
+        if exact != 0:
+            with mp.workdps(ref.DPS):
+                self.worst = max(self.worst, float(abs(mpf(got) - exact)) / math.ulp(nearest))
         self.exact += got == nearest
         self.count += 1
 
@@ -182,7 +184,9 @@ Exact values: Newton on P_n(cos θ) in mpmath at {ref.DPS} digits (tools/faithfu
 Orders up to {args.all_up_to}: every node of the lower half (the upper half mirrors it);
 larger orders: {args.sample} nodes, the first and last few and a random sample.
 "max ulp" is |value − exact| / ulp(exact); "correctly rounded" counts values equal to the
-nearest double. NumPy and SciPy give x and w only, and are run up to order {PEER_MAX_ORDER}.
+nearest double. x = 0 at the centre of an odd order counts only as correctly rounded or not
+(the fast path gives cos(1.5707963267948966) = 6.123233995736766e-17 there). NumPy and SciPy
+give x and w only, and are run up to order {PEER_MAX_ORDER}.
 
 """
     args.output.parent.mkdir(parents=True, exist_ok=True)

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "kelvor/faithful.hpp"
@@ -75,8 +76,9 @@ TEST(FaithfulSinCos, WithinStatedBoundOverWholeRange) {
             if (t.hi != 0.0) worst_sin = std::fmax(worst_sin, relative_error(s, sinq(exact_t)));
             worst_cos = std::fmax(worst_cos, relative_error(c, cosq(exact_t)));
         }
-        RecordProperty("worst_sin_log2", std::to_string(std::log2(worst_sin)));
-        RecordProperty("worst_cos_log2", std::to_string(std::log2(worst_cos)));
+        const std::string name = kernel == &detail::fma_kernel() ? "fma" : "dekker";
+        RecordProperty("worst_sin_log2_" + name, std::to_string(std::log2(worst_sin)));
+        RecordProperty("worst_cos_log2_" + name, std::to_string(std::log2(worst_cos)));
         EXPECT_LE(worst_sin, kSinCosBound);
         EXPECT_LE(worst_cos, kSinCosBound);
     }
