@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Developer entry point: `demo` builds kelvor into .venv and prints a rule,
-# `test` builds it and runs the C++ and the Python test suites.
+# Developer entry point: `demo` builds kelvor into .venv and prints a rule with the
+# `kelvor` command, `test` builds it and runs the C++ and the Python test suites.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -43,18 +43,34 @@ cpp_tests() {
   ctest --test-dir build/cpp --output-on-failure
 }
 
+# The C++ package as a user gets it: install the core built for the tests into a
+# scratch prefix, then configure, build and run the example consumer against it.
+cpp_consumer() {
+  local prefix=build/cpp-prefix
+  rm -rf "$prefix" build/cpp-consumer
+  cmake --install build/cpp --prefix "$prefix" >/dev/null
+  cmake -S examples/cpp-consumer -B build/cpp-consumer -DCMAKE_PREFIX_PATH="$root/$prefix" >/dev/null
+  cmake --build build/cpp-consumer >/dev/null
+  build/cpp-consumer/consumer
+}
+
+# mypy --strict over the package and its tests (settings in pyproject.toml), and the
+# stubs of both extension modules held against the installed modules.
+typecheck() {
+  .venv/bin/python -m mypy
+  .venv/bin/python -m mypy.stubtest _kelvor kelvor._ext
+}
+
 case "${1:-}" in
   demo)
     venv
-    .venv/bin/python -c '
-import _kelvor
-x, w = _kelvor.roots_legendre(5)
-for xi, wi in zip(x, w):
-    print(f"{xi!r:>24} {wi!r:>24}")'
+    .venv/bin/kelvor rule 5
     ;;
   test)
     venv
     cpp_tests
+    cpp_consumer
+    typecheck
     .venv/bin/python -m pytest
     ;;
   *)

@@ -1,0 +1,69 @@
+"""A progress line on standard error for long runs, and silence for everything else."""
+
+from __future__ import annotations
+
+import sys
+import time
+from typing import Callable, Protocol
+
+# Seconds a run must last before progress is shown, and between two updates.
+DELAY = 1.0
+INTERVAL = 0.25
+
+
+class TextStream(Protocol):
+    def write(self, s: str, /) -> int: ...
+    def flush(self) -> None: ...
+    def isatty(self) -> bool: ...
+
+
+class Progress:
+    """Reports ``done / total`` as a percentage on one self-overwriting line.
+
+    Nothing is written unless the stream is a terminal and the run has lasted
+    longer than *delay* seconds (default ``DELAY``), so short runs, pipes and log files stay clean.
+    Updates are throttled to one per *interval* seconds.
+    """
+
+    def __init__(
+        self,
+        label: str,
+        total: int,
+        *,
+        stream: TextStream | None = None,
+        delay: float | None = None,
+        interval: float | None = None,
+        clock: Callable[[], float] = time.monotonic,
+    ) -> None:
+        self.label = label
+        self.total = max(total, 1)
+        self.stream: TextStream = sys.stderr if stream is None else stream
+        self.enabled = self.stream.isatty()
+        self.delay = DELAY if delay is None else delay
+        self.interval = INTERVAL if interval is None else interval
+        self.clock = clock
+        self.started = clock()
+        self.last_shown: float | None = None
+
+    def update(self, done: int) -> None:
+        if not self.enabled:
+            return
+        now = self.clock()
+        if now - self.started < self.delay:
+            return
+        if self.last_shown is not None and now - self.last_shown < self.interval:
+            return
+        self.last_shown = now
+        self._show(done, now)
+
+    def finish(self) -> None:
+        """Complete the line if anything was shown; otherwise stay silent."""
+        if self.last_shown is not None:
+            self._show(self.total, self.clock())
+            self.stream.write("\n")
+            self.stream.flush()
+
+    def _show(self, done: int, now: float) -> None:
+        percent = 100.0 * min(done, self.total) / self.total
+        self.stream.write(f"\r{self.label}: {percent:5.1f}% ({now - self.started:.0f} s)")
+        self.stream.flush()

@@ -1,0 +1,233 @@
+"""Gauss–Legendre rules on any finite interval, single pairs and barycentric weights."""
+
+from __future__ import annotations
+
+import math
+import numbers
+import operator
+from typing import NamedTuple, SupportsIndex
+
+import numpy as np
+import numpy.typing as npt
+
+from kelvor import _ext
+
+FloatArray = npt.NDArray[np.float64]
+
+
+class Node(NamedTuple):
+    """One node of a rule on [−1, 1]: its angle, its position ``x = cos θ`` and its weight."""
+
+    theta: float
+    x: float
+    weight: float
+
+
+def order_of(n: object, name: str = "n") -> int:
+    """Check that *n* is an integer ≥ 1 (bool and float refused) and return it as int."""
+    if isinstance(n, bool) or not isinstance(n, numbers.Integral):
+        raise TypeError(f"{name} must be an integer, got {n!r} of type {type(n).__name__}")
+    value = operator.index(n)
+    if value < 1:
+        raise ValueError(f"{name} must be at least 1, got {name}={value}")
+    return value
+
+
+def bound_of(value: object, name: str) -> float:
+    """Check that an interval bound is a finite real number and return it as float."""
+    if isinstance(value, bool) or not isinstance(value, numbers.Real):
+        raise TypeError(f"bound {name} must be a real number, got {value!r} of type {type(value).__name__}")
+    bound = float(value)
+    if not math.isfinite(bound):
+        raise ValueError(
+            f"bound {name} must be finite, got {name}={bound!r}; Gauss–Legendre rules need a finite "
+            "interval (map an infinite one to a finite one first, e.g. t = x / (1 + |x|))"
+        )
+    return bound
+
+
+class AffineMap(NamedTuple):
+    """t = mid + half·x maps [−1, 1] onto [lo, hi]; weights scale by ``sign·half``.
+
+    ``mid`` and ``half`` are each rounded once (halving is exact for normal numbers);
+    ``mid`` does not overflow even when a + b does. An interval whose width b − a
+    overflows is refused: its weights could not be represented. [−1, 1] maps to itself with
+    mid = 0 and half = 1, so its nodes and weights keep every bit.
+    """
+
+    mid: float
+    half: float
+    lo: float
+    hi: float
+    sign: float
+
+    @staticmethod
+    def onto(a: float, b: float) -> AffineMap:
+        lo, hi = (a, b) if a <= b else (b, a)
+        total, width = lo + hi, hi - lo
+        if not math.isfinite(width):
+            raise ValueError(f"the interval from a={a!r} to b={b!r} is too wide: b - a overflows a double")
+        mid = total * 0.5 if math.isfinite(total) else lo * 0.5 + hi * 0.5
+        half = width * 0.5
+        return AffineMap(mid, half, lo, hi, -1.0 if a > b else 1.0)
+
+    @property
+    def is_identity(self) -> bool:
+        return self.mid == 0.0 and self.half == 1.0 and self.sign == 1.0
+
+    def apply(self, x: FloatArray, w: FloatArray) -> None:
+        """Map a slice of the rule on [−1, 1] in place (elementwise, so slices agree with the whole)."""
+        if self.is_identity:
+            return
+        np.multiply(x, self.half, out=x)
+        np.add(x, self.mid, out=x)
+        # The rounded mid and half could push an end node a hair outside [lo, hi].
+        np.clip(x, self.lo, self.hi, out=x)
+        np.multiply(w, self.sign * self.half, out=w)
+
+
+def rule(n: SupportsIndex, a: float = -1.0, b: float = 1.0, *, faithful: bool = False) -> tuple[FloatArray, FloatArray]:
+    """The n-point Gauss–Legendre rule on the interval from *a* to *b*.
+
+    Parameters
+    ----------
+    n : int
+        Number of nodes, at least 1. The rule integrates polynomials of degree up
+        to 2n − 1 exactly (up to rounding).
+    a, b : float
+        The bounds of integration; both must be finite (``ValueError`` for an
+        infinite or NaN bound, or if b − a overflows). ``a == b`` gives n
+        copies of *a* with zero weights.
+    faithful : bool
+        Use the faithful variant of the rule instead of the fast one.
+
+    Returns
+    -------
+    x, w : ndarray of float64, shape (n,)
+        Nodes in ascending order and their weights, so that
+        ``np.sum(w * f(x))`` approximates the integral of f from *a* to *b*.
+        The nodes are ``mid + half*x`` with ``mid = (a+b)/2``, ``half = |b−a|/2``
+        (one rounding each) and the weights are the weights on [−1, 1] times
+        ``(b − a)/2``. For ``a > b`` the nodes are those of the rule on
+        [b, a] (still ascending) and the weights are their exact negatives: the
+        sum then approximates ∫ from a to b = −∫ from b to a, as for any
+        oriented integral. On the default interval [−1, 1] the arrays are the
+        rule itself, bit for bit and without a copy.
+
+    Raises
+    ------
+    TypeError
+        If n is not an integer or a bound is not a real number.
+    ValueError
+        If n < 1, a bound is infinite or NaN, or b − a overflows.
+
+    Examples
+    --------
+    >>> import kelvor
+    >>> x, w = kelvor.rule(3, 0.0, 1.0)
+    >>> x
+    array([0.11270167, 0.5       , 0.88729833])
+    >>> w
+    array([0.27777778, 0.44444444, 0.27777778])
+    >>> float(np.sum(w * x**5))    # degree 5 = 2n - 1 is still exact: 1/6
+    0.16666666666666669
+
+    Reversed bounds give the oriented integral:
+
+    >>> x2, w2 = kelvor.rule(3, 1.0, 0.0)
+    >>> bool((x2 == x).all() and (w2 == -w).all())
+    True
+    """
+    order = order_of(n)
+    affine = AffineMap.onto(bound_of(a, "a"), bound_of(b, "b"))
+    x, w = rule_slice(order, 0, order, affine, faithful=faithful)
+    return x, w
+
+
+def rule_slice(
+    n: int, start: int, stop: int, affine: AffineMap, *, faithful: bool = False
+) -> tuple[FloatArray, FloatArray]:
+    """Positions [start, stop) of the rule mapped by *affine*: the same bits as the whole rule's."""
+    x, w = _ext.rule_slice(n, start, stop, faithful=faithful)
+    affine.apply(x, w)
+    return x, w
+
+
+def pair(n: SupportsIndex, k: SupportsIndex, *, faithful: bool = False) -> Node:
+    """The k-th node of the n-point rule on [−1, 1], counted from x = +1.
+
+    Parameters
+    ----------
+    n : int
+        Order of the rule, at least 1.
+    k : int
+        Index of the node, 1 ≤ k ≤ n; k = 1 is the node nearest x = +1 (the
+        smallest angle), so ``pair(n, k)`` is element ``n − k`` of ``rule(n)``.
+    faithful : bool
+        Use the faithful variant instead of the fast one.
+
+    Returns
+    -------
+    Node
+        ``(theta, x, weight)``: the angle θ in radians, x = cos θ, and the weight.
+
+    Examples
+    --------
+    >>> import kelvor
+    >>> kelvor.pair(2, 1)
+    Node(theta=0.9553166181245093, x=0.5773502691896257, weight=1.0)
+    >>> kelvor.pair(5, 6)
+    Traceback (most recent call last):
+        ...
+    ValueError: k must satisfy 1 <= k <= n = 5, got k=6
+    """
+    order = order_of(n)
+    if isinstance(k, bool) or not isinstance(k, numbers.Integral):
+        raise TypeError(f"k must be an integer, got {k!r} of type {type(k).__name__}")
+    index = operator.index(k)
+    if not 1 <= index <= order:
+        raise ValueError(f"k must satisfy 1 <= k <= n = {order}, got k={index}")
+    theta, x, weight = _ext.pair(order, index, faithful=faithful)
+    return Node(theta, x, weight)
+
+
+def barycentric_weights(n: SupportsIndex, *, faithful: bool = False) -> FloatArray:
+    """Barycentric interpolation weights of the n Gauss–Legendre points.
+
+    ``v[k] = (−1)**k * sqrt((1 − x[k]**2) * w[k])`` for the nodes ``x`` and weights
+    ``w`` of ``kelvor.rule(n)`` (k counted from 0 in that ascending order),
+    scaled so that ``max(abs(v)) == 1``. With them, the polynomial of degree
+    < n through the values ``y`` at the nodes is, at any t not a node,
+    ``p(t) = sum(v*y/(t−x)) / sum(v/(t−x))``. ``1 − x²`` is formed as
+    ``(1 − x)(1 + x)``, which keeps its full relative accuracy for the given x.
+
+    Parameters
+    ----------
+    n : int
+        Number of points, at least 1.
+    faithful : bool
+        Use the nodes and weights of the faithful rule.
+
+    Returns
+    -------
+    ndarray of float64, shape (n,)
+        The weights, in the node order of ``kelvor.rule(n)`` and ``roots_legendre(n)``.
+
+    Examples
+    --------
+    >>> import kelvor
+    >>> kelvor.barycentric_weights(3)
+    array([ 0.5, -1. ,  0.5])
+    >>> x, _ = kelvor.rule(8)
+    >>> v = kelvor.barycentric_weights(8)
+    >>> y, t = x**7 - x, 0.3          # degree 7 < n: reproduced exactly
+    >>> p = np.sum(v * y / (t - x)) / np.sum(v / (t - x))
+    >>> bool(abs(p - (t**7 - t)) < 1e-15)
+    True
+    """
+    order = order_of(n)
+    x, w = _ext.rule_slice(order, 0, order, faithful=faithful)
+    v = np.sqrt((1.0 - x) * (1.0 + x) * w)
+    v[1::2] *= -1.0
+    v /= np.max(np.abs(v))
+    return v

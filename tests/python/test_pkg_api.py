@@ -1,0 +1,311 @@
+"""The everyday Python layer: rules on any interval, single pairs, integration, barycentric weights.
+
+References come from mpmath: Legendre nodes by Newton iteration at 40 digits from
+an independent starting guess, weights from 2 / ((1 − x²) P_n'(x)²).
+"""
+
+from __future__ import annotations
+
+import math
+from fractions import Fraction
+from functools import cache
+
+import _kelvor
+import mpmath
+import numpy as np
+import numpy.typing as npt
+import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
+
+import kelvor
+from kelvor import _ext
+
+FloatArray = npt.NDArray[np.float64]
+EPS = 2.0**-52
+
+
+def faithful_available() -> bool:
+    try:
+        _ext.pair(1, 1, faithful=True)
+    except ValueError as error:
+        if "not available" in str(error):
+            return False
+        raise
+    return True
+
+
+needs_faithful = pytest.mark.skipif(not faithful_available(), reason="this build refuses faithful rules")
+
+
+def legendre_and_derivative(n: int, x: mpmath.mpf) -> tuple[mpmath.mpf, mpmath.mpf]:
+    p0, p1 = mpmath.mpf(1), x
+    for m in range(2, n + 1):
+        p0, p1 = p1, ((2 * m - 1) * x * p1 - (m - 1) * p0) / m
+    if n == 1:
+        return x, mpmath.mpf(1)
+    return p1, n * (x * p1 - p0) / (x * x - 1)
+
+
+@cache
+def exact_node(n: int, k: int) -> tuple[mpmath.mpf, mpmath.mpf, mpmath.mpf]:
+    """(θ, x, w) of node k (counted from x = +1) of the n-point rule, to 40 digits."""
+    with mpmath.workdps(40):
+        x = mpmath.cos(mpmath.pi * (4 * k - 1) / (4 * n + 2))  # Tricomi's first guess
+        for _ in range(100):
+            p, dp = legendre_and_derivative(n, x)
+            step = p / dp
+            x -= step
+            if abs(step) < mpmath.mpf(10) ** -38:
+                break
+        _, dp = legendre_and_derivative(n, x)
+        return +mpmath.acos(x), +x, 2 / ((1 - x * x) * dp * dp)
+
+
+def exact_rule(n: int) -> list[tuple[mpmath.mpf, mpmath.mpf]]:
+    """(x, w) ascending in x."""
+    return [exact_node(n, k)[1:] for k in range(n, 0, -1)]
+
+
+def ulp_distance(a: float, b: float) -> float:
+    return abs(a - b) / math.ulp(max(abs(a), abs(b), 5e-324))
+
+
+# ---------------------------------------------------------------------------------------
+# Re-exports and the rule on [-1, 1]
+
+
+@pytest.mark.parametrize("name", ["QuadPair", "GLPair", "roots_legendre", "roots_legendre_brute"])
+def test_low_level_interface_is_reexported_unchanged(name: str) -> None:
+    assert getattr(kelvor, name) is getattr(_kelvor, name)
+
+
+@pytest.mark.parametrize("n", [1, 2, 3, 64, 100, 101, 1001, 4096])
+def test_default_interval_is_the_rule_itself_bit_for_bit(n: int) -> None:
+    x, w = kelvor.rule(n)
+    xr, wr = _kelvor.roots_legendre(n)
+    assert x.dtype == w.dtype == np.float64 and x.shape == w.shape == (n,)
+    assert x.tobytes() == xr.tobytes() and w.tobytes() == wr.tobytes()
+
+
+# ---------------------------------------------------------------------------------------
+# Mapped rules
+
+
+INTERVALS = [
+    (0.0, 1.0),
+    (-3.0, 7.5),
+    (1e6, 1e6 + 1.0),  # nodes carry the absolute, not relative, error of doubles near 1e6
+    (1e-300, 3e-300),
+    (-5e307, 1.2e308),  # b − a is close to the largest double
+    (1e308, 1.7e308),  # a + b overflows; the midpoint must not
+    (-2.0, -0.25),
+]
+
+
+@pytest.mark.parametrize("n", [1, 2, 7, 20, 100])
+@pytest.mark.parametrize(("a", "b"), INTERVALS)
+def test_mapped_rule_matches_exact_mapping(n: int, a: float, b: float) -> None:
+    x, w = kelvor.rule(n, a, b)
+    scale = max(abs(a), abs(b))
+    with mpmath.workdps(40):
+        ma, mb = mpmath.mpf(a), mpmath.mpf(b)
+        for i, (xe, we) in enumerate(exact_rule(n)):
+            node = float((ma + mb) / 2 + (mb - ma) / 2 * xe)
+            weight = float((mb - ma) / 2 * we)
+            # one rounding each for mid, half, the product and the sum, plus the node on [-1, 1]
+            assert abs(x[i] - node) <= 3 * math.ulp(scale), (i, x[i], node)
+            assert ulp_distance(w[i], weight) <= 6, (i, w[i], weight)
+    assert (np.diff(x) >= 0).all()
+
+
+@pytest.mark.parametrize("n", [1, 4, 5, 333])
+@pytest.mark.parametrize(("a", "b"), [(0.0, 1.0), (-3.0, 7.5), (-1.0, 1.0), (1e6, 1e6 + 1.0)])
+def test_reversed_bounds_negate_the_weights_exactly(n: int, a: float, b: float) -> None:
+    x, w = kelvor.rule(n, a, b)
+    xr, wr = kelvor.rule(n, b, a)
+    assert xr.tobytes() == x.tobytes()
+    assert (wr == -w).all() and (wr < 0).all()
+
+
+def test_empty_interval_gives_zero_weights_at_the_bound() -> None:
+    x, w = kelvor.rule(4, 2.5, 2.5)
+    assert (x == 2.5).all() and (w == 0.0).all()
+
+
+finite = st.floats(min_value=-1e300, max_value=1e300, allow_nan=False, allow_infinity=False)
+
+
+@settings(max_examples=200, deadline=None)
+@given(a=finite, b=finite, n=st.integers(1, 130))
+def test_mapped_nodes_ascend_inside_the_interval(a: float, b: float, n: int) -> None:
+    x, w = kelvor.rule(n, a, b)
+    lo, hi = min(a, b), max(a, b)
+    assert (np.diff(x) >= 0).all()
+    assert (x >= lo).all() and (x <= hi).all()
+    assert ((np.sign(w) == np.sign(b - a)) | (w == 0)).all()
+
+
+@pytest.mark.parametrize(
+    ("args", "error", "text"),
+    [
+        ((0,), ValueError, "n=0"),
+        ((-5,), ValueError, "n=-5"),
+        ((3.0,), TypeError, "integer"),
+        ((True,), TypeError, "integer"),
+        ((3, math.inf, 1.0), ValueError, "a=inf"),
+        ((3, 0.0, -math.inf), ValueError, "b=-inf"),
+        ((3, math.nan, 1.0), ValueError, "a=nan"),
+        ((3, -1e308, 1e308), ValueError, "too wide"),
+        ((3, "0", 1.0), TypeError, "real number"),
+        ((3, 0.0, 1j), TypeError, "real number"),
+    ],
+)
+def test_rule_refuses_bad_input_clearly(args: tuple[object, ...], error: type[Exception], text: str) -> None:
+    with pytest.raises(error, match=text):
+        kelvor.rule(*args)  # type: ignore[arg-type]
+
+
+def test_integer_like_arguments_are_accepted() -> None:
+    x, w = kelvor.rule(np.int64(5), np.float64(0.5), 2)
+    xr, wr = kelvor.rule(5, 0.5, 2.0)
+    assert x.tobytes() == xr.tobytes() and w.tobytes() == wr.tobytes()
+
+
+# ---------------------------------------------------------------------------------------
+# Single pairs
+
+
+@pytest.mark.parametrize(("n", "k"), [(1, 1), (2, 2), (5, 3), (100, 1), (100, 50), (101, 51), (1000, 1), (1000, 777)])
+def test_pair_agrees_with_glpair_and_the_rule(n: int, k: int) -> None:
+    node = kelvor.pair(n, k)
+    low = _kelvor.GLPair(n, k)
+    assert (node.theta, node.weight) == (low.theta, low.weight)
+    assert node.x == math.cos(node.theta)
+    x, w = kelvor.rule(n)
+    assert (x[n - k], w[n - k]) == (node.x, node.weight)
+    theta, _, weight = exact_node(n, k)
+    assert ulp_distance(node.theta, float(theta)) <= 2
+    assert ulp_distance(node.weight, float(weight)) <= 3
+
+
+@pytest.mark.parametrize(("n", "k", "error"), [(5, 0, ValueError), (5, 6, ValueError), (0, 1, ValueError), (5, 1.0, TypeError)])
+def test_pair_refuses_bad_indices(n: int, k: object, error: type[Exception]) -> None:
+    with pytest.raises(error):
+        kelvor.pair(n, k)  # type: ignore[arg-type]
+
+
+# ---------------------------------------------------------------------------------------
+# Integration
+
+
+def power_integral(k: int, a: float, b: float) -> float:
+    return float((Fraction(b) ** (k + 1) - Fraction(a) ** (k + 1)) / (k + 1))
+
+
+@pytest.mark.parametrize("n", [1, 2, 5, 17, 100, 150])
+@pytest.mark.parametrize(("a", "b"), [(-1.0, 1.0), (0.0, 1.0), (3.0, -0.5)])
+def test_integrate_is_exact_for_polynomials_up_to_degree_2n_minus_1(n: int, a: float, b: float) -> None:
+    for k in sorted({0, 1, n, 2 * n - 2, 2 * n - 1} - {-1}):
+        result = kelvor.integrate(lambda t: t**k, a, b, n)  # noqa: B023 (called at once)
+        # rounding of nodes, weights, powers and the sum, all relative to the integrand's scale
+        scale = abs(b - a) * max(abs(a), abs(b), 1.0) ** k
+        assert abs(result - power_integral(k, a, b)) <= 16 * n * EPS * scale, k
+
+
+def test_integrate_oscillatory_against_closed_form() -> None:
+    omega = 1000.0
+    exact = float(mpmath.sin(mpmath.mpf(omega)) / omega)  # ∫_0^1 cos(ωx) dx
+    result = kelvor.integrate(lambda t: np.cos(omega * t), 0.0, 1.0, 1000)
+    # each node carries ~1 ulp, which the phase ωx magnifies a thousandfold
+    assert abs(result - exact) <= 1e-14
+
+
+@pytest.mark.parametrize(
+    ("f", "error", "text"),
+    [
+        (lambda t: 1.0, ValueError, r"shape \(\)"),
+        (lambda t: t[:-1], ValueError, r"shape \(4,\)"),
+        (lambda t: np.stack([t, t]), ValueError, r"shape \(2, 5\)"),
+        (lambda t: np.exp(1j * t), TypeError, "real and imaginary"),
+        (lambda t: t.astype(str), TypeError, "real numbers"),
+    ],
+)
+def test_integrate_explains_a_wrong_integrand(f: kelvor._integrate.Integrand, error: type[Exception], text: str) -> None:
+    with pytest.raises(error, match=text):
+        kelvor.integrate(f, 0.0, 1.0, 5)
+
+
+def test_integrand_cannot_modify_the_nodes() -> None:
+    def rude(t: FloatArray) -> FloatArray:
+        t += 1.0
+        return t
+
+    with pytest.raises(ValueError, match="read-only"):
+        kelvor.integrate(rude, 0.0, 1.0, 5)
+
+
+# ---------------------------------------------------------------------------------------
+# Barycentric weights
+
+
+@pytest.mark.parametrize("n", [1, 2, 3, 8, 21, 40])
+def test_barycentric_weights_match_the_exact_formula(n: int) -> None:
+    v = kelvor.barycentric_weights(n)
+    with mpmath.workdps(40):
+        exact = [(-1) ** i * mpmath.sqrt((1 - x * x) * w) for i, (x, w) in enumerate(exact_rule(n))]
+        top = max(abs(e) for e in exact)
+        reference = [float(e / top) for e in exact]
+    assert np.max(np.abs(v)) == 1.0
+    # (1 − x)(1 + x) of the rounded node: relative error grows like eps/(1 − |x|) ~ eps·n²
+    assert np.allclose(v, reference, rtol=4 * EPS * max(n, 2) ** 2, atol=0)
+
+
+@pytest.mark.parametrize("n", [5, 33, 101, 1000])
+def test_barycentric_interpolation_reproduces_polynomials(n: int) -> None:
+    x, _ = kelvor.rule(n)
+    v = kelvor.barycentric_weights(n)
+    rng = np.random.default_rng(n)
+    coefficients = rng.standard_normal(n)  # degree n − 1 in the Legendre basis
+    y = np.polynomial.legendre.legval(x, coefficients)
+    t = rng.uniform(-1.0, 1.0, 50)
+    t = t[np.min(np.abs(t[:, None] - x[None, :]), axis=1) > 0]
+    d = t[:, None] - x[None, :]
+    p = (v * y / d).sum(axis=1) / (v / d).sum(axis=1)
+    expected = np.polynomial.legendre.legval(t, coefficients)
+    assert np.max(np.abs(p - expected)) <= 1e-11 * np.max(np.abs(y))
+
+
+# ---------------------------------------------------------------------------------------
+# The faithful rule (skipped while this build refuses it)
+
+
+def test_faithful_is_refused_clearly_or_works() -> None:
+    if faithful_available():
+        kelvor.rule(3, faithful=True)
+    else:
+        with pytest.raises(ValueError, match="faithful rules are not available"):
+            kelvor.rule(3, faithful=True)
+
+
+@needs_faithful
+@pytest.mark.parametrize("n", [1, 2, 7, 100, 101, 1000])
+def test_faithful_rule_is_within_one_ulp_of_exact(n: int) -> None:
+    x, w = kelvor.rule(n, faithful=True)
+    for k in sorted({1, 2, (n + 1) // 2, n}):
+        node = kelvor.pair(n, k, faithful=True)
+        theta, _, weight = exact_node(n, k)
+        assert ulp_distance(node.theta, float(theta)) < 1
+        assert ulp_distance(node.weight, float(weight)) < 1
+        assert (x[n - k], w[n - k]) == (node.x, node.weight)
+
+
+@needs_faithful
+@pytest.mark.parametrize(("a", "b"), [(0.0, 1.0), (2.0, -1.0)])
+def test_faithful_mapped_rule_and_integral_follow_the_same_map(a: float, b: float) -> None:
+    x, w = kelvor.rule(50, a, b, faithful=True)
+    x1, w1 = kelvor.rule(50, faithful=True)
+    affine = kelvor._rules.AffineMap.onto(a, b)
+    affine.apply(x1, w1)
+    assert x.tobytes() == x1.tobytes() and w.tobytes() == w1.tobytes()
+    assert kelvor.integrate(np.exp, a, b, 50, faithful=True) == pytest.approx(math.exp(b) - math.exp(a), rel=1e-15)

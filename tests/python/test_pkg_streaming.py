@@ -1,0 +1,198 @@
+"""Rules in slices: any slice carries the whole rule's bits, and integrals streamed slice by
+slice agree with the unchunked ones to rounding, in bounded memory."""
+
+from __future__ import annotations
+
+import math
+import subprocess
+import sys
+import textwrap
+from fractions import Fraction
+from pathlib import Path
+
+import _kelvor
+import mpmath
+import numpy as np
+import numpy.typing as npt
+import pytest
+
+import kelvor
+import kelvor._progress
+from kelvor import _ext
+from kelvor._rules import AffineMap, rule_slice
+
+FloatArray = npt.NDArray[np.float64]
+EPS = 2.0**-52
+
+
+def faithful_available() -> bool:
+    try:
+        _ext.pair(1, 1, faithful=True)
+    except ValueError as error:
+        if "not available" in str(error):
+            return False
+        raise
+    return True
+
+
+VARIANTS = [False, pytest.param(True, marks=pytest.mark.skipif(not faithful_available(), reason="this build refuses faithful rules"))]
+
+
+def slices_of(n: int) -> list[tuple[int, int]]:
+    """First and last elements, single elements, the middle crossed, the whole, and random ranges."""
+    middle = n // 2
+    ranges = {(0, n), (0, 1), (n - 1, n), (max(middle - 2, 0), min(middle + 3, n)), (middle, middle + 1), (0, middle), (middle, n)}
+    rng = np.random.default_rng(n)
+    for _ in range(12):
+        start, stop = sorted(int(v) for v in rng.integers(0, n + 1, 2))
+        ranges.add((start, stop))
+    return sorted(ranges)
+
+
+@pytest.mark.parametrize("faithful", VARIANTS)
+@pytest.mark.parametrize("n", [1, 2, 3, 8, 99, 100, 101, 102, 1001, 65537])
+def test_slices_equal_the_whole_rule_bit_for_bit(n: int, faithful: bool) -> None:
+    x, w = _ext.rule_slice(n, 0, n, faithful=faithful)
+    if not faithful:
+        xr, wr = _kelvor.roots_legendre(n)
+        assert x.tobytes() == xr.tobytes() and w.tobytes() == wr.tobytes()
+    for start, stop in slices_of(n):
+        xs, ws = _ext.rule_slice(n, start, stop, faithful=faithful)
+        assert xs.tobytes() == x[start:stop].tobytes(), (start, stop)
+        assert ws.tobytes() == w[start:stop].tobytes(), (start, stop)
+
+
+@pytest.mark.parametrize(("a", "b"), [(0.0, 1.0), (7.0, -2.5), (1e6, 1e6 + 1.0)])
+def test_mapped_slices_equal_the_mapped_rule(a: float, b: float) -> None:
+    n = 1001
+    x, w = kelvor.rule(n, a, b)
+    for start, stop in slices_of(n):
+        xs, ws = rule_slice(n, start, stop, AffineMap.onto(a, b))
+        assert xs.tobytes() == x[start:stop].tobytes() and ws.tobytes() == w[start:stop].tobytes()
+
+
+@pytest.mark.parametrize(("start", "stop"), [(0, 0), (5, 5), (7, 7), (6, 2)])
+def test_empty_ranges_give_empty_arrays(start: int, stop: int) -> None:
+    x, w = _ext.rule_slice(7, start, stop)
+    assert x.shape == w.shape == (0,) and x.dtype == w.dtype == np.float64
+
+
+@pytest.mark.parametrize(("n", "start", "stop"), [(7, 0, 8), (7, 8, 8), (7, 9, 3), (0, 0, 1)])
+def test_ranges_beyond_the_rule_are_refused(n: int, start: int, stop: int) -> None:
+    with pytest.raises(ValueError, match="outside the rule"):
+        _ext.rule_slice(n, start, stop)
+
+
+# ---------------------------------------------------------------------------------------
+# Streaming integration
+
+CHUNKS = [1, 3, 64, 1000]
+
+
+def within_ulps_of_sum(value: float, reference: float, w: FloatArray, fx: FloatArray, ulps: float = 4.0) -> bool:
+    """|value − reference| within a few units of rounding of Σ|w f|, the scale of the sum."""
+    return abs(value - reference) <= ulps * EPS * float(np.sum(np.abs(w * fx)))
+
+
+@pytest.mark.parametrize("chunk", CHUNKS)
+@pytest.mark.parametrize(("a", "b"), [(-1.0, 1.0), (0.5, 3.0), (2.0, -1.0)])
+def test_streamed_polynomial_integrals_are_exact(chunk: int, a: float, b: float) -> None:
+    n = 1001
+    x, w = kelvor.rule(n, a, b)
+    s = max(abs(a), abs(b))  # integrate (x/s)^k, which stays in range for every k
+    for k in (0, 1, 2, 7, n, 2 * n - 1):
+        exact = float((Fraction(b) ** (k + 1) - Fraction(a) ** (k + 1)) / (k + 1) / Fraction(s) ** k)
+
+        def f(t: FloatArray, k: int = k, s: float = s) -> FloatArray:
+            return np.asarray((t / s) ** k, dtype=np.float64)
+
+        streamed = kelvor.integrate(f, a, b, n, chunk=chunk)
+        whole = kelvor.integrate(f, a, b, n, chunk=n)
+        assert within_ulps_of_sum(streamed, whole, w, (x / s) ** k), (k, streamed, whole)
+        # the rule is exact for degree ≤ 2n − 1: the error is rounding of nodes, powers and sums
+        assert abs(streamed - exact) <= 32 * n * EPS * abs(b - a), k
+
+
+@pytest.mark.parametrize("chunk", [1000, 4096, 65536, None])
+def test_streamed_oscillatory_integral_matches_closed_form(chunk: int | None) -> None:
+    n, omega = 100_000, 1e5
+    exact = float(mpmath.sin(mpmath.mpf(omega)) / omega)  # ∫_0^1 cos(ωx) dx
+
+    def f(t: FloatArray) -> FloatArray:
+        return np.cos(omega * t)
+
+    x, w = kelvor.rule(n, 0.0, 1.0)
+    whole = float(np.sum(w * f(x)))
+    streamed = kelvor.integrate(f, 0.0, 1.0, n, chunk=chunk)
+    assert within_ulps_of_sum(streamed, whole, w, f(x))
+    # ~1 ulp per node, magnified by ω in the phase
+    assert abs(streamed - exact) <= 1e-12
+
+
+def test_integrand_sees_consecutive_slices_of_at_most_chunk_nodes() -> None:
+    seen: list[FloatArray] = []
+
+    def spy(t: FloatArray) -> FloatArray:
+        seen.append(t.copy())
+        return np.ones_like(t)
+
+    assert kelvor.integrate(spy, 0.0, 2.0, 10, chunk=4) == pytest.approx(2.0, rel=4 * EPS)
+    assert [len(t) for t in seen] == [4, 4, 2]
+    assert np.concatenate(seen).tobytes() == kelvor.rule(10, 0.0, 2.0)[0].tobytes()
+
+
+@pytest.mark.parametrize(("chunk", "error"), [(0, ValueError), (-4, ValueError), (2.5, TypeError)])
+def test_bad_chunk_is_refused(chunk: object, error: type[Exception]) -> None:
+    with pytest.raises(error, match="chunk"):
+        kelvor.integrate(np.cos, 0.0, 1.0, 10, chunk=chunk)  # type: ignore[arg-type]
+
+
+class FakeTerminal:
+    def __init__(self) -> None:
+        self.text = ""
+
+    def write(self, s: str) -> int:
+        self.text += s
+        return len(s)
+
+    def flush(self) -> None:
+        pass
+
+    def isatty(self) -> bool:
+        return True
+
+
+def test_long_streaming_runs_report_progress_on_a_terminal(monkeypatch: pytest.MonkeyPatch) -> None:
+    terminal = FakeTerminal()
+    monkeypatch.setattr(sys, "stderr", terminal)
+    monkeypatch.setattr(kelvor._progress, "DELAY", 0.0)
+    monkeypatch.setattr(kelvor._progress, "INTERVAL", 0.0)
+    kelvor.integrate(np.cos, 0.0, 1.0, 100, chunk=10)
+    assert terminal.text.startswith("\rkelvor.integrate:") and terminal.text.endswith("100.0% (0 s)\n")
+    assert " 50.0%" in terminal.text
+
+
+@pytest.mark.slow
+def test_peak_memory_of_a_streamed_integral_of_1e8_nodes_stays_bounded() -> None:
+    # The whole rule would need 1.6 GB; streaming must stay within ~100 MB above the
+    # interpreter with NumPy loaded. Measured in a fresh process by its peak RSS.
+    script = textwrap.dedent(
+        """
+        import resource, numpy as np, kelvor
+        base = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+        value = kelvor.integrate(lambda x: np.cos(1e6 * x), 0.0, 1.0, 10**8)
+        peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+        print(base, peak, value.hex())
+        """
+    )
+    completed = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=True, timeout=600)
+    base_kib, peak_kib, value = completed.stdout.split()
+    assert (int(peak_kib) - int(base_kib)) / 1024 <= 100, completed.stdout
+    exact = math.sin(1e6) / 1e6
+    assert abs(float.fromhex(value) - exact) <= 1e-14
+
+
+def test_readme_streaming_example_runs() -> None:
+    example = Path(__file__).resolve().parents[2] / "examples" / "big_integral.py"
+    completed = subprocess.run([sys.executable, str(example), "3000000"], capture_output=True, text=True, check=True, timeout=300)
+    assert completed.stdout.startswith("n = 3000000: ") and "peak memory" in completed.stdout
