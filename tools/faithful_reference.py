@@ -30,7 +30,7 @@ are their mirror images, pi - theta, -x, w):
 
     python tools/faithful_reference.py orders 1-300,1000 \\
         --output tests/data/faithful_orders.txt.gz
-    python tools/faithful_reference.py samples --count 400 --seed 8 \\
+    python tools/faithful_reference.py samples --count 720 --seed 8 \\
         --output tests/data/faithful_samples.txt
 """
 from __future__ import annotations
@@ -220,13 +220,17 @@ def parse_orders(spec: str) -> list[int]:
 
 def sample_cases(count: int, seed: int, max_order: int) -> list[tuple[int, int]]:
     """Random (n, k): n log-uniform in [301, max_order], k uniform in the lower half,
-    a fifth of them with k above 2^31 (orders above 2^32), a fifth near the centre
-    and a fifth among the first 40 indices."""
+    a sixth of them with k above 2^31 (orders above 2^33), a sixth near the centre,
+    a sixth among the first 40 indices, and a sixth of orders between 2^53 and
+    2^64 - 1 (beyond max_order) with k anywhere in the lower half."""
     rng = random.Random(seed)
     cases: list[tuple[int, int]] = []
     for i in range(count):
-        kind = i % 5
-        if kind == 0 and max_order > 2**33:
+        kind = i % 6
+        if kind == 5:
+            n = rng.randint(2**53, 2**64 - 1)
+            k = rng.choice([rng.randint(1, 40), (n + 1) // 2 - rng.randint(0, 3), rng.randint(1, (n + 1) // 2)])
+        elif kind == 0 and max_order > 2**33:
             n = int(math.exp(rng.uniform(math.log(2**33), math.log(max_order))))
             k = rng.randint(2**31 + 1, (n + 1) // 2)
         else:
@@ -296,7 +300,7 @@ def main(argv: Sequence[str] | None = None) -> int:
     p_orders = sub.add_parser("orders", help="every lower-half node of the given orders")
     p_orders.add_argument("orders", help="e.g. 1-300,1000")
     p_samples = sub.add_parser("samples", help="random nodes of orders 301 .. --max-order")
-    p_samples.add_argument("--count", type=int, default=400)
+    p_samples.add_argument("--count", type=int, default=720)
     p_samples.add_argument("--seed", type=int, default=8)
     p_samples.add_argument("--max-order", type=float, default=1e12)
     for p in (p_orders, p_samples):

@@ -222,7 +222,8 @@ TEST(FaithfulPair, CentreOfOddOrdersIsExact) {
 }
 
 TEST(FaithfulRule, SlicesMatchPairsAndTheWholeRule) {
-    for (const unsigned long n : {1UL, 2UL, 3UL, 57UL, 100UL, 101UL, 102UL, 300UL, 301UL, 700UL, 701UL, 1001UL, 1002UL}) {
+    for (const unsigned long n :
+         {1UL, 2UL, 3UL, 57UL, 100UL, 101UL, 102UL, 300UL, 301UL, 700UL, 701UL, 1001UL, 1002UL}) {
         const auto rule = kelvor::roots_legendre_faithful(n);
         ASSERT_EQ(rule.first.size(), n);
         for (unsigned long p = 0; p < n; ++p) {

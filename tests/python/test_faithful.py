@@ -1,5 +1,6 @@
 """Faithful rules against mpmath: every node of the orders 1 .. 300 and 1000, and
-random nodes of orders up to 10^12 (indices above 2^31 among them).
+random nodes of orders up to 10^12 (indices above 2^31 among them) and of orders
+between 2^53 and 2^64 - 1.
 
 The reference values live in tests/data, written by tools/faithful_reference.py
 (Newton on P_n in mpmath, each value rounded once to the nearest double); a few
@@ -112,17 +113,19 @@ def test_order_1000_is_faithful(orders_tally: dict[str, Tally]) -> None:
     check_faithful(orders_tally["asymptotic"], "order 1000", min_share=0.999)
 
 
-def test_random_nodes_up_to_order_1e12_are_faithful() -> None:
+def test_random_nodes_up_to_order_2_to_the_64_are_faithful() -> None:
     table = read_reference(SAMPLES_FILE)
     assert any(k > 2**31 for k in table[:, 1]), "the samples include indices above 2^31"
+    assert any(n > 2**60 for n in table[:, 0]), "the samples include orders above 2^60"
     tally = Tally()
     for n, k, theta, theta_mirror, x, w in table:
         lower = _ext.pair(n, k, faithful=True)
         upper = _ext.pair(n, n + 1 - k, faithful=True)
         got = {"theta": [lower[0], upper[0]], "x": [lower[1], upper[1]], "w": [lower[2], upper[2]]}
         exact = {"theta": [theta, theta_mirror], "x": [x, -x], "w": [w, w]}
-        # The same node through the slice path, at its own position and its mirror's.
-        for position, sign in ((n - k, 1.0), (k - 1, -1.0)):
+        # The same node through the slice path, at its own position and its mirror's
+        # (slices exist for orders below 2^60).
+        for position, sign in ((n - k, 1.0), (k - 1, -1.0)) if n < 2**60 else ():
             xs, ws = _ext.rule_slice(n, position, position + 1, faithful=True)
             got["x"].append(xs[0])
             got["w"].append(ws[0])
