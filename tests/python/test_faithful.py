@@ -12,9 +12,11 @@ import gzip
 import importlib.util
 import random
 import sys
-from collections.abc import Iterator
+from collections.abc import Callable, Iterator
 from dataclasses import dataclass, field
 from pathlib import Path
+from types import ModuleType
+from typing import Any
 
 import numpy as np
 import pytest
@@ -40,9 +42,9 @@ def ulps_apart(a: np.ndarray, b: np.ndarray) -> np.ndarray:
 
     def ordered(v: np.ndarray) -> np.ndarray:
         bits = np.asarray(v, dtype=np.float64).view(np.int64)
-        return np.where(bits < 0, -(bits & np.int64(0x7FFFFFFFFFFFFFFF)), bits)
+        return np.asarray(np.where(bits < 0, -(bits & np.int64(0x7FFFFFFFFFFFFFFF)), bits))
 
-    return np.abs(ordered(a) - ordered(b))
+    return np.asarray(np.abs(ordered(a) - ordered(b)))
 
 
 @dataclass
@@ -136,7 +138,7 @@ def test_random_nodes_up_to_order_2_to_the_64_are_faithful() -> None:
     check_faithful(tally, "random nodes", min_share=0.999)
 
 
-def load_reference_tool():
+def load_reference_tool() -> ModuleType:
     spec = importlib.util.spec_from_file_location("faithful_reference", REPO / "tools" / "faithful_reference.py")
     assert spec is not None and spec.loader is not None
     module = importlib.util.module_from_spec(spec)
@@ -176,13 +178,13 @@ def test_faithful_slice_is_handed_over_without_copying() -> None:
         (lambda: _ext.pair(5, 0, faithful=True), ValueError),
         (lambda: _ext.pair(5, 6, faithful=True), ValueError),
         (lambda: _ext.pair(-1, 1, faithful=True), TypeError),
-        (lambda: _ext.pair(5.0, 1, faithful=True), TypeError),
+        (lambda: _ext.pair(5.0, 1, faithful=True), TypeError),  # type: ignore[arg-type]
         (lambda: _ext.rule_slice(2**60, 0, 1, faithful=True), ValueError),
         (lambda: _ext.rule_slice(10, 5, 11, faithful=True), ValueError),
-        (lambda: _ext.rule_slice(10, 0, 1, faithful="yes"), TypeError),
+        (lambda: _ext.rule_slice(10, 0, 1, faithful="yes"), TypeError),  # type: ignore[arg-type]
     ],
 )
-def test_bad_input_is_refused_as_on_the_fast_path(call, error: type[Exception]) -> None:
+def test_bad_input_is_refused_as_on_the_fast_path(call: Callable[[], Any], error: type[Exception]) -> None:
     with pytest.raises(error):
         call()
 
