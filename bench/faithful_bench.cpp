@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     }
     namespace detail = kelvor::faithful_detail;
     std::printf("kernel: %s\n\n", detail::cpu_has_fma() ? "fma" : "dekker");
-    std::printf("| order | threads | fast (ms) | faithful (ms) | ratio | faithful, Dekker products (ms) | ratio |\n");
+    std::printf("| order | threads | fast (ms) | faithful (ms) | ratio "
+                "| faithful, Dekker products (ms) | ratio |\n");
     std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
     const int max_threads = omp_get_max_threads();
     for (const unsigned long n : orders) {
@@ -54,9 +55,11 @@ int main(int argc, char** argv) {
             omp_set_num_threads(threads);
             std::vector<double> fast, faithful, dekker, r_faithful, r_dekker;
             for (int r = 0; r < rounds; ++r) {
-                const double tf = seconds([&] { kelvor::roots_legendre_slice(n, 0, n, x.data(), w.data()); });
-                const double ta = seconds([&] { kelvor::roots_legendre_faithful_slice(n, 0, n, x.data(), w.data()); });
-                const double td = seconds([&] { detail::dekker_kernel().rule_slice(n, 0, n, x.data(), w.data()); });
+                double* xp = x.data();
+                double* wp = w.data();
+                const double tf = seconds([&] { kelvor::roots_legendre_slice(n, 0, n, xp, wp); });
+                const double ta = seconds([&] { kelvor::roots_legendre_faithful_slice(n, 0, n, xp, wp); });
+                const double td = seconds([&] { detail::dekker_kernel().rule_slice(n, 0, n, xp, wp); });
                 fast.push_back(tf);
                 faithful.push_back(ta);
                 dekker.push_back(td);

@@ -44,7 +44,9 @@ double relative_error(detail::DoubleDouble got, __float128 exact) {
 // double-double values with a full low part.
 std::vector<detail::DoubleDouble> sincos_arguments() {
     std::vector<detail::DoubleDouble> args;
-    for (double t = std::nextafter(-kSinCosDomain, 0.0); t < kSinCosDomain; t += 1.0 / 65536) args.push_back({t, 0.0});
+    for (double t = std::nextafter(-kSinCosDomain, 0.0); t < kSinCosDomain; t += 1.0 / 65536) {
+        args.push_back({t, 0.0});
+    }
     for (int i = 0; i <= 256; ++i) {
         const double mid = (i + 0.5) / 256;
         if (mid >= kSinCosDomain) break;
