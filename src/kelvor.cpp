@@ -8,6 +8,7 @@
 #include "kelvor/kelvor.hpp"
 
 #include <omp.h>
+#include <pthread.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -99,6 +100,19 @@ inline HalfRulePair pair_of(unsigned long n, unsigned long k) noexcept {
     const QuadPair mirror = tabulated_lower(n, n - k + 1);
     return {QuadPair(kPi - mirror.theta, mirror.weight), false};
 }
+// GNU OpenMP's thread pool does not survive fork(): in a child of a process
+// that has run a parallel region, the next region waits forever for workers
+// that were not copied. Python's multiprocessing forks by default on Linux, so
+// a forked child runs every loop on its calling thread instead; the results do
+// not depend on the number of threads, so its bits are the same.
+std::atomic<bool> forked_child{false};
+const bool fork_handler_registered =
+    pthread_atfork(nullptr, nullptr, [] { forked_child.store(true, std::memory_order_relaxed); }) == 0;
+
+inline bool may_run_in_parallel() noexcept {
+    return !forked_child.load(std::memory_order_relaxed);
+}
+
 // ---- The whole rule above order 100 -------------------------------------------------
 //
 // Each half-rule index m = 1 … ⌈n/2⌉ is evaluated once and stored in both of
@@ -232,7 +246,7 @@ void series_slice(unsigned long n, unsigned long start, unsigned long stop, doub
     const unsigned long chunk = chunk_for(plan.pairs);
     const unsigned long chunks = (plan.pairs + chunk - 1) / chunk;
 #pragma omp parallel for schedule(dynamic, 1) \
-    if (plan.pairs >= parallel_pairs.load(std::memory_order_relaxed))
+    if (may_run_in_parallel() && plan.pairs >= parallel_pairs.load(std::memory_order_relaxed))
     for (unsigned long c = 0; c < chunks; ++c) {
         const unsigned long begin = c * chunk;
         const unsigned long end = std::min(plan.pairs, begin + chunk);
@@ -272,7 +286,7 @@ void map_pages(double* nodes, double* weights, unsigned long n) noexcept {
         const std::uintptr_t hb = (b + kHugePage - 1) & ~(kHugePage - 1), he = e & ~(kHugePage - 1);
         if (hb < he) madvise(reinterpret_cast<void*>(hb), he - hb, MADV_HUGEPAGE);
     }
-#pragma omp parallel
+#pragma omp parallel if (may_run_in_parallel())
     {
         const std::uintptr_t threads = static_cast<std::uintptr_t>(omp_get_num_threads());
         const std::uintptr_t me = static_cast<std::uintptr_t>(omp_get_thread_num());
@@ -291,6 +305,7 @@ void map_pages(double* nodes, double* weights, unsigned long n) noexcept {
     (void)n;
 #endif
 }
+
 
 }  // namespace
 
@@ -365,7 +380,7 @@ void roots_legendre_brute(int n, double* nodes, double* weights) noexcept {
     const double nd = static_cast<double>(n);
 
 #pragma omp parallel for schedule(static) \
-    if (n >= parallel_brute_order.load(std::memory_order_relaxed))
+    if (may_run_in_parallel() && n >= parallel_brute_order.load(std::memory_order_relaxed))
     for (int i = 0; i < half; ++i) {
         double x = std::cos(((static_cast<double>(i) + 0.75) * kPi) / d);
         double u;

@@ -75,7 +75,10 @@ PYBIND11_MODULE(_kelvor, m) {
         .def(py::init<>())
         .def_readonly("theta", &kelvor::QuadPair::theta, "Angle theta of the node (radians).")
         .def_readonly("weight", &kelvor::QuadPair::weight, "Quadrature weight for this node.")
-        .def("x", &kelvor::QuadPair::x, "Return cos(theta): the node mapped to x-space.")
+        // Through a reference, not the member pointer: pybind11 turns a None self into a
+        // null object pointer, which the member call would dereference; a reference
+        // refuses it with TypeError.
+        .def("x", [](kelvor::QuadPair& p) { return p.x(); }, "Return cos(theta): the node mapped to x-space.")
         .def("__repr__", &repr);
 
     m.def("GLPair", &checked_pair, py::arg("n"), py::arg("k"), kGLPairDoc);

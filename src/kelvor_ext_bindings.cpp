@@ -1,13 +1,16 @@
 // kelvor._ext: additions beside the exact low-level module _kelvor, which stays
 // as it is. Here: any slice [start, stop) of a rule, with the same bits as the
-// whole rule.
+// whole rule, and single pairs; each of them also as a faithful rule
+// (faithful=True: every value within 1 ulp of the exact one).
 #include <pybind11/pybind11.h>
 
 #include <string>
 #include <vector>
 
+#include "kelvor/faithful.hpp"
 #include "kelvor/kelvor.hpp"
 #include "numpy_handoff.hpp"
+#include "strict_index.hpp"
 
 namespace py = pybind11;
 
@@ -15,12 +18,7 @@ namespace {
 
 constexpr unsigned long kMaxRuleLength = 1152921504606846975UL;  // 2^60 - 1
 
-void refuse_faithful(bool faithful) {
-    if (faithful) throw py::value_error("faithful rules are not available in this build");
-}
-
 py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, bool faithful) {
-    refuse_faithful(faithful);
     if (n > kMaxRuleLength) {
         throw py::value_error("order n=" + std::to_string(n) + " exceeds the largest rule, 2**60 - 1");
     }
@@ -31,16 +29,25 @@ py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, b
     }
     const unsigned long length = stop > start ? stop - start : 0;
     kelvor_py::Rule rule{std::vector<double>(length, 0.0), std::vector<double>(length, 0.0)};
-    if (length > 0) kelvor::roots_legendre_slice(n, start, stop, rule.first.data(), rule.second.data());
+    if (length > 0) {
+        if (faithful) {
+            kelvor::roots_legendre_faithful_slice(n, start, stop, rule.first.data(), rule.second.data());
+        } else {
+            kelvor::roots_legendre_slice(n, start, stop, rule.first.data(), rule.second.data());
+        }
+    }
     return kelvor_py::hand_to_numpy(std::move(rule));
 }
 
 // (θ, x, w) of node k (1 ≤ k ≤ n, counted from x = +1) of the n-point rule.
 py::tuple pair(unsigned long n, unsigned long k, bool faithful) {
-    refuse_faithful(faithful);
     if (n == 0 || k == 0 || k > n) {
         throw py::value_error("pair(n, k) needs n >= 1 and 1 <= k <= n; got n=" + std::to_string(n) +
                               ", k=" + std::to_string(k));
+    }
+    if (faithful) {
+        const kelvor::FaithfulPair p = kelvor::faithful_pair(n, k);
+        return py::make_tuple(p.theta, p.x, p.weight);
     }
     kelvor::QuadPair p = kelvor::GLPair(n, k);
     return py::make_tuple(p.theta, p.x(), p.weight);
@@ -49,12 +56,23 @@ py::tuple pair(unsigned long n, unsigned long k, bool faithful) {
 }  // namespace
 
 PYBIND11_MODULE(_ext, m) {
-    m.doc() = "Additions to _kelvor: slices of rules.";
-    m.def("pair", &pair, py::arg("n"), py::arg("k"), py::kw_only(), py::arg("faithful") = false,
-          "(theta, x, weight) of node k (1 <= k <= n, counted from x = +1) of the n-point rule.");
-    m.def("rule_slice", &rule_slice, py::arg("n"), py::arg("start"), py::arg("stop"), py::kw_only(),
+    m.doc() = "Additions to _kelvor: single pairs and slices of rules, fast or faithful.";
+    using kelvor_py::Index;
+    m.def("pair", [](Index n, Index k, bool faithful) { return pair(n.value, k.value, faithful); },
+          py::arg("n"), py::arg("k"), py::kw_only(), py::arg("faithful") = false,
+          "(theta, x, weight) of node k (1 <= k <= n, counted from x = +1) of the n-point rule.\n\n"
+          "faithful=False: GLPair's values, with x = cos(theta). faithful=True: each of theta, x\n"
+          "and weight within 1 ulp of the exact value and almost always correctly rounded; x is\n"
+          "computed from the angle in double-double, so it is accurate next to x = 0 as well.");
+    m.def("rule_slice",
+          [](Index n, Index start, Index stop, bool faithful) {
+              return rule_slice(n.value, start.value, stop.value, faithful);
+          },
+          py::arg("n"), py::arg("start"), py::arg("stop"), py::kw_only(),
           py::arg("faithful") = false,
           "Positions [start, stop) of the n-point rule in ascending x: (x, w), zero-copy.\n\n"
-          "The same bits as the corresponding elements of _kelvor.roots_legendre(n). An empty\n"
-          "range (start >= stop) gives empty arrays; positions beyond n raise ValueError.");
+          "The same bits as the corresponding elements of _kelvor.roots_legendre(n), or with\n"
+          "faithful=True the faithful rule (x and weight as pair(n, n - position, faithful=True)\n"
+          "gives them). An empty range (start >= stop) gives empty arrays; positions beyond n\n"
+          "raise ValueError.");
 }

@@ -72,6 +72,9 @@ case "${1:-}" in
     cpp_consumer
     typecheck
     .venv/bin/python -m pytest
+    # ASan + UBSan builds of the core, its C++ tests and the modules, both suites
+    # run against them (a few minutes); KELVOR_SKIP_SANITIZERS=1 skips this locally.
+    if [ "${KELVOR_SKIP_SANITIZERS:-0}" != 1 ]; then bash tools/sanitize.sh; fi
     ;;
   *)
     echo "usage: bash tools/dev.sh demo|test" >&2; exit 2 ;;

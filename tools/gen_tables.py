@@ -298,10 +298,15 @@ def rounded_table(name: str, exact_values: Iterable[mpf]) -> Table:
     return Table(name, exact, [nearest_double(e) for e in exact])
 
 
-def build_tables() -> list[Table]:
+def legendre_rules() -> dict[int, Rule]:
+    """The upper halves of the rules of orders 2 .. MAX_ORDER."""
+    with mp.workdps(LEGENDRE_DPS):
+        return {n: half_rule(n) for n in range(2, MAX_ORDER + 1)}
+
+
+def build_tables(rules: dict[int, Rule]) -> list[Table]:
     tables: list[Table] = []
     with mp.workdps(LEGENDRE_DPS):
-        rules = {n: half_rule(n) for n in range(2, MAX_ORDER + 1)}
         for parity, first in (("Even", 2), ("Odd", 3)):
             orders = range(first, MAX_ORDER + 1, 2)
             for n in orders:
@@ -441,6 +446,178 @@ def render(tables: Sequence[Table]) -> str:
     return "".join(parts)
 
 
+def write_text(text: str, output: Path | None) -> None:
+    if output is None:
+        sys.stdout.write(text)
+        return
+    output.parent.mkdir(parents=True, exist_ok=True)
+    with open(output, "w", encoding="ascii", newline="\n") as f:
+        f.write(text)
+
+
+# --- tables of the faithful evaluator ---------------------------------------------
+#
+# The faithful evaluator carries its main terms in double-double: every constant
+# it needs is split as hi + lo, hi the nearest double to the exact value and lo
+# the nearest double to the remainder, so hi + lo is within 2^-106 relative of
+# the exact value.  For the orders up to MAX_ORDER it needs no arithmetic at all:
+# theta, pi - theta, x = cos theta and w of every node are tabulated, each the
+# nearest double to the exact value.
+
+# Step of the sine/cosine table: arguments t in [0, 1] are reduced to
+# r = t - i/256 with |r| <= 1/512, where short polynomials in r suffice.
+SINCOS_STEPS_PER_UNIT = 256
+SINCOS_ENTRIES = SINCOS_STEPS_PER_UNIT + 1
+# The weight factor 2/(j J1(j)^2) is tabulated where J1(j)^2 is (k = 1 .. 21).
+WEIGHT_FACTOR_COUNT = J1_COUNT
+
+
+def split_double_double(exact: Fraction) -> tuple[float, float]:
+    hi = nearest_double(exact)
+    return hi, nearest_double(exact - Fraction(hi))
+
+
+@dataclass(frozen=True)
+class FaithfulTables:
+    """Everything in src/kelvor_faithful_tables.inc, as exact values and doubles."""
+
+    pi: tuple[float, float]
+    zeros: list[tuple[float, float]]  # j_(0,k), k = 1 .. JZ_COUNT
+    weight_factors: list[tuple[float, float]]  # 2 / (j_(0,k) J1(j_(0,k))^2)
+    sincos: list[tuple[float, float, float, float]]  # sin hi, lo, cos hi, lo of i/256
+    offsets: list[int]  # first slot of order n in the per-node arrays
+    nodes: dict[str, Table]  # Theta, ThetaMirror, X, W of the orders 1 .. MAX_ORDER
+
+
+def lower_half_nodes(rules: dict[int, Rule], n: int) -> list[tuple[mpf | None, Fraction | mpf]]:
+    """(theta, w) of the nodes k = 1 .. (n + 1)/2 counted from x = +1; theta None at the centre."""
+    nodes: list[tuple[mpf | None, Fraction | mpf]] = []
+    if n >= 2:
+        rule = rules[n]
+        nodes = list(zip(rule.angles[::-1], rule.weights[::-1]))
+    if n % 2:
+        nodes.append((None, Fraction(2) / exact_cl(n) ** 2))
+    return nodes
+
+
+def build_faithful_tables(rules: dict[int, Rule]) -> FaithfulTables:
+    with mp.workdps(LEGENDRE_DPS):
+        pi = split_double_double(exact_fraction(+mp.pi))
+        sincos = []
+        for i in range(SINCOS_ENTRIES):
+            t = mpf(i) / SINCOS_STEPS_PER_UNIT
+            sincos.append(
+                split_double_double(exact_fraction(mp.sin(t)))
+                + split_double_double(exact_fraction(mp.cos(t)))
+            )
+        columns: dict[str, list[Fraction]] = {"Theta": [], "ThetaMirror": [], "X": [], "W": []}
+        offsets = [0, 0]
+        half_pi = exact_fraction(mp.pi / 2)
+        for n in range(1, MAX_ORDER + 1):
+            for theta, weight in lower_half_nodes(rules, n):
+                if theta is None:  # the centre: theta = pi/2, x = 0
+                    columns["Theta"].append(half_pi)
+                    columns["ThetaMirror"].append(half_pi)
+                    columns["X"].append(Fraction(0))
+                else:
+                    columns["Theta"].append(exact_fraction(theta))
+                    columns["ThetaMirror"].append(exact_fraction(mp.pi - theta))
+                    columns["X"].append(exact_fraction(mp.cos(theta)))
+                columns["W"].append(weight if isinstance(weight, Fraction) else exact_fraction(weight))
+            offsets.append(len(columns["W"]))
+    with mp.workdps(BESSEL_DPS):
+        zeros = bessel_zeros(J1_COUNT)
+        squares = j1_squared(zeros)
+        zero_parts = [split_double_double(exact_fraction(j)) for j in zeros[:JZ_COUNT]]
+        factors = [
+            split_double_double(exact_fraction(2 / (j * s)))
+            for j, s in zip(zeros[:WEIGHT_FACTOR_COUNT], squares)
+        ]
+    nodes = {
+        name: Table(f"Faithful{name}", exact, [nearest_double(e) for e in exact])
+        for name, exact in columns.items()
+    }
+    return FaithfulTables(pi, zero_parts, factors, sincos, offsets, nodes)
+
+
+def check_faithful_tables(tables: FaithfulTables) -> None:
+    """Known values, the node count, and no value too close to a rounding midpoint."""
+    count = sum((n + 1) // 2 for n in range(1, MAX_ORDER + 1))
+    if tables.offsets[-1] != count or tables.offsets[1] != 0:
+        raise AssertionError(f"faithful node tables hold {tables.offsets[-1]} nodes, expected {count}")
+    if tables.pi != (3.141592653589793, 1.2246467991473532e-16):
+        raise AssertionError(f"pi split as {tables.pi}")
+    if tables.zeros[19][0] != 62.048469190227166:
+        raise AssertionError("j_(0,20) rounded to the wrong side of its midpoint")
+    cos_half = tables.sincos[SINCOS_STEPS_PER_UNIT // 2]
+    if cos_half[0] != 0.479425538604203 or cos_half[2] != 0.8775825618903728:
+        raise AssertionError(f"sin/cos of 1/2 came out as {cos_half}")
+    known = {  # order 3: x = sqrt(3/5), w = 5/9 and 8/9; order 2: x = 1/sqrt(3)
+        ("X", 1): 0.5773502691896257,
+        ("W", 1): 1.0,
+        ("X", 2): 0.7745966692414834,
+        ("W", 2): 0.5555555555555556,
+        ("X", 3): 0.0,
+        ("Theta", 3): 1.5707963267948966,
+        ("W", 3): 0.8888888888888888,
+    }
+    for (name, i), expected in known.items():
+        if tables.nodes[name].values[i] != expected:
+            raise AssertionError(f"Faithful{name}[{i}] = {tables.nodes[name].values[i]!r}, not {expected!r}")
+    check_margins(list(tables.nodes.values()))
+
+
+FAITHFUL_HEADER = """\
+// GENERATED FILE - DO NOT EDIT BY HAND.
+// Generated by tools/gen_tables.py; regenerate with:
+//     python tools/gen_tables.py --output src/kelvor_tables.inc
+//         --faithful-output src/kelvor_faithful_tables.inc
+// (one command line).
+//
+// Tables of the faithful evaluator.  A double-double constant is stored as
+// hi, lo: hi the nearest double to the exact value, lo the nearest double to
+// the remainder (within 2^-106 relative of the exact value together), all
+// computed in mpmath with {dps} digits.
+//
+// FaithfulPi:           pi.
+// FaithfulZeros:        j_(0,k), the zeros of J0, k = 1 .. {jz}.
+// FaithfulWeightFactor: 2 / (j_(0,k) J1(j_(0,k))^2), k = 1 .. {wf}, J1 at the exact zero.
+// FaithfulSinCos:       sin hi, sin lo, cos hi, cos lo of i/{steps}, i = 0 .. {steps}.
+// FaithfulTheta, FaithfulThetaMirror, FaithfulX, FaithfulW: for every order
+// n = 1 .. {max_order} and its nodes k = 1 .. (n + 1)/2 counted from x = +1, at
+// slot FaithfulOffset[n] + k - 1: the nearest doubles to theta, pi - theta,
+// x = cos theta and the weight (at the centre of an odd order theta = pi/2, x = 0).
+//
+// This file is included inside an anonymous namespace of the faithful evaluator.
+"""
+
+
+def render_faithful(tables: FaithfulTables) -> str:
+    parts = [
+        FAITHFUL_HEADER.format(
+            dps=LEGENDRE_DPS,
+            jz=JZ_COUNT,
+            wf=WEIGHT_FACTOR_COUNT,
+            steps=SINCOS_STEPS_PER_UNIT,
+            max_order=MAX_ORDER,
+        ),
+        "\n",
+    ]
+
+    def flat(rows: Iterable[tuple[float, ...]]) -> list[str]:
+        return [repr(value) for row in rows for value in row]
+
+    parts.append(format_array("double", "FaithfulPi", flat([tables.pi])))
+    parts.append(format_array("double", "FaithfulZeros", flat(tables.zeros)))
+    parts.append(format_array("double", "FaithfulWeightFactor", flat(tables.weight_factors)))
+    parts.append(format_array("double", "FaithfulSinCos", flat(tables.sincos)))
+    parts.append("\n")
+    parts.append(format_array("unsigned", "FaithfulOffset", [str(o) for o in tables.offsets]))
+    for table in tables.nodes.values():
+        parts.append(format_array("double", table.name, [repr(v) for v in table.values]))
+    return "".join(parts)
+
+
 def main(argv: Sequence[str] | None = None) -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--output", type=Path, help="file to write (default: standard output)")
@@ -449,22 +626,26 @@ def main(argv: Sequence[str] | None = None) -> int:
         action="store_true",
         help="print each value's distance from the nearest rounding midpoint to stderr",
     )
+    parser.add_argument(
+        "--faithful-output",
+        type=Path,
+        help="also write the tables of the faithful evaluator (src/kelvor_faithful_tables.inc) here",
+    )
     args = parser.parse_args(argv)
 
     check_rounding()
-    tables = build_tables()
+    rules = legendre_rules()
+    tables = build_tables(rules)
     check_known_values(tables)
     check_margins(tables)
     if args.report:
         report_margins(tables, sys.stderr)
 
-    text = render(tables)
-    if args.output is None:
-        sys.stdout.write(text)
-    else:
-        args.output.parent.mkdir(parents=True, exist_ok=True)
-        with open(args.output, "w", encoding="ascii", newline="\n") as f:
-            f.write(text)
+    write_text(render(tables), args.output)
+    if args.faithful_output is not None:
+        faithful = build_faithful_tables(rules)
+        check_faithful_tables(faithful)
+        write_text(render_faithful(faithful), args.faithful_output)
     return 0
 
 

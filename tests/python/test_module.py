@@ -88,7 +88,9 @@ def test_module_attributes_in_registration_order() -> None:
 
 
 def test_class_members_in_registration_order() -> None:
-    names = list(vars(QuadPair))
+    # copyreg caches __slotnames__ on the class once any instance has been copied
+    # or pickled (other tests do so); it is Python's, not a member of ours.
+    names = [name for name in vars(QuadPair) if name != "__slotnames__"]
     assert set(names) == {
         "__init__", "__doc__", "__module__", "_pybind11_conduit_v1_", "theta", "weight", "x", "__repr__"
     }

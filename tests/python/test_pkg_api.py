@@ -292,7 +292,7 @@ def test_faithful_is_refused_clearly_or_works() -> None:
 @pytest.mark.parametrize("n", [1, 2, 7, 100, 101, 1000])
 def test_faithful_rule_is_within_one_ulp_of_exact(n: int) -> None:
     x, w = kelvor.rule(n, faithful=True)
-    for k in sorted({1, 2, (n + 1) // 2, n}):
+    for k in sorted({1, min(2, n), (n + 1) // 2, n}):
         node = kelvor.pair(n, k, faithful=True)
         theta, _, weight = exact_node(n, k)
         assert ulp_distance(node.theta, float(theta)) < 1

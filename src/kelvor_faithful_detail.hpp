@@ -1,0 +1,44 @@
+// Internals of the faithful evaluator shared by its translation units and its
+// tests: the two builds of the double-double kernel (fused multiply–add, and
+// Dekker's splitting for CPUs without it) and the run-time choice between them.
+#ifndef KELVOR_FAITHFUL_DETAIL_HPP
+#define KELVOR_FAITHFUL_DETAIL_HPP
+
+namespace kelvor::faithful_detail {
+
+// Node k ≤ (n + 1)/2 of an order above 100, each value rounded once from its
+// double-double: θ, π − θ (the angle of the mirror node), x = cos θ and w.
+struct LowerNode {
+    double theta;
+    double theta_mirror;
+    double x;
+    double weight;
+};
+
+// A double-double argument or result: hi + lo, |lo| ≤ ulp(hi)/2.
+struct DoubleDouble {
+    double hi;
+    double lo;
+};
+
+struct Kernel {
+    // Requires 100 < n and 1 ≤ k ≤ (n + 1)/2.
+    LowerNode (*lower_node)(unsigned long n, unsigned long k) noexcept;
+    // Positions [start, stop) of the ascending rule; requires 100 < n < 2^60, start ≤ stop ≤ n.
+    void (*rule_slice)(unsigned long n, unsigned long start, unsigned long stop, double* x,
+                       double* w) noexcept;
+    // sin t and cos t for |t| < 1 + 2^-9.
+    void (*sincos)(DoubleDouble t, DoubleDouble* sin_t, DoubleDouble* cos_t) noexcept;
+};
+
+// Exact products by fused multiply–add: only for CPUs where cpu_has_fma().
+const Kernel& fma_kernel() noexcept;
+// Exact products by Dekker's splitting: any x86-64 CPU.
+const Kernel& dekker_kernel() noexcept;
+bool cpu_has_fma() noexcept;
+// fma_kernel() where the CPU has fused multiply–add (and AVX2), else dekker_kernel().
+const Kernel& active_kernel() noexcept;
+
+}  // namespace kelvor::faithful_detail
+
+#endif  // KELVOR_FAITHFUL_DETAIL_HPP

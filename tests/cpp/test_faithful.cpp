@@ -1,0 +1,268 @@
+// Faithful rules: the double-double sine/cosine against quad precision, the
+// two kernel builds against each other, and the public functions' index,
+// mirror and slice semantics. Accuracy of the nodes themselves against mpmath
+// references is tested from Python (tests/python/test_faithful.py).
+#include <gtest/gtest.h>
+#include <omp.h>
+#include <quadmath.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kelvor/faithful.hpp"
+#include "kelvor_faithful_detail.hpp"
+
+namespace {
+
+using kelvor::FaithfulPair;
+using kelvor::faithful_pair;
+namespace detail = kelvor::faithful_detail;
+
+// Bound stated for the double-double sine and cosine on |t| < 1 + 2^-9.
+const double kSinCosBound = std::ldexp(1.0, -68);
+constexpr double kSinCosDomain = 1.0 + 1.0 / 512;
+
+std::vector<const detail::Kernel*> kernels() {
+    std::vector<const detail::Kernel*> all{&detail::dekker_kernel()};
+    if (detail::cpu_has_fma()) all.push_back(&detail::fma_kernel());
+    return all;
+}
+
+__float128 value_of(detail::DoubleDouble d) { return static_cast<__float128>(d.hi) + d.lo; }
+
+double relative_error(detail::DoubleDouble got, __float128 exact) {
+    return static_cast<double>(fabsq((value_of(got) - exact) / exact));
+}
+
+// Arguments over the whole range: a dense grid, the midpoints between table
+// points (where |r| is largest) with their neighbours, tiny values, and random
+// double-double values with a full low part.
+std::vector<detail::DoubleDouble> sincos_arguments() {
+    std::vector<detail::DoubleDouble> args;
+    for (double t = std::nextafter(-kSinCosDomain, 0.0); t < kSinCosDomain; t += 1.0 / 65536) {
+        args.push_back({t, 0.0});
+    }
+    for (int i = 0; i <= 256; ++i) {
+        const double mid = (i + 0.5) / 256;
+        if (mid >= kSinCosDomain) break;
+        for (double t : {std::nextafter(mid, 0.0), mid, std::nextafter(mid, 2.0)}) {
+            args.push_back({t, 0.0});
+            args.push_back({-t, 0.0});
+        }
+    }
+    for (double t : {1e-300, 1e-20, 3e-9, 2.0e-3}) args.push_back({t, t * 1e-17});
+    std::mt19937_64 rng(8);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    std::uniform_real_distribution<double> fraction(-0.5, 0.5);
+    for (int i = 0; i < 200000; ++i) {
+        const double hi = uniform(rng);
+        const double lo = fraction(rng) * (std::nextafter(std::fabs(hi), 2.0) - std::fabs(hi));
+        args.push_back({hi + lo, lo - ((hi + lo) - hi)});  // renormalised
+    }
+    return args;
+}
+
+TEST(FaithfulSinCos, WithinStatedBoundOverWholeRange) {
+    const std::vector<detail::DoubleDouble> args = sincos_arguments();
+    for (const detail::Kernel* kernel : kernels()) {
+        double worst_sin = 0.0, worst_cos = 0.0;
+        for (const detail::DoubleDouble t : args) {
+            detail::DoubleDouble s, c;
+            kernel->sincos(t, &s, &c);
+            const __float128 exact_t = value_of(t);
+            if (t.hi != 0.0) worst_sin = std::fmax(worst_sin, relative_error(s, sinq(exact_t)));
+            worst_cos = std::fmax(worst_cos, relative_error(c, cosq(exact_t)));
+        }
+        const std::string name = kernel == &detail::fma_kernel() ? "fma" : "dekker";
+        RecordProperty("worst_sin_log2_" + name, std::to_string(std::log2(worst_sin)));
+        RecordProperty("worst_cos_log2_" + name, std::to_string(std::log2(worst_cos)));
+        EXPECT_LE(worst_sin, kSinCosBound);
+        EXPECT_LE(worst_cos, kSinCosBound);
+    }
+}
+
+TEST(FaithfulSinCos, NormalisedAndOdd) {
+    for (const detail::DoubleDouble t : sincos_arguments()) {
+        detail::DoubleDouble s, c, s_neg, c_neg;
+        detail::active_kernel().sincos(t, &s, &c);
+        detail::active_kernel().sincos({-t.hi, -t.lo}, &s_neg, &c_neg);
+        ASSERT_EQ(s.hi + s.lo, s.hi);
+        ASSERT_EQ(c.hi + c.lo, c.hi);
+        ASSERT_EQ(s_neg.hi, -s.hi);
+        ASSERT_EQ(c_neg.hi, c.hi);
+    }
+}
+
+// Orders and indices that reach every branch: the Newton-refined orders, the
+// table seam k = 20/21/22, both regimes around k = n/4, the centre, indices above
+// 2^31 and 2^53, and orders up to 2^64 − 1.
+struct Case {
+    unsigned long n;
+    unsigned long k;
+};
+
+std::vector<Case> branch_cases() {
+    std::vector<Case> cases;
+    const unsigned long orders[] = {101UL,        102UL,        150UL,         299UL,
+                                    300UL,        301UL,        1000UL,        12345UL,
+                                    1000000UL,    4294967297UL, 1000000000000UL, 9007199254740993UL,
+                                    18446744073709551615UL};
+    for (const unsigned long n : orders) {
+        const unsigned long half = n - n / 2;
+        for (const unsigned long k : {1UL, 2UL, 20UL, 21UL, 22UL, 23UL, n / 4 - 1, n / 4, n / 4 + 1,
+                                      n / 4 + 2, half - 2, half - 1, half, 2147483648UL,
+                                      9007199254740993UL}) {
+            if (k >= 1 && k <= half) cases.push_back({n, k});
+        }
+    }
+    std::mt19937_64 rng(21);
+    for (int i = 0; i < 3000; ++i) {
+        const unsigned long n = 101 + rng() % 2000000;
+        cases.push_back({n, 1 + rng() % (n - n / 2)});
+    }
+    return cases;
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(FaithfulKernels, FmaAndDekkerBuildsAgreeBitForBit) {
+    if (!detail::cpu_has_fma()) GTEST_SKIP() << "this CPU has no fused multiply-add";
+    for (const Case c : branch_cases()) {
+        const detail::LowerNode a = detail::fma_kernel().lower_node(c.n, c.k);
+        const detail::LowerNode b = detail::dekker_kernel().lower_node(c.n, c.k);
+        ASSERT_TRUE(same_bits(a.theta, b.theta) && same_bits(a.theta_mirror, b.theta_mirror) &&
+                    same_bits(a.x, b.x) && same_bits(a.weight, b.weight))
+            << "n=" << c.n << " k=" << c.k;
+    }
+    for (const unsigned long n : {101UL, 300UL, 301UL, 4001UL, 100000UL}) {
+        std::vector<double> xa(n), wa(n), xb(n), wb(n);
+        detail::fma_kernel().rule_slice(n, 0, n, xa.data(), wa.data());
+        detail::dekker_kernel().rule_slice(n, 0, n, xb.data(), wb.data());
+        ASSERT_EQ(0, std::memcmp(xa.data(), xb.data(), n * sizeof(double))) << n;
+        ASSERT_EQ(0, std::memcmp(wa.data(), wb.data(), n * sizeof(double))) << n;
+    }
+}
+
+TEST(FaithfulPair, NodesAreOrderedAndInRange) {
+    for (const Case c : branch_cases()) {
+        const FaithfulPair p = faithful_pair(c.n, c.k);
+        ASSERT_GT(p.theta, 0.0);
+        ASSERT_LE(p.theta, 1.5707963267948966);
+        ASSERT_GE(p.x, 0.0);
+        ASSERT_LE(p.x, 1.0);
+        ASSERT_GT(p.weight, 0.0);
+        // Neighbouring nodes of huge orders may round to the same double (x near 1 first).
+        if (c.k > 1) {
+            const FaithfulPair before = faithful_pair(c.n, c.k - 1);
+            if (c.n < (1UL << 40)) {
+                ASSERT_LT(before.theta, p.theta) << "n=" << c.n << " k=" << c.k;
+            }
+            if (c.n < 100000000UL) {
+                ASSERT_GT(before.x, p.x) << "n=" << c.n << " k=" << c.k;
+            }
+            ASSERT_LE(before.theta, p.theta) << "n=" << c.n << " k=" << c.k;
+            ASSERT_GE(before.x, p.x) << "n=" << c.n << " k=" << c.k;
+        }
+    }
+}
+
+TEST(FaithfulPair, ClosedFormsOfSmallOrders) {
+    // Order 1: x = 0, w = 2; order 2: x = ±1/√3, w = 1; order 3: x = 0, ±√(3/5), w = 8/9, 5/9.
+    struct Expected {
+        unsigned long n, k;
+        FaithfulPair p;
+    };
+    const Expected table[] = {
+        {1, 1, {1.5707963267948966, 0.0, 2.0}},
+        {2, 1, {0.9553166181245093, 0.5773502691896257, 1.0}},
+        {2, 2, {2.186276035465284, -0.5773502691896257, 1.0}},
+        {3, 1, {0.684719203002283, 0.7745966692414834, 0.5555555555555556}},
+        {3, 2, {1.5707963267948966, 0.0, 0.8888888888888888}},
+        {3, 3, {2.4568734505875103, -0.7745966692414834, 0.5555555555555556}},
+    };
+    for (const Expected& e : table) {
+        const FaithfulPair p = faithful_pair(e.n, e.k);
+        EXPECT_EQ(p.theta, e.p.theta) << e.n << "," << e.k;
+        EXPECT_EQ(p.x, e.p.x) << e.n << "," << e.k;
+        EXPECT_EQ(p.weight, e.p.weight) << e.n << "," << e.k;
+    }
+}
+
+TEST(FaithfulPair, InvalidIndicesGiveNaN) {
+    for (const Case c : {Case{0, 0}, Case{0, 1}, Case{5, 0}, Case{5, 6}, Case{1000, 1001},
+                         Case{18446744073709551615UL, 0}}) {
+        const FaithfulPair p = faithful_pair(c.n, c.k);
+        EXPECT_TRUE(std::isnan(p.theta) && std::isnan(p.x) && std::isnan(p.weight)) << c.n << "," << c.k;
+    }
+}
+
+TEST(FaithfulPair, UpperHalfMirrorsLowerHalf) {
+    for (const unsigned long n : {2UL, 7UL, 100UL, 101UL, 300UL, 301UL, 1000UL, 1000001UL}) {
+        for (unsigned long k = 1; k <= n / 2; k += 1 + n / 97) {
+            const FaithfulPair lower = faithful_pair(n, k);
+            const FaithfulPair upper = faithful_pair(n, n + 1 - k);
+            EXPECT_EQ(upper.x, -lower.x);
+            EXPECT_EQ(upper.weight, lower.weight);
+            // π − θ rounded from the exact difference: within an ulp of the rounded difference.
+            EXPECT_LE(std::fabs(upper.theta - (3.141592653589793 - lower.theta)), 4.5e-16);
+        }
+    }
+}
+
+TEST(FaithfulPair, CentreOfOddOrdersIsExact) {
+    for (const unsigned long n : {1UL, 99UL, 101UL, 301UL, 1000001UL, 18446744073709551615UL}) {
+        const FaithfulPair p = faithful_pair(n, n / 2 + 1);
+        EXPECT_EQ(p.theta, 1.5707963267948966) << n;
+        EXPECT_EQ(p.x, 0.0) << n;
+        EXPECT_FALSE(std::signbit(p.x)) << n;
+    }
+}
+
+TEST(FaithfulRule, SlicesMatchPairsAndTheWholeRule) {
+    for (const unsigned long n :
+         {1UL, 2UL, 3UL, 57UL, 100UL, 101UL, 102UL, 300UL, 301UL, 700UL, 701UL, 1001UL, 1002UL}) {
+        const auto rule = kelvor::roots_legendre_faithful(n);
+        ASSERT_EQ(rule.first.size(), n);
+        for (unsigned long p = 0; p < n; ++p) {
+            const FaithfulPair pair = faithful_pair(n, n - p);
+            ASSERT_TRUE(same_bits(rule.first[p], pair.x)) << n << " " << p;
+            ASSERT_TRUE(same_bits(rule.second[p], pair.weight)) << n << " " << p;
+        }
+        // Windows that cut through the middle, the ends, or hold one position.
+        const unsigned long cuts[][2] = {{0, n / 3},     {n / 3, n / 2 + 1}, {n / 2, n},
+                                         {n / 2, n / 2}, {n - 1, n},         {0, 1},
+                                         {n / 4, 3 * n / 4 + 1}};
+        for (const auto& cut : cuts) {
+            const unsigned long start = cut[0], stop = std::max(cut[0], cut[1]);
+            std::vector<double> x(stop - start, -7.0), w(stop - start, -7.0);
+            kelvor::roots_legendre_faithful_slice(n, start, stop, x.data(), w.data());
+            for (unsigned long i = 0; i < stop - start; ++i) {
+                ASSERT_TRUE(same_bits(x[i], rule.first[start + i])) << n << " " << start << " " << i;
+                ASSERT_TRUE(same_bits(w[i], rule.second[start + i])) << n << " " << start << " " << i;
+            }
+        }
+    }
+}
+
+TEST(FaithfulRule, IndependentOfThreadCount) {
+    const unsigned long n = 200003;
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const auto one = kelvor::roots_legendre_faithful(n);
+    omp_set_num_threads(3);
+    const auto three = kelvor::roots_legendre_faithful(n);
+    omp_set_num_threads(before);
+    EXPECT_EQ(0, std::memcmp(one.first.data(), three.first.data(), n * sizeof(double)));
+    EXPECT_EQ(0, std::memcmp(one.second.data(), three.second.data(), n * sizeof(double)));
+}
+
+TEST(FaithfulRule, RefusesImpossibleLengths) {
+    EXPECT_THROW(kelvor::roots_legendre_faithful(1UL << 60), std::length_error);
+}
+
+}  // namespace
