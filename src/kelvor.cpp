@@ -267,43 +267,34 @@ void series_slice(unsigned long n, unsigned long start, unsigned long stop, doub
 
 // Fresh memory can cost a rule more than computing it: every 4 KiB page
 // faults and is cleared by the kernel (here, in a virtual machine, at about
-// 2 GB/s), on whichever thread touches it first, and the vectors' zero-fill
-// runs on the calling thread alone. Whether a rule's vectors are fresh depends
-// on the C library's allocator: above 32 MiB always, below that whenever the
-// heap was trimmed after the previous rule. Rules of at least kLargeRule nodes
-// (those that use threads anyway) therefore ask for transparent huge pages
-// (one fault per 2 MiB) and have the pages mapped by all threads at once before
-// the zero-fill; pages already mapped are passed over. Advice only: where the
+// 2 GB/s), and then the vector's zero-fill writes it once more. Whether a
+// rule's vectors are fresh depends on the C library's allocator: above 32 MiB
+// always, below that whenever the heap was trimmed after the previous rule.
+// Rules of at least kLargeRule nodes (those that use threads anyway) therefore
+// ask for transparent huge pages (one fault per 2 MiB) and map each vector's
+// pages in one go; pages already mapped are passed over. Advice only: where the
 // kernel ignores it, nothing changes.
 constexpr unsigned long kLargeRule = 2 * kDefaultParallelPairs;
 
-void map_pages(double* nodes, double* weights, unsigned long n) noexcept {
+void map_pages(double* v, unsigned long n) noexcept {
 #if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
     constexpr std::uintptr_t kPage = 4096, kHugePage = 2UL << 20;
-    double* const vectors[2] = {nodes, weights};
-    for (double* v : vectors) {
-        const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(v), e = b + n * sizeof(double);
-        const std::uintptr_t hb = (b + kHugePage - 1) & ~(kHugePage - 1), he = e & ~(kHugePage - 1);
-        if (hb < he) madvise(reinterpret_cast<void*>(hb), he - hb, MADV_HUGEPAGE);
-    }
-#pragma omp parallel if (may_run_in_parallel())
-    {
-        const std::uintptr_t threads = static_cast<std::uintptr_t>(omp_get_num_threads());
-        const std::uintptr_t me = static_cast<std::uintptr_t>(omp_get_thread_num());
-        for (double* v : vectors) {
-            const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(v), e = b + n * sizeof(double);
-            const std::uintptr_t pb = (b + kPage - 1) & ~(kPage - 1), pe = e & ~(kPage - 1);
-            const std::uintptr_t pages = pb < pe ? (pe - pb) / kPage : 0;
-            const std::uintptr_t first = pb + pages * me / threads * kPage;
-            const std::uintptr_t last = pb + pages * (me + 1) / threads * kPage;
-            if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-        }
-    }
+    const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(v), e = b + n * sizeof(double);
+    const std::uintptr_t hb = (b + kHugePage - 1) & ~(kHugePage - 1), he = e & ~(kHugePage - 1);
+    if (hb < he) madvise(reinterpret_cast<void*>(hb), he - hb, MADV_HUGEPAGE);
+    const std::uintptr_t pb = (b + kPage - 1) & ~(kPage - 1), pe = e & ~(kPage - 1);
+    if (pb < pe) madvise(reinterpret_cast<void*>(pb), pe - pb, MADV_POPULATE_WRITE);
 #else
-    (void)nodes;
-    (void)weights;
+    (void)v;
     (void)n;
 #endif
+}
+
+// Gives a vector reserved for n elements its n zeros: value-initialised, all
+// bits zero, through memset (faster than a fill loop). Allocates nothing.
+void zero_fill(std::vector<double>& v, unsigned long n) noexcept {
+    if (n >= kLargeRule) map_pages(v.data(), n);
+    v.resize(n);
 }
 
 
@@ -359,16 +350,14 @@ std::pair<std::vector<double>, std::vector<double>> roots_legendre(unsigned long
     if (n > kMaxRuleLength) throw std::length_error("cannot create std::vector larger than max_size()");
     std::vector<double> nodes;
     std::vector<double> weights;
-    if (n >= kLargeRule) {
-        // Allocate first, map the pages from all threads, then zero-fill (on
-        // the calling thread, as the vectors require) and fill.
-        nodes.reserve(n);
-        weights.reserve(n);
-        map_pages(nodes.data(), weights.data(), n);
-    }
-    // Value-initialised: all bits zero, 0.0, through memset (faster than a fill loop).
-    nodes.resize(n);
-    weights.resize(n);
+    nodes.reserve(n);
+    weights.reserve(n);
+    // Large rules map and zero-fill their two vectors side by side, one per
+    // thread, instead of both on the calling thread: the same zeros, in half
+    // the time. Nothing is allocated from here on.
+    std::vector<double>* const vectors[2] = {&nodes, &weights};
+#pragma omp parallel for schedule(static, 1) if (n >= kLargeRule && may_run_in_parallel())
+    for (int i = 0; i < 2; ++i) zero_fill(*vectors[i], n);
     roots_legendre_slice(n, 0, n, nodes.data(), weights.data());
     return {std::move(nodes), std::move(weights)};
 }
