@@ -66,6 +66,13 @@ def time_calls(fn: Callable[[], object], *, budget: float = 1.0, min_sample: flo
     batch = max(1, int(min_sample / max(first, 1e-9)))
     if first > 0.3:
         min_reps = min(min_reps, 3)  # the largest sizes: a few samples suffice
+    if first > 5.0:  # the peers' largest sizes: the warm-up call counts as a sample
+        samples = [first]
+        for _ in range(2):
+            t0 = time.perf_counter()
+            fn()
+            samples.append(time.perf_counter() - t0)
+        return samples, 1
     samples: list[float] = []
     start = time.perf_counter()
     while len(samples) < max_reps and (len(samples) < min_reps or time.perf_counter() - start < budget):
@@ -150,20 +157,20 @@ def bench_whole_rules(report: Report, sizes: list[int], kelvor: object, bench: o
 
 
 def bench_growing(report: Report, series: str, fn: Callable[[int], object], sizes: list[int],
-                  limit: float) -> None:
+                  limit: float, growth: float = 2.0) -> None:
     """Times fn(n) for growing n while the next size is predicted to take at most `limit` seconds.
 
-    The prediction extrapolates the last two sizes' times (at least as n², the
-    peers' known growth), once calls last long enough to measure the trend.
+    The prediction extrapolates the last two sizes' times, at least as n**growth
+    (the method's known growth), once calls last long enough to measure the trend.
     """
     print(series, flush=True)
     done: list[Timing] = []
     for n in sizes:
         if done:
             last = done[-1]
-            exponent = 2.0
+            exponent = growth
             if len(done) > 1 and done[-2].median > 1e-3:
-                exponent = max(2.0, math.log(last.median / done[-2].median) / math.log(last.n / done[-2].n))
+                exponent = max(growth, math.log(last.median / done[-2].median) / math.log(last.n / done[-2].n))
             predicted = last.median * (n / last.n) ** exponent
             if predicted > limit:
                 print(f"  {series}: n={n} skipped (predicted {predicted:.0f} s)")
@@ -379,7 +386,8 @@ def main() -> None:
         limit = 1.0 if args.quick else 30.0
         bench_growing(report, "brute", lambda n: _kelvor.roots_legendre_brute(n), peers, min(limit, 5.0))
         bench_growing(report, "scipy", lambda n: scipy.special.roots_legendre(n), peers, limit)
-        bench_growing(report, "leggauss", lambda n: legendre.leggauss(n), peers, limit)
+        # dense symmetric eigenvalues: n³
+        bench_growing(report, "leggauss", lambda n: legendre.leggauss(n), peers, limit, growth=3.0)
         bench_pairs_python(report, _kelvor)
         bench_pairs_cpp(report, build)
         bench_call_overhead(report, _kelvor, _kelvor_bench)
