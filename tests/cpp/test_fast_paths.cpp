@@ -162,6 +162,7 @@ TEST_P(FastPaths, SlicesWhereverTheyStartAndStop) {
 // SIMD blocks, also between more threads than chunks; every split gives the
 // same bits.
 TEST_P(FastPaths, AnyThreadCountGivesTheSameBits) {
+    const int default_threads = omp_get_max_threads();
     for (unsigned long n : {3UL, 100UL, 101UL, 150UL, 1001UL, 4097UL, 100001UL}) {
         const Rule want = reference_slice(n, 0, n);
         const unsigned long half = n / 2;
@@ -181,27 +182,34 @@ TEST_P(FastPaths, AnyThreadCountGivesTheSameBits) {
             }
         }
     }
-    omp_set_num_threads(omp_get_num_procs());
+    omp_set_num_threads(default_threads);
 }
 
 // Rules of 2^16 nodes and more take their memory through a different road
-// (pages advised and mapped by all threads before the zero-fill); the values
-// must not notice. Compared with slices into plain buffers, and sampled against
-// the pair-by-pair reference.
+// (pages advised and mapped, the two vectors zero-filled by a thread each, or
+// both by the calling thread when it is alone); the values must not notice.
+// Compared with slices into plain buffers, and sampled against the
+// pair-by-pair reference.
 TEST(LargeRules, SameBitsAsSlicesAndPairs) {
+    const int default_threads = omp_get_max_threads();
     for (unsigned long n : {(1UL << 16) + 6, (1UL << 22) + 1}) {
-        SCOPED_TRACE("n = " + std::to_string(n));
-        auto [x, w] = kelvor::roots_legendre(n);
-        ASSERT_EQ(x.size(), n);
         const Rule sliced = fast_slice(n, 0, n);
-        ASSERT_TRUE(same_bits(Rule{x, w}, sliced, 0));
-        for (unsigned long start : {0UL, 21UL, 4000UL, n / 2 - 3, n - 70}) {
-            const Rule want = reference_slice(n, start, start + 70);
-            const Rule got{std::vector<double>(x.begin() + start, x.begin() + start + 70),
-                           std::vector<double>(w.begin() + start, w.begin() + start + 70)};
-            ASSERT_TRUE(same_bits(got, want, start));
+        for (int threads : {1, 2}) {
+            SCOPED_TRACE("n = " + std::to_string(n) + ", " + std::to_string(threads) + " threads");
+            omp_set_num_threads(threads);
+            auto [x, w] = kelvor::roots_legendre(n);
+            ASSERT_EQ(x.size(), n);
+            ASSERT_TRUE(same_bits(Rule{x, w}, sliced, 0));
+            if (threads == 1) continue;
+            for (unsigned long start : {0UL, 21UL, 4000UL, n / 2 - 3, n - 70}) {
+                const Rule want = reference_slice(n, start, start + 70);
+                const Rule got{std::vector<double>(x.begin() + start, x.begin() + start + 70),
+                               std::vector<double>(w.begin() + start, w.begin() + start + 70)};
+                ASSERT_TRUE(same_bits(got, want, start));
+            }
         }
     }
+    omp_set_num_threads(default_threads);
 }
 
 std::string lane_name(const ::testing::TestParamInfo<int>& info) {
@@ -227,6 +235,7 @@ TEST(FastPathHooks, RefuseWidthsThatDoNotExist) {
 // The Newton solver on the calling thread alone (small orders) and split
 // between threads gives the same bits.
 TEST(NewtonThreads, SplitOrNotTheSameBits) {
+    const int default_threads = omp_get_max_threads();
     for (int n : {1, 2, 7, 64, 191, 192, 333}) {
         std::vector<double> x1(n), w1(n);
         kelvor::detail::set_parallel_thresholds(0, 1 << 30);  // never split
@@ -241,7 +250,7 @@ TEST(NewtonThreads, SplitOrNotTheSameBits) {
         }
     }
     kelvor::detail::set_parallel_thresholds(0, 0);
-    omp_set_num_threads(omp_get_num_procs());
+    omp_set_num_threads(default_threads);
 }
 
 }  // namespace
