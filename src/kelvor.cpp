@@ -241,15 +241,8 @@ void series_slice(unsigned long n, unsigned long start, unsigned long stop, doub
     const detail::RuleTarget target{n, start, x, w, o.v, o.v2, o.two_v};
     const int forced = forced_lane_width.load(std::memory_order_relaxed);
     const detail::SeriesKernel kernel = kernel_for(forced != 0 ? forced : best_lane_width());
-    // Chunks of consecutive pairs are handed out on demand: a thread that the
-    // operating system preempts delays the rule by one chunk, not by its share.
-    const unsigned long chunk = chunk_for(plan.pairs);
-    const unsigned long chunks = (plan.pairs + chunk - 1) / chunk;
-#pragma omp parallel for schedule(dynamic, 1) \
-    if (may_run_in_parallel() && plan.pairs >= parallel_pairs.load(std::memory_order_relaxed))
-    for (unsigned long c = 0; c < chunks; ++c) {
-        const unsigned long begin = c * chunk;
-        const unsigned long end = std::min(plan.pairs, begin + chunk);
+    // Pairs [begin, end) of the concatenated runs.
+    const auto evaluate = [&](unsigned long begin, unsigned long end) noexcept {
         unsigned long offset = 0;  // pairs in the runs before run i
         for (int i = 0; i < plan.count; ++i) {
             const detail::SeriesRun& run = plan.runs[i];
@@ -262,7 +255,19 @@ void series_slice(unsigned long n, unsigned long start, unsigned long stop, doub
             }
             offset += length;
         }
+    };
+    // Small rules never enter the OpenMP runtime (even a region that runs on
+    // one thread costs a few hundred nanoseconds).
+    if (!may_run_in_parallel() || plan.pairs < parallel_pairs.load(std::memory_order_relaxed)) {
+        evaluate(0, plan.pairs);
+        return;
     }
+    // Chunks of consecutive pairs are handed out on demand: a thread that the
+    // operating system preempts delays the rule by one chunk, not by its share.
+    const unsigned long chunk = chunk_for(plan.pairs);
+    const unsigned long chunks = (plan.pairs + chunk - 1) / chunk;
+#pragma omp parallel for schedule(dynamic, 1)
+    for (unsigned long c = 0; c < chunks; ++c) evaluate(c * chunk, std::min(plan.pairs, (c + 1) * chunk));
 }
 
 // Fresh memory can cost a rule more than computing it: every 4 KiB page
@@ -355,9 +360,14 @@ std::pair<std::vector<double>, std::vector<double>> roots_legendre(unsigned long
     // Large rules map and zero-fill their two vectors side by side, one per
     // thread, instead of both on the calling thread: the same zeros, in half
     // the time. Nothing is allocated from here on.
-    std::vector<double>* const vectors[2] = {&nodes, &weights};
-#pragma omp parallel for schedule(static, 1) if (n >= kLargeRule && may_run_in_parallel())
-    for (int i = 0; i < 2; ++i) zero_fill(*vectors[i], n);
+    if (n >= kLargeRule && may_run_in_parallel()) {
+        std::vector<double>* const vectors[2] = {&nodes, &weights};
+#pragma omp parallel for schedule(static, 1)
+        for (int i = 0; i < 2; ++i) zero_fill(*vectors[i], n);
+    } else {
+        zero_fill(nodes, n);
+        zero_fill(weights, n);
+    }
     roots_legendre_slice(n, 0, n, nodes.data(), weights.data());
     return {std::move(nodes), std::move(weights)};
 }
@@ -368,9 +378,8 @@ void roots_legendre_brute(int n, double* nodes, double* weights) noexcept {
     const double d = 0.5 + static_cast<double>(n);
     const double nd = static_cast<double>(n);
 
-#pragma omp parallel for schedule(static) \
-    if (may_run_in_parallel() && n >= parallel_brute_order.load(std::memory_order_relaxed))
-    for (int i = 0; i < half; ++i) {
+    // Index i: the node counted from x = +1 and its mirror image.
+    const auto solve = [&](int i) noexcept {
         double x = std::cos(((static_cast<double>(i) + 0.75) * kPi) / d);
         double u;
         double dp;
@@ -395,6 +404,13 @@ void roots_legendre_brute(int n, double* nodes, double* weights) noexcept {
         weights[n - 1 - i] = wt;
         nodes[i] = -u;
         nodes[n - 1 - i] = u;
+    };
+    // Small orders never enter the OpenMP runtime (see the whole rule above).
+    if (may_run_in_parallel() && n >= parallel_brute_order.load(std::memory_order_relaxed)) {
+#pragma omp parallel for schedule(static)
+        for (int i = 0; i < half; ++i) solve(i);
+    } else {
+        for (int i = 0; i < half; ++i) solve(i);
     }
 }
 
