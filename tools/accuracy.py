@@ -3,10 +3,10 @@
 For each order, every lower-half index k (or a sample of them) is compared with
 the exact θ_k and w_k of tools/reference.py (Newton at 50 digits, rounded
 directly to double). Prints markdown: per order the number of pairs checked,
-the largest errors in units in the last place of the exact value, and the
-share of results that are the correctly rounded double; then every pair
-beyond 2 ulp in θ or 3 ulp in the weight, the mirrored upper half, and the
-Newton rule of roots_legendre_brute.
+the largest errors in units in the last place of the exact value, the share
+of results that are the correctly rounded double and the number of pairs
+beyond 2 ulp in θ or 3 ulp in the weight; then the worst pair of each order,
+the mirrored upper half, and the Newton rule of roots_legendre_brute.
 
     nice .venv/bin/python tools/accuracy.py > bench/accuracy.md
 """
@@ -34,8 +34,8 @@ THETA_CLAIM_ULP = 2.0
 WEIGHT_CLAIM_ULP = 3.0
 EPS = 2.0**-52
 
-ALL_K_ORDERS = (101, 150, 1000, 2000, 12345)
-SAMPLED_ORDERS = (10**5, 10**6, 10**7, 10**8, 10**9)
+ALL_K_ORDERS = (101, 150, 1000, 2000, 12345, 10**5)
+SAMPLED_ORDERS = (10**6, 10**7, 10**8, 10**9)
 
 
 # McMahon's series for the zeros of J0, as the evaluator stores it (u¹⁷ … u).
@@ -63,6 +63,13 @@ def sine_argument(n: int, k: int) -> float:
     return v * j
 
 
+def relative_error_of_v(n: int) -> float:
+    """(v − 1/(n + ½)) / (1/(n + ½)) for the double v = 1.0 / (n + 0.5)."""
+    v = 1.0 / (float(n) + 0.5)
+    with mpmath.workdps(40):
+        return float(v * (mpmath.mpf(n) + mpmath.mpf(0.5)) - 1)
+
+
 def sine_is_correctly_rounded(alpha: float) -> bool:
     """Whether the C library's sin (Python's math.sin) is the nearest double to sin α."""
     with mpmath.workdps(40):
@@ -82,10 +89,12 @@ class Errors:
     weight_rounded: int = 0
     mirror_pairs: int = 0
     max_mirror_ulp: float = 0.0
+    mirror_beyond: int = 0
     mirror_rounded: int = 0
     theta_beyond: int = 0  # pairs beyond THETA_CLAIM_ULP
     weight_beyond: int = 0  # pairs beyond WEIGHT_CLAIM_ULP
-    beyond_with_faulty_sine: int = 0  # pairs beyond the claim where sin α is not correctly rounded
+    pairs_beyond: int = 0  # pairs beyond the claim in θ, in the weight or in both
+    beyond_with_faulty_sine: int = 0  # those of them where sin α is not correctly rounded
     worst_theta: str = ""
     worst_weight: str = ""
     mirror_weights_differ: list[int] = field(default_factory=list)
@@ -116,6 +125,7 @@ def measure_pair(n: int, k: int, errors: Errors) -> tuple[mpmath.mpf, mpmath.mpf
     errors.theta_beyond += abs(e_theta) > THETA_CLAIM_ULP
     errors.weight_beyond += abs(e_weight) > WEIGHT_CLAIM_ULP
     if abs(e_theta) > THETA_CLAIM_ULP or abs(e_weight) > WEIGHT_CLAIM_ULP:
+        errors.pairs_beyond += 1
         errors.beyond_with_faulty_sine += not sine_is_correctly_rounded(sine_argument(n, k))
     return theta, weight
 
@@ -130,6 +140,7 @@ def measure_mirror(n: int, k: int, theta: mpmath.mpf, weight: mpmath.mpf, errors
     e = reference.ulp_error(mirror.theta, exact)
     errors.mirror_pairs += 1
     errors.max_mirror_ulp = max(errors.max_mirror_ulp, abs(e))
+    errors.mirror_beyond += abs(e) > THETA_CLAIM_ULP
     errors.mirror_rounded += mirror.theta == reference.nearest_double(exact)
     if mirror.weight != _kelvor.GLPair(n, k).weight:
         errors.mirror_weights_differ.append(k)
@@ -175,7 +186,7 @@ def percent(part: int, whole: int) -> str:
 
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--samples", type=int, default=2000, help="random k per sampled order (twice: uniform and log-uniform)")
+    parser.add_argument("--samples", type=int, default=4000, help="random k per sampled order (twice: uniform and log-uniform)")
     parser.add_argument("--seed", type=int, default=20240601)
     args = parser.parse_args()
     rng = random.Random(args.seed)
@@ -205,7 +216,7 @@ def main() -> None:
     libc = " ".join(platform.libc_ver()) or "unknown C library"
     print("# Accuracy of GLPair against exact nodes and weights")
     print()
-    print("Regenerate (kelvor built into .venv, mpmath installed, about 10 minutes of one core):")
+    print("Regenerate (kelvor built into .venv, mpmath installed; about 8 minutes of one core):")
     print()
     print("    nice .venv/bin/python tools/accuracy.py > bench/accuracy.md")
     print()
@@ -232,14 +243,36 @@ def main() -> None:
             f"| {e.max_theta_abs:.2e} | {e.max_weight_rel:.2e} | {e.theta_beyond} | {e.weight_beyond} |"
         )
     print()
+    total = sum(e.pairs for _, _, e in rows)
+    beyond = sum(e.pairs_beyond for _, _, e in rows)
     faulty = sum(e.beyond_with_faulty_sine for _, _, e in rows)
-    beyond = sum(e.theta_beyond + e.weight_beyond for _, _, e in rows)
-    if beyond:
-        print(
-            f"At {beyond - faulty} of the pairs beyond the claim the C library's sin(α) is the correctly "
-            f"rounded sine, so the formula itself is that far off there; at {faulty} it is not."
+    within = [str(n) for n, _, e in rows if not e.pairs_beyond]
+    print(
+        f"**The claim θ within {THETA_CLAIM_ULP:g} ulp and weight within {WEIGHT_CLAIM_ULP:g} ulp "
+        f"{'holds' if not beyond else 'does not hold everywhere'}**: "
+        + (
+            f"{beyond} of the {total} pairs checked are beyond it (the last two columns count them per order); "
+            f"it holds at every checked pair only for n = {', '.join(within) or 'none'}. "
+            f"The largest errors seen are {max(e.max_theta_ulp for _, _, e in rows):.2f} ulp in θ "
+            f"({max(e.max_theta_abs for _, _, e in rows):.2e} rad) and "
+            f"{max(e.max_weight_ulp for _, _, e in rows):.2f} ulp in the weight "
+            f"(relative {max(e.max_weight_rel for _, _, e in rows):.2e}). "
+            f"At {beyond - faulty} of the {beyond} the C library's sin(α) is the correctly rounded sine, "
+            "so the formula itself is that far off there"
+            + (f"; at {faulty} the sine is not." if faulty else ".")
+            if beyond
+            else f"every one of the {total} pairs checked is within it."
         )
-        print()
+    )
+    print()
+    print(
+        "The rounding of v = 1/(n + ½) contributes the same relative error δ to every θ of an order "
+        "and about 2δ to every weight (the mean relative error of the weights follows it), which is "
+        "much of why some orders fare worse than others: "
+        + ", ".join(f"n = {n}: δ = {relative_error_of_v(n):+.1e}" for n, _, _ in rows)
+        + "."
+    )
+    print()
     print("Largest error of θ and of the weight at each order:")
     print()
     for n, which, e in rows:
@@ -255,7 +288,8 @@ def main() -> None:
     for n, which, e in rows:
         if e.mirror_pairs:
             print(
-                f"- n = {n}: {e.mirror_pairs} pairs, max |ulp| θ {e.max_mirror_ulp:.2f}, "
+                f"- n = {n}: {e.mirror_pairs} pairs, max |ulp| θ {e.max_mirror_ulp:.2f} "
+                f"({e.mirror_beyond} beyond {THETA_CLAIM_ULP:g} ulp), "
                 f"{percent(e.mirror_rounded, e.mirror_pairs)} correctly rounded; mirrored weights "
                 + (f"differ at k = {e.mirror_weights_differ}." if e.mirror_weights_differ else "identical.")
             )

@@ -208,21 +208,24 @@ def newton_weight_bound(n: int, x: np.ndarray) -> np.ndarray:
     ids=["tables", "101-300", "larger"],
 )
 def test_fast_rule_agrees_with_newton_rule(orders: range | tuple[int, ...]) -> None:
-    """Nodes within 4ε absolutely: the fast node cos θ carries sin θ times θ's
-    2 ulp (≤ 2ε), the rounding of π − θ and of π (≤ 1.6ε) and of the cosine,
-    the Newton node about ε/2 (measured: at most 2.64ε apart up to n = 4000).
-    Weights within newton_weight_bound (measured: at most 0.93 of it, at n = 281)."""
+    """Nodes within 4.5ε absolutely: the fast node cos θ carries sin θ times
+    θ's 2 ulp (≤ 2ε), the roundings of π and of π − θ (≤ 1.6ε) and of the
+    cosine (≤ ε/4); the Newton node is within 0.3ε of the exact one (measured;
+    see test_newton_rule_against_exact_rule). Measured: at most 2.64ε apart up
+    to n = 4000. Weights within newton_weight_bound (measured: up to 0.93 of
+    it, at n = 281, where the last Newton step was just under its tolerance)."""
     for n in orders:
         x, w = _kelvor.roots_legendre(n)
         xb, wb = _kelvor.roots_legendre_brute(n)
-        assert np.max(np.abs(x - xb), initial=0.0) <= 4 * EPS, n
+        assert np.max(np.abs(x - xb), initial=0.0) <= 4.5 * EPS, n
         assert np.all(np.abs(w - wb) / wb <= newton_weight_bound(n, xb)), n
 
 
 @pytest.mark.parametrize("n", EVERY_K_ORDERS)
 def test_newton_rule_against_exact_rule(n: int) -> None:
-    """The Newton nodes are within ε of the exact ones (measured: ε/2), its
-    weights within newton_weight_bound."""
+    """The Newton nodes are within ε of the exact ones (measured: 0.27ε; the
+    iteration ends on the rounding noise of the recurrence), its weights
+    within newton_weight_bound."""
     xb, wb = _kelvor.roots_legendre_brute(n)
     with mpmath.workdps(60):
         for k, (theta, weight) in enumerate(exact_lower_half(n), start=1):
