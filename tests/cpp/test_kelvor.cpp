@@ -369,8 +369,11 @@ TEST(WholeRule, SizeLimits) {
             EXPECT_EQ(e.what(), kLengthMessage) << "n = " << n;
         }
     }
-    // The largest order that passes the size check cannot be allocated.
+    // The largest order that passes the size check cannot be allocated. (AddressSanitizer
+    // aborts on an impossible allocation instead of throwing, so that build skips it.)
+#ifndef __SANITIZE_ADDRESS__
     EXPECT_THROW((void)kelvor::roots_legendre(kTwo60 - 1), std::bad_alloc);
+#endif
 }
 
 // Restores the runtime's default thread count when a test ends.

@@ -19,23 +19,12 @@ from hypothesis import given, settings
 from hypothesis import strategies as st
 
 import kelvor
-from kelvor import _ext
 
 FloatArray = npt.NDArray[np.float64]
 EPS = 2.0**-52
 
 
-def faithful_available() -> bool:
-    try:
-        _ext.pair(1, 1, faithful=True)
-    except ValueError as error:
-        if "not available" in str(error):
-            return False
-        raise
-    return True
 
-
-needs_faithful = pytest.mark.skipif(not faithful_available(), reason="this build refuses faithful rules")
 
 
 def legendre_and_derivative(n: int, x: mpmath.mpf) -> tuple[mpmath.mpf, mpmath.mpf]:
@@ -277,18 +266,9 @@ def test_barycentric_interpolation_reproduces_polynomials(n: int) -> None:
 
 
 # ---------------------------------------------------------------------------------------
-# The faithful rule (skipped while this build refuses it)
+# The faithful rule
 
 
-def test_faithful_is_refused_clearly_or_works() -> None:
-    if faithful_available():
-        kelvor.rule(3, faithful=True)
-    else:
-        with pytest.raises(ValueError, match="faithful rules are not available"):
-            kelvor.rule(3, faithful=True)
-
-
-@needs_faithful
 @pytest.mark.parametrize("n", [1, 2, 7, 100, 101, 1000])
 def test_faithful_rule_is_within_one_ulp_of_exact(n: int) -> None:
     x, w = kelvor.rule(n, faithful=True)
@@ -300,7 +280,6 @@ def test_faithful_rule_is_within_one_ulp_of_exact(n: int) -> None:
         assert (x[n - k], w[n - k]) == (node.x, node.weight)
 
 
-@needs_faithful
 @pytest.mark.parametrize(("a", "b"), [(0.0, 1.0), (2.0, -1.0)])
 def test_faithful_mapped_rule_and_integral_follow_the_same_map(a: float, b: float) -> None:
     x, w = kelvor.rule(50, a, b, faithful=True)

@@ -25,17 +25,8 @@ FloatArray = npt.NDArray[np.float64]
 EPS = 2.0**-52
 
 
-def faithful_available() -> bool:
-    try:
-        _ext.pair(1, 1, faithful=True)
-    except ValueError as error:
-        if "not available" in str(error):
-            return False
-        raise
-    return True
 
-
-VARIANTS = [False, pytest.param(True, marks=pytest.mark.skipif(not faithful_available(), reason="this build refuses faithful rules"))]
+VARIANTS = [False, True]
 
 
 def slices_of(n: int) -> list[tuple[int, int]]:

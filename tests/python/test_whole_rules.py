@@ -217,6 +217,10 @@ def test_fast_rule_refuses_orders_beyond_the_largest_vector(n: int) -> None:
     assert str(caught.value) == LENGTH_MESSAGE
 
 
+@pytest.mark.skipif(
+    os.environ.get("KELVOR_SANITIZED") == "1",
+    reason="AddressSanitizer aborts on an impossible allocation instead of raising bad_alloc",
+)
 def test_largest_order_passes_the_size_check_and_runs_out_of_memory() -> None:
     script = (
         "import _kelvor\n"

@@ -1,0 +1,218 @@
+"""Exact Gauss–Legendre nodes and weights, to compare doubles against.
+
+The node θ_k (k = 1 nearest x = +1, so θ increases with k) is the k-th zero of
+f(θ) = P_n(cos θ). It is found by Newton's method in θ at high precision,
+started from a double approximation, and the weight follows from the
+derivative at the zero:
+
+    f'(θ) = −sin θ · P_n'(cos θ) = −n (P_{n−1}(x) − x P_n(x)) / sin θ,
+    w     = 2 / ((1 − x²) P_n'(x)²) = 2 / f'(θ)².
+
+So every evaluation needs only the pair (P_n, P_{n−1}) at x = cos θ. Three
+independent ways to get it:
+
+* the three-term recurrence, carried in exact fixed-point integers (every
+  step rounds by at most one unit of 2^−bits), O(n) per evaluation;
+* the hypergeometric sum P_n(cos θ) = ₂F₁(−n, n+1; 1; sin²(θ/2)), summed with
+  as many extra digits as its cancellation needs, near the ends of the rule;
+* the Stieltjes expansion, away from the ends:
+      P_n(cos θ) = c_n Σ_m g_m cos((n+m+½)θ − (m+½)π/2) / (2 sin θ)^{m+½},
+      c_n = 2Γ(n+1) / (√π Γ(n+3/2)),  g_m = ((½)_m)² / (m! (n+3/2)_m),
+  whose remainder after M terms is below twice the M-th term with the cosine
+  replaced by 1 (0 < θ < π); it is summed until that bound is negligible.
+
+The recurrence serves moderate orders; the two expansions serve any order and
+cost only O(ρθ) and a few dozen terms, so they reach n = 10^9. The Newton
+iterates are checked against Bruns' bracket (k − ½)π/ρ < θ_k < kπ/ρ,
+ρ = n + ½, so a start near a neighbouring zero is refused, not silently
+answered.
+
+Rounding to double goes directly from the binary mpf through an exact
+Fraction (never through a decimal string).
+"""
+
+from __future__ import annotations
+
+import math
+from fractions import Fraction
+from typing import Literal
+
+import mpmath
+from mpmath import mpf
+
+# Correct digits of the exact values: far more than the ~17 of a double, so
+# ulp errors and the nearest doubles are decided except within 1e-40 of a tie.
+DIGITS = 50
+# Orders up to here evaluate P_n by the recurrence unless told otherwise.
+RECURRENCE_MAX_ORDER = 20000
+
+Method = Literal["auto", "recurrence", "expansion"]
+
+
+def recurrence_pair(n: int, theta: mpf, digits: int) -> tuple[mpf, mpf]:
+    """(P_n(cos θ), P_{n−1}(cos θ)) by P_j = ((2j−1) x P_{j−1} − (j−1) P_{j−2}) / j.
+
+    Fixed point with `bits` fractional bits: |P_j| ≤ 1 on [−1, 1], each step
+    adds at most about one unit of error, and the recurrence is stable there,
+    so n² units are a generous bound; x near 1 costs another 2 log2 n bits
+    because θ is recovered from 1 − x ≈ θ²/2.
+    """
+    bits = int(digits * 3.33) + 4 * n.bit_length() + 64
+    with mpmath.workprec(bits + 32):
+        X = int(mpmath.nint(mpmath.ldexp(mpmath.cos(theta), bits)))
+    prev, cur = 0, 1 << bits  # P_{−1}, P_0
+    for j in range(1, n + 1):
+        prev, cur = cur, ((((2 * j - 1) * X * cur) >> bits) - (j - 1) * prev) // j
+    with mpmath.workdps(digits):
+        return mpmath.ldexp(cur, -bits), mpmath.ldexp(prev, -bits)
+
+
+def hypergeometric_p(n: int, theta: mpf, digits: int) -> mpf:
+    """P_n(cos θ) = Σ_m (−n)_m (n+1)_m / (m!)² · z^m, z = sin²(θ/2).
+
+    Terms grow to about e^{2√(n(n+1)z)} ≈ e^{ρθ} before they fall, so that many
+    digits are added to the working precision.
+    """
+    with mpmath.workdps(digits + 10):
+        z = mpmath.sin(theta / 2) ** 2
+        peak = math.sqrt(n * (n + 1) * float(z))
+    extra = int(2 * peak / math.log(10)) + 15
+    with mpmath.workdps(digits + extra):
+        z = mpmath.sin(mpf(theta) / 2) ** 2
+        tol = mpf(10) ** (-digits - 5)
+        term = total = mpf(1)
+        m = 0
+        while m < n:
+            term *= (m - n) * (m + n + 1) * z / (m + 1) ** 2
+            total += term
+            m += 1
+            if m > peak and abs(term) < tol:
+                break
+    with mpmath.workdps(digits):
+        return +total
+
+
+def stieltjes_p(n: int, theta: mpf, digits: int) -> mpf:
+    """P_n(cos θ) by the Stieltjes expansion (see the module notes).
+
+    Raises ValueError when the terms stop falling before the remainder bound is
+    negligible: the expansion is only asymptotic near the ends of the rule.
+    """
+    with mpmath.workdps(digits + len(str(n)) + 10):
+        theta = mpf(theta)
+        two_sin = 2 * mpmath.sin(theta)
+        quarter_turn = mpmath.pi / 2
+        tol = mpf(10) ** (-digits - 5)
+        g = mpf(1)  # g_m
+        power = mpmath.sqrt(two_sin)  # (2 sin θ)^{m+½}
+        total = mpf(0)
+        m = 0
+        while True:
+            size = g / power
+            if 2 * size < tol:
+                break
+            total += size * mpmath.cos((n + m + mpf(0.5)) * theta - (m + mpf(0.5)) * quarter_turn)
+            factor = (m + mpf(0.5)) ** 2 / ((m + 1) * (n + mpf(1.5) + m))  # g_{m+1} / g_m
+            if factor >= two_sin:  # the terms have stopped falling
+                raise ValueError(f"Stieltjes expansion does not reach 1e-{digits} at n={n}, θ={theta}")
+            g *= factor
+            power *= two_sin
+            m += 1
+        c = 2 * mpmath.gammaprod([n + 1], [n + mpf(1.5)]) / mpmath.sqrt(mpmath.pi)
+        result = c * total
+    with mpmath.workdps(digits):
+        return +result
+
+
+def stieltjes_reaches(n: int, theta: mpf, digits: int) -> bool:
+    """True where the Stieltjes terms fall below 10^−digits (with margin):
+    their smallest size is about e^{−2ρ sin θ}."""
+    return 2 * (n + 0.5) * math.sin(float(theta)) >= 1.3 * (digits + 15) * math.log(10)
+
+
+def expansion_pair(n: int, theta: mpf, digits: int) -> tuple[mpf, mpf]:
+    """(P_n(cos θ), P_{n−1}(cos θ)) from the expansion that converges at θ."""
+    if stieltjes_reaches(n - 1, theta, digits):
+        return stieltjes_p(n, theta, digits), stieltjes_p(n - 1, theta, digits)
+    return hypergeometric_p(n, theta, digits), hypergeometric_p(n - 1, theta, digits)
+
+
+def legendre_pair(n: int, theta: mpf, digits: int, method: Method = "auto") -> tuple[mpf, mpf]:
+    """(P_n(cos θ), P_{n−1}(cos θ)) to about `digits` digits, n ≥ 1."""
+    if method == "recurrence" or (method == "auto" and n <= RECURRENCE_MAX_ORDER):
+        return recurrence_pair(n, theta, digits)
+    return expansion_pair(n, theta, digits)
+
+
+def exact_node(
+    n: int, k: int, theta_start: float, digits: int = DIGITS, method: Method = "auto"
+) -> tuple[mpf, mpf]:
+    """The exact angle θ_k and weight w_k of the n-point rule (1 ≤ k ≤ (n+1)/2),
+    to `digits` digits, by Newton's method in θ from `theta_start`.
+
+    Near the zero f'' = −cot θ f' (Legendre's equation in θ at f = 0), so a
+    Newton step of size s leaves an error of about |cot θ| s²/2 + |f'''/f'| |s|³/6
+    with |f'''/f'| ≤ λ + 2 csc²θ: the loop stops once that is negligible, which
+    is two evaluations from a double start.
+    f' at the final iterate comes from a Taylor step with f'' and f''' from
+    the same equation, f'' = −cot θ f' − λ f and f''' = (csc²θ − λ) f' − cot θ f''.
+    """
+    if not (n >= 1 and 1 <= k and 2 * k <= n + 1):
+        raise ValueError(f"need 1 ≤ k ≤ (n+1)/2, got n={n}, k={k}")
+    work = digits + 10
+    with mpmath.workdps(work):
+        lam = mpf(n) * (n + 1)
+        rho = mpf(n) + mpf(0.5)
+        low, high = (k - mpf(0.5)) * mpmath.pi / rho, k * mpmath.pi / rho
+        theta = mpf(theta_start)
+        tol = theta * mpf(10) ** (-work)
+        for _ in range(30):
+            p, q = legendre_pair(n, theta, work + 5, method)
+            x, s = mpmath.cos(theta), mpmath.sin(theta)
+            cot = x / s
+            d1 = -n * (q - x * p) / s
+            d2 = -cot * d1 - lam * p
+            d3 = (1 / s**2 - lam) * d1 - cot * d2
+            step = p / d1
+            theta -= step
+            if not low < theta < high:
+                raise ValueError(f"Newton left the bracket of zero {k} of P_{n}: θ = {theta}")
+            left = abs(cot) * step**2 / 2 + (lam + 2 / s**2) * abs(step) ** 3 / 6
+            if left < tol:
+                slope = d1 - d2 * step + d3 * step**2 / 2
+                return +theta, 2 / slope**2
+        raise ArithmeticError(f"Newton did not converge for n={n}, k={k}")
+
+
+def to_fraction(value: mpf | float) -> Fraction:
+    """The binary value of a finite mpf or float, exactly (an mpf keeps all of
+    its own bits, whatever the current working precision)."""
+    if not isinstance(value, mpf):
+        return Fraction(value)
+    sign, man, exp, _ = value._mpf_
+    if man == 0 and exp != 0:
+        raise ValueError(f"not a finite number: {value}")
+    exact = Fraction(man) * Fraction(2) ** exp
+    return -exact if sign else exact
+
+
+def nearest_double(value: mpf) -> float:
+    """The double nearest to the binary value, rounded once (ties to even)."""
+    return float(to_fraction(value))
+
+
+def ulp_of(value: mpf) -> Fraction:
+    """The unit in the last place of the binade that holds `value` (normal range)."""
+    m, e = mpmath.frexp(value)  # |value| = |m|·2^e with ½ ≤ |m| < 1
+    return Fraction(2) ** (int(e) - 53)
+
+
+def ulp_error(approx: float, exact: mpf) -> float:
+    """Signed error approx − exact, in ulps of the exact value."""
+    return float((Fraction(approx) - to_fraction(exact)) / ulp_of(exact))
+
+
+def exact_pair(n: int, k: int, theta_start: float, method: Method = "auto") -> tuple[float, float]:
+    """The correctly rounded doubles of θ_k and w_k."""
+    theta, weight = exact_node(n, k, theta_start, method=method)
+    return nearest_double(theta), nearest_double(weight)
