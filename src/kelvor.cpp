@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 #include "kelvor_dispatch.hpp"
+#include "rule_storage.hpp"
 #include "pair_formula.hpp"
 #include "series_kernel.hpp"
 
@@ -351,7 +352,7 @@ void roots_legendre_slice(unsigned long n, unsigned long start, unsigned long st
     }
 }
 
-std::pair<std::vector<double>, std::vector<double>> roots_legendre(unsigned long n) {
+std::pair<std::vector<double>, std::vector<double>> detail::zeroed_rule(unsigned long n) {
     if (n > kMaxRuleLength) throw std::length_error("cannot create std::vector larger than max_size()");
     std::vector<double> nodes;
     std::vector<double> weights;
@@ -368,8 +369,13 @@ std::pair<std::vector<double>, std::vector<double>> roots_legendre(unsigned long
         zero_fill(nodes, n);
         zero_fill(weights, n);
     }
-    roots_legendre_slice(n, 0, n, nodes.data(), weights.data());
     return {std::move(nodes), std::move(weights)};
+}
+
+std::pair<std::vector<double>, std::vector<double>> roots_legendre(unsigned long n) {
+    auto rule = detail::zeroed_rule(n);
+    roots_legendre_slice(n, 0, n, rule.first.data(), rule.second.data());
+    return rule;
 }
 
 void roots_legendre_brute(int n, double* nodes, double* weights) noexcept {

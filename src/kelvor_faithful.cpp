@@ -5,9 +5,9 @@
 
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 
 #include "kelvor_faithful_detail.hpp"
+#include "rule_storage.hpp"
 
 #define KELVOR_FAITHFUL_FMA 0
 #define KELVOR_FAITHFUL_KERNEL_NAME dekker_kernel
@@ -31,7 +31,6 @@ const Kernel& active_kernel() noexcept {
 namespace {
 
 constexpr unsigned long kMaxTabulatedOrder = 100;
-constexpr unsigned long kMaxRuleLength = 1152921504606846975UL;  // 2^60 - 1
 
 // Slot of node k ≤ (n + 1)/2 of an order n ≤ 100 in the tabulated columns.
 inline unsigned tabulated_slot(unsigned long n, unsigned long k) noexcept {
@@ -76,11 +75,9 @@ void roots_legendre_faithful_slice(unsigned long n, unsigned long start, unsigne
 }
 
 std::pair<std::vector<double>, std::vector<double>> roots_legendre_faithful(unsigned long n) {
-    if (n > kMaxRuleLength) throw std::length_error("cannot create std::vector larger than max_size()");
-    std::vector<double> nodes(n, 0.0);
-    std::vector<double> weights(n, 0.0);
-    roots_legendre_faithful_slice(n, 0, n, nodes.data(), weights.data());
-    return {std::move(nodes), std::move(weights)};
+    auto rule = detail::zeroed_rule(n);
+    roots_legendre_faithful_slice(n, 0, n, rule.first.data(), rule.second.data());
+    return rule;
 }
 
 }  // namespace kelvor
