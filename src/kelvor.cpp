@@ -56,7 +56,8 @@ inline QuadPair tabulated_lower(unsigned long n, unsigned long k) noexcept {
 // from the Bessel-zero asymptotics with v = 1/(n + ½) (pair_formula.hpp):
 //   θ = α + v²(α²/sin α)A1 + v⁴(α⁴/sin³α)A2 + v⁶(α⁶/sin⁵α)A3,   α = v·j_{0,k},
 //   w = 2v²(sin α/α)/J1(j_{0,k})² / (1 + qW1 + q²W2 + q³W3),   q = (vα/sin α)².
-// Within 2 ulp in θ and 3 ulp in w of the exact values. The index is carried as
+// About 2 ulp in θ and 3 ulp in w from the exact values (at worst 2.7 and 5.5 ulp
+// measured, bench/accuracy.md). The index is carried as
 // a 64-bit integer, so indices above 2^31 − 1 (orders ≥ 2^32 − 1) are served by
 // the same formula. j_{0,k} and J1(j_{0,k})² come from tables for k ≤ 20, and
 // J1² also for k = 21.
@@ -101,6 +102,7 @@ inline HalfRulePair pair_of(unsigned long n, unsigned long k) noexcept {
     const QuadPair mirror = tabulated_lower(n, n - k + 1);
     return {QuadPair(kPi - mirror.theta, mirror.weight), false};
 }
+
 // GNU OpenMP's thread pool does not survive fork(): in a child of a process
 // that has run a parallel region, the next region waits forever for workers
 // that were not copied. Python's multiprocessing forks by default on Linux, so
