@@ -9,27 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-find_python() {
-  local c
-  for c in "${KELVOR_PYTHON:-}" python3.13 /root/.pyenv/versions/3.13*/bin/python3.13 \
-           /usr/local/bin/python3.13 /usr/bin/python3.13; do
-    [ -n "$c" ] || continue
-    if command -v "$c" >/dev/null 2>&1 &&
-       "$c" -c 'import sys; sys.exit(sys.version_info[:2] != (3, 13))' 2>/dev/null; then
-      command -v "$c"; return 0
-    fi
-  done
-  echo "bench/run.sh: CPython 3.13 not found (set KELVOR_PYTHON)" >&2
-  return 1
-}
-
-if [ ! -f /usr/include/benchmark/benchmark.h ]; then
-  if [ "$(id -u)" = 0 ]; then
-    apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q libbenchmark-dev
-  else
-    echo "bench/run.sh: Google Benchmark missing; install libbenchmark-dev" >&2; exit 1
-  fi
-fi
+source tools/common.sh
+need_apt /usr/include/benchmark/benchmark.h libbenchmark-dev
 
 py=bench/.venv/bin/python
 if [ ! -x "$py" ]; then

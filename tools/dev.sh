@@ -5,19 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-find_python() {
-  local c
-  for c in "${KELVOR_PYTHON:-}" python3.13 /root/.pyenv/versions/3.13*/bin/python3.13 \
-           /usr/local/bin/python3.13 /usr/bin/python3.13; do
-    [ -n "$c" ] || continue
-    if command -v "$c" >/dev/null 2>&1 &&
-       "$c" -c 'import sys; sys.exit(sys.version_info[:2] != (3, 13))' 2>/dev/null; then
-      command -v "$c"; return 0
-    fi
-  done
-  echo "dev.sh: CPython 3.13 not found (set KELVOR_PYTHON)" >&2
-  return 1
-}
+source tools/common.sh
 
 venv() {
   if [ ! -x .venv/bin/python ]; then
@@ -27,17 +15,8 @@ venv() {
   .venv/bin/python -m pip install -q ".[test]"
 }
 
-need_gtest() {
-  [ -f /usr/include/gtest/gtest.h ] && return 0
-  if [ "$(id -u)" = 0 ]; then
-    apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q libgtest-dev
-  else
-    echo "dev.sh: GoogleTest missing; install libgtest-dev" >&2; return 1
-  fi
-}
-
 cpp_tests() {
-  need_gtest
+  need_apt /usr/include/gtest/gtest.h libgtest-dev
   cmake -S . -B build/cpp -DKELVOR_BUILD_TESTS=ON -DKELVOR_BUILD_PYTHON=OFF >/dev/null
   cmake --build build/cpp -j 2
   ctest --test-dir build/cpp --output-on-failure
