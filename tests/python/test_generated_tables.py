@@ -1,4 +1,4 @@
-"""The committed quadrature tables must be exactly what the generator makes."""
+"""The committed tables (quadrature and faithful) must be exactly what the generator makes."""
 from __future__ import annotations
 
 import re
@@ -11,21 +11,25 @@ import pytest
 REPO = Path(__file__).resolve().parents[2]
 GENERATOR = REPO / "tools" / "gen_tables.py"
 TABLES = REPO / "src" / "kelvor_tables.inc"
+FAITHFUL_TABLES = REPO / "src" / "kelvor_faithful_tables.inc"
 
 
 def test_committed_tables_match_generator(tmp_path: Path) -> None:
     pytest.importorskip("mpmath", reason="mpmath is needed to regenerate the tables")
-    fresh = tmp_path / "kelvor_tables.inc"
-    # The generator checks its own known values and exits non-zero on a mismatch.
+    fresh = {name: tmp_path / name for name in (TABLES.name, FAITHFUL_TABLES.name)}
+    # The generator checks its own known values and margins and exits non-zero on a failure.
     subprocess.run(
-        [sys.executable, str(GENERATOR), "--output", str(fresh)],
+        [sys.executable, str(GENERATOR), "--output", str(fresh[TABLES.name]),
+         "--faithful-output", str(fresh[FAITHFUL_TABLES.name])],
         check=True,
         cwd=REPO,
     )
-    assert fresh.read_bytes() == TABLES.read_bytes(), (
-        "src/kelvor_tables.inc differs from the generator output; regenerate it with "
-        "python tools/gen_tables.py --output src/kelvor_tables.inc"
-    )
+    for committed in (TABLES, FAITHFUL_TABLES):
+        assert fresh[committed.name].read_bytes() == committed.read_bytes(), (
+            f"src/{committed.name} differs from the generator output; regenerate the tables with "
+            "python tools/gen_tables.py --output src/kelvor_tables.inc "
+            "--faithful-output src/kelvor_faithful_tables.inc"
+        )
 
 
 def committed_entry(name: str, index: int) -> float:
