@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "floor_kernel.hpp"
-#include "kelvor_dispatch.hpp"
-#include "numpy_handoff.hpp"
+#include "core/dispatch.hpp"
+#include "python/numpy_handoff.hpp"
 
 namespace py = pybind11;
 

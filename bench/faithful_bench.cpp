@@ -17,7 +17,7 @@
 
 #include "kelvor/faithful.hpp"
 #include "kelvor/kelvor.hpp"
-#include "kelvor_faithful_detail.hpp"
+#include "faithful/detail.hpp"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "kelvor/faithful.hpp"
-#include "kelvor_faithful_detail.hpp"
+#include "faithful/detail.hpp"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "kelvor/kelvor.hpp"
-#include "kelvor_dispatch.hpp"
+#include "core/dispatch.hpp"
 
 namespace {
 

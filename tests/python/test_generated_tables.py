@@ -10,25 +10,25 @@ import pytest
 
 REPO = Path(__file__).resolve().parents[2]
 GENERATOR = REPO / "tools" / "gen_tables.py"
-TABLES = REPO / "src" / "kelvor_tables.inc"
-FAITHFUL_TABLES = REPO / "src" / "kelvor_faithful_tables.inc"
+TABLES = REPO / "src" / "core" / "tables.inc"
+FAITHFUL_TABLES = REPO / "src" / "faithful" / "tables.inc"
 
 
 def test_committed_tables_match_generator(tmp_path: Path) -> None:
     pytest.importorskip("mpmath", reason="mpmath is needed to regenerate the tables")
-    fresh = {name: tmp_path / name for name in (TABLES.name, FAITHFUL_TABLES.name)}
+    fresh = {TABLES: tmp_path / "core_tables.inc", FAITHFUL_TABLES: tmp_path / "faithful_tables.inc"}
     # The generator checks its own known values and margins and exits non-zero on a failure.
     subprocess.run(
-        [sys.executable, str(GENERATOR), "--output", str(fresh[TABLES.name]),
-         "--faithful-output", str(fresh[FAITHFUL_TABLES.name])],
+        [sys.executable, str(GENERATOR), "--output", str(fresh[TABLES]),
+         "--faithful-output", str(fresh[FAITHFUL_TABLES])],
         check=True,
         cwd=REPO,
     )
     for committed in (TABLES, FAITHFUL_TABLES):
-        assert fresh[committed.name].read_bytes() == committed.read_bytes(), (
-            f"src/{committed.name} differs from the generator output; regenerate the tables with "
-            "python tools/gen_tables.py --output src/kelvor_tables.inc "
-            "--faithful-output src/kelvor_faithful_tables.inc"
+        assert fresh[committed].read_bytes() == committed.read_bytes(), (
+            f"{committed.relative_to(REPO)} differs from the generator output; regenerate the tables with "
+            "python tools/gen_tables.py --output src/core/tables.inc "
+            "--faithful-output src/faithful/tables.inc"
         )
 
 

@@ -10,9 +10,9 @@
 
 #include <math.h>
 
-#include "kelvor_dispatch.hpp"
-#include "pair_formula.hpp"
-#include "simd_lanes.hpp"
+#include "core/dispatch.hpp"
+#include "core/pair_formula.hpp"
+#include "core/simd_lanes.hpp"
 
 namespace kelvor {
 namespace {

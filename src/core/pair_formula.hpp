@@ -20,7 +20,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "asymptotic_coefficients.hpp"
+#include "core/asymptotic_coefficients.hpp"
 
 namespace kelvor {
 namespace {

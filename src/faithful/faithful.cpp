@@ -6,12 +6,12 @@
 #include <cmath>
 #include <limits>
 
-#include "kelvor_faithful_detail.hpp"
-#include "rule_storage.hpp"
+#include "faithful/detail.hpp"
+#include "core/rule_storage.hpp"
 
 #define KELVOR_FAITHFUL_FMA 0
 #define KELVOR_FAITHFUL_KERNEL_NAME dekker_kernel
-#include "kelvor_faithful_instance.inc"
+#include "faithful/kernel_instance.inc"
 
 namespace kelvor {
 namespace faithful_detail {

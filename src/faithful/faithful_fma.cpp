@@ -4,8 +4,8 @@
 // fusing anything on its own.
 #include <cmath>
 
-#include "kelvor_faithful_detail.hpp"
+#include "faithful/detail.hpp"
 
 #define KELVOR_FAITHFUL_FMA 1
 #define KELVOR_FAITHFUL_KERNEL_NAME fma_kernel
-#include "kelvor_faithful_instance.inc"
+#include "faithful/kernel_instance.inc"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kelvor/kelvor.hpp"
-#include "numpy_handoff.hpp"
+#include "python/numpy_handoff.hpp"
 
 namespace py = pybind11;
 

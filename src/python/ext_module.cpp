@@ -9,9 +9,9 @@
 
 #include "kelvor/faithful.hpp"
 #include "kelvor/kelvor.hpp"
-#include "numpy_handoff.hpp"
-#include "rule_storage.hpp"
-#include "strict_index.hpp"
+#include "python/numpy_handoff.hpp"
+#include "core/rule_storage.hpp"
+#include "python/strict_index.hpp"
 
 namespace py = pybind11;
 

@@ -18,17 +18,17 @@
 #include <limits>
 #include <stdexcept>
 
-#include "kelvor_dispatch.hpp"
-#include "rule_storage.hpp"
-#include "pair_formula.hpp"
-#include "series_kernel.hpp"
+#include "core/dispatch.hpp"
+#include "core/rule_storage.hpp"
+#include "core/pair_formula.hpp"
+#include "core/series_kernel.hpp"
 
 namespace kelvor {
 namespace {
 
 // Angles and weights of the nodes with x > 0 for the orders 2 … 100, the
 // values P_n(0) / P_n'(0) (`Cl`), and the first zeros of J0 with J1² there.
-#include "kelvor_tables.inc"
+#include "core/tables.inc"
 
 constexpr double kHalfPi = 1.5707963267948966;
 // cos(kHalfPi), correctly rounded: the centre node of an odd tabulated rule.
