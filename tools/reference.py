@@ -216,3 +216,118 @@ def exact_pair(n: int, k: int, theta_start: float, method: Method = "auto") -> t
     """The correctly rounded doubles of θ_k and w_k."""
     theta, weight = exact_node(n, k, theta_start, method=method)
     return nearest_double(theta), nearest_double(weight)
+
+
+# --- Gauss–Lobatto and Gauss–Radau rules ---------------------------------------
+#
+# Node k = 1 is nearest x = +1 (θ increases with k), as for the Gauss–Legendre
+# rule; the fixed end nodes are exact.
+#
+# * Lobatto, n ≥ 2 points: θ = 0 and θ = π with weight 2/(n(n−1)); between them
+#   the n − 2 zeros of P'_m, m = n − 1, that is of
+#       f(θ) = P_{m−1}(x) − x P_m(x) = (1 − x²) P'_m(x)/m,  x = cos θ,
+#   with f'(θ) = (m + 1) sin θ P_m(x) (Legendre's equation), and weight
+#   2/(n(n − 1) P_m(x)²).
+# * Left Radau, n ≥ 1 points: θ = π with weight 2/n², and the n − 1 zeros of
+#       f(θ) = P_{n−1}(x) + P_n(x),
+#   f'(θ) = −n sin θ (P_{n−1} − P_n)/(1 − x), weight (1 − x)/(n² P_{n−1}(x)²).
+# * Right Radau: the mirror image, node k at π − θ of left node n + 1 − k.
+#
+# Newton in θ from the caller's start; the zero is identified by interlacing:
+# interior zero i (counted from θ = 0) lies between the i-th and (i+1)-th zero
+# of P_N (N = m for Lobatto, n for Radau), where P_N(cos θ) has the sign (−1)^i,
+# and Bruns' bounds put those zeros in ((i − ½)π/(N + ½), (i + 1)π/(N + ½)).
+# The zeros of f with the other sign in that bracket are its neighbours, so the
+# bracket and the sign together accept only zero i.
+
+ENDPOINT_KINDS = ("lobatto", "radau-left", "radau-right")
+
+
+def endpoint_fixed(kind: str, n: int, k: int) -> tuple[Fraction, Fraction] | None:
+    """(x, w) exactly for a fixed end node, None for an interior node."""
+    if kind == "lobatto":
+        if k in (1, n):
+            return Fraction(1 if k == 1 else -1), Fraction(2, n * (n - 1))
+    elif kind == "radau-left":
+        if k == n:
+            return Fraction(-1), Fraction(2, n * n)
+    elif kind == "radau-right":
+        if k == 1:
+            return Fraction(1), Fraction(2, n * n)
+    else:
+        raise ValueError(f"unknown rule kind {kind!r}")
+    return None
+
+
+def _endpoint_interior(kind: str, n: int, i: int, theta: mpf, digits: int, method: Method) -> tuple[mpf, mpf]:
+    """Zero i ≥ 1 (from θ = 0) of the Lobatto or left Radau f, and its weight."""
+    work = digits + 10
+    with mpmath.workdps(work):
+        big_n = n - 1 if kind == "lobatto" else n
+        rho = mpf(big_n) + mpf(0.5)
+        low, high = (i - mpf(0.5)) * mpmath.pi / rho, (i + 1) * mpmath.pi / rho
+        theta = mpf(theta)
+        tol = theta * mpf(10) ** (-work)
+        for _ in range(40):
+            p, q = legendre_pair(big_n, theta, work + 5, method)  # P_N, P_{N−1}
+            x, s = mpmath.cos(theta), mpmath.sin(theta)
+            if kind == "lobatto":
+                f = q - x * p
+                d1 = (big_n + 1) * s * p
+            else:
+                f = q + p
+                d1 = -n * s * (q - p) / (2 * mpmath.sin(theta / 2) ** 2)
+            step = f / d1
+            theta -= step
+            if not low < theta < high:
+                raise ValueError(f"Newton left the bracket of zero {i} ({kind}, n={n}): θ = {theta}")
+            if abs(step) < tol:
+                p, q = legendre_pair(big_n, theta, work + 5, method)
+                if (p > 0) != (i % 2 == 0):
+                    raise ValueError(f"Newton found a neighbour of zero {i} ({kind}, n={n})")
+                if kind == "lobatto":
+                    weight = 2 / (mpf(n) * (n - 1) * p * p)
+                else:  # 1 − x = 2 sin²(θ/2) without cancellation
+                    weight = 2 * mpmath.sin(theta / 2) ** 2 / (mpf(n) ** 2 * q * q)
+                return +theta, +weight
+        raise ArithmeticError(f"Newton did not converge ({kind}, n={n}, zero {i})")
+
+
+def endpoint_node(
+    kind: str, n: int, k: int, theta_start: float, digits: int = DIGITS, method: Method = "auto"
+) -> tuple[mpf, mpf]:
+    """Exact θ_k and w_k (1 ≤ k ≤ n) of the n-point Lobatto or Radau rule, to
+    `digits` digits; interior nodes by Newton's method from `theta_start`."""
+    if kind not in ENDPOINT_KINDS or not 1 <= k <= n or (kind == "lobatto" and n < 2):
+        raise ValueError(f"no node {k} in the {n}-point {kind} rule")
+    fixed = endpoint_fixed(kind, n, k)
+    with mpmath.workdps(digits + 10):
+        if fixed is not None:
+            theta = mpf(0) if fixed[0] == 1 else +mpmath.pi
+            return theta, mpf(fixed[1].numerator) / fixed[1].denominator
+        if kind == "radau-right":
+            theta, weight = _endpoint_interior("radau-left", n, n + 1 - k, mpmath.pi - mpf(theta_start), digits, method)
+            return +(mpmath.pi - theta), weight
+        i = k - 1 if kind == "lobatto" else k
+        return _endpoint_interior(kind, n, i, mpf(theta_start), digits, method)
+
+
+def endpoint_exact(kind: str, n: int, k: int, theta_start: float, method: Method = "auto") -> tuple[Fraction, Fraction, Fraction]:
+    """θ, x = cos θ and w of node k as exact binary fractions (50 digits and
+    more for interior nodes; the fixed nodes' x and w exactly)."""
+    fixed = endpoint_fixed(kind, n, k)
+    theta, weight = endpoint_node(kind, n, k, theta_start, method=method)
+    if fixed is not None:
+        return to_fraction(theta) if fixed[0] == -1 else Fraction(0), fixed[0], fixed[1]
+    if kind == "lobatto" and 2 * k == n + 1:  # the centre of an odd order: θ = π/2, x = 0
+        with mpmath.workdps(DIGITS + 10):
+            return to_fraction(mpmath.pi / 2), Fraction(0), to_fraction(weight)
+    with mpmath.workdps(DIGITS + 10):
+        x = mpmath.cos(theta)
+    return to_fraction(theta), to_fraction(x), to_fraction(weight)
+
+
+def endpoint_rounded(kind: str, n: int, k: int, theta_start: float, method: Method = "auto") -> tuple[float, float, float]:
+    """The correctly rounded doubles of θ, x and w of node k."""
+    theta, x, weight = endpoint_exact(kind, n, k, theta_start, method)
+    return float(theta), float(x), float(weight)
