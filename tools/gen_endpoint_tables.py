@@ -24,11 +24,13 @@ and the weights follow from u'(θ_k), with the constant fixed by u at θ = 0:
     Lobatto:     w = (ρ/(n(n − 1))) · sin θ_k · 2/(j J_2(j)²) · κ² θ'(t),
     left Radau:  w = (1/n) · sin θ_k · 2/(j J_1(j)²) · θ'(t)                (a = 0),
 
-κ = 1/θ'(0), θ'(t) = 1 + ε·Σ_i ε^(i−1) (f_i + 2 t² f_i')(t²). The Radau nodes
+κ = 1/θ'(0). The product θ'(t)·sin θ_k/sin t = 1 + Σ_i ε^i W_i(t²) is expanded
+and fitted as well, so that the evaluator needs the sine of t only. The Radau nodes
 beyond θ = π/2 come from the other end: φ = π − θ, (a, b) = (1, 0), ρ = n, and
 w = (1/n) · sin φ · 2/(j J_2(j)²) · κ² φ'(t). For k > 20 the zeros come from
-McMahon's expansion and 2/(j J_{a+1}(j)²) = π·S(j) from Hankel's modulus
-expansion, S(j) = 1 + Σ_s [(2s − 1)!!/(2s)!!] Π_{r≤s} (4a² − (2r − 1)²)/(2j)^(2s).
+McMahon's expansion in u = 1/β, β = π(k + a/2 − ¼), and 2/(j J_{a+1}(j)²) = π·S
+from Hankel's modulus expansion, S = 1 + Σ_s [(2s − 1)!!/(2s)!!] Π_{r≤s}
+(4a² − (2r − 1)²)/(2j)^(2s), rewritten as a series in u.
 
 Orders up to kMaxTabulatedOrder come from tables of correctly rounded values
 made by tools/reference.py; above it the expansion's truncation (six orders in
@@ -255,17 +257,45 @@ def chebyshev_fit(taylor: Sequence[mpf], tolerance: float, points: int = 60) -> 
     return in_s
 
 
-def family_polynomials(a: int, b: int) -> list[list[float]]:
-    """f_1 .. f_EPS_ORDERS as double monomial coefficients in s = t², lowest first."""
-    shift = inverse_shift(a, b)
+def t_cot_t() -> Series:
+    """t·cot t = Σ_k (−1)^k 2^(2k) B_2k t^(2k)/(2k)! as a series (ε^0 only)."""
+    out = Series.constant(0)
+    for k in range(SERIES_LENGTH // 2):
+        c = (-1) ** k * 2 ** (2 * k) * _bernoulli(2 * k) / math.factorial(2 * k)
+        out.c[0, 2 * k] = LD(c.numerator) / LD(c.denominator)
+    return out
+
+
+def weight_factor(shift: Series) -> Series:
+    """θ'(t)·sin θ/sin t − 1 with θ = t + δ(t): sin(t + δ)/sin t = cos δ + (t cot t)(sin δ)/t."""
+    one = Series.constant(1)
+    cos_delta = shift.power_series([LD((-1) ** (m // 2) / math.factorial(m)) if m % 2 == 0 else LD(0)
+                                    for m in range(EPS_ORDERS + 1)])
+    sin_delta = shift.power_series([LD((-1) ** (m // 2) / math.factorial(m)) if m % 2 == 1 else LD(0)
+                                    for m in range(EPS_ORDERS + 1)])
+    ratio = cos_delta + t_cot_t() * sin_delta.over_theta(1)
+    slope = one + shift.derivative()
+    return slope * ratio - one
+
+
+def fitted(series: Series, parity: int) -> list[list[float]]:
+    """The ε^i rows (i = 1 .. EPS_ORDERS) of an odd (parity 1, divided by t) or even
+    (parity 0) series, fitted as polynomials in s = t², double coefficients, lowest first."""
     eps = 1 / mpf(RHO_MIN) ** 2
     out = []
     with mpmath.workdps(40):
         for i in range(1, EPS_ORDERS + 1):
-            taylor = [_ld_to_mpf(shift.c[i, 2 * j + 1]) for j in range(SERIES_LENGTH // 2 - 2 * EPS_ORDERS)]
+            taylor = [_ld_to_mpf(series.c[i, 2 * j + parity]) for j in range(SERIES_LENGTH // 2 - 2 * EPS_ORDERS)]
             fit = chebyshev_fit(taylor, FIT_TOLERANCE / float(eps**i))
             out.append([float(c) for c in fit])
     return out
+
+
+def family_polynomials(a: int, b: int) -> tuple[list[list[float]], list[list[float]]]:
+    """f_1 .. f_6 of the angle, θ = t + t·Σ ε^i f_i(s), and W_1 .. W_6 of the weight,
+    θ'(t)·sin θ/sin t = 1 + Σ ε^i W_i(s), each as double coefficients in s, lowest first."""
+    shift = inverse_shift(a, b)
+    return fitted(shift, 1), fitted(weight_factor(shift), 0)
 
 
 # --- Bessel zeros ----------------------------------------------------------------------
@@ -325,13 +355,39 @@ def mcmahon(nu: int, terms: int) -> list[Fraction]:
 
 
 def modulus_series(nu: int, terms: int) -> list[Fraction]:
-    """b_s of S(j) = 2/(π j J_{ν+1}(j)²) = 1 + Σ_{s≥1} b_s j^(−2s) at the zeros of J_ν."""
-    out = []
+    """b_s of S = 2/(π j J_{ν+1}(j)²) = 1 + Σ_{s≥1} b_s u^(2s) at the zero j = β + δ(u),
+    u = 1/β: Hankel's modulus expansion 1 + Σ_s [(2s − 1)!!/(2s)!!] Π_{r≤s}
+    (4ν² − (2r − 1)²)/(2j)^(2s), with 1/j = u/(1 + uδ) from McMahon's series."""
+    length = 2 * terms + 1
+    delta = mcmahon(nu, terms)
+    u_delta = [Fraction(0)] * length  # u·δ = Σ c_s u^(2s+2)
+    for s_, c in enumerate(delta):
+        if 2 * s_ + 2 < length:
+            u_delta[2 * s_ + 2] = c
+
+    def mul(p: list[Fraction], q: list[Fraction]) -> list[Fraction]:
+        c = [Fraction(0)] * length
+        for i, x in enumerate(p):
+            if x:
+                for j, y in enumerate(q[: length - i]):
+                    c[i + j] += x * y
+        return c
+
+    inverse = [Fraction(0)] * length  # 1/(1 + uδ)
+    term = [Fraction(1)] + [Fraction(0)] * (length - 1)
+    for _ in range(length):
+        inverse = [x + y for x, y in zip(inverse, term)]
+        term = [-c for c in mul(term, u_delta)]
+    y = mul([Fraction(0), Fraction(1)] + [Fraction(0)] * (length - 2), inverse)  # 1/j
+    y2 = mul(y, y)
+    total = [Fraction(1)] + [Fraction(0)] * (length - 1)
+    power = [Fraction(1)] + [Fraction(0)] * (length - 1)
     c = Fraction(1)
-    for s in range(1, terms + 1):
-        c *= Fraction(2 * s - 1, 2 * s) * (4 * nu * nu - (2 * s - 1) ** 2) / 4
-        out.append(c)
-    return out
+    for s_ in range(1, terms + 1):
+        c *= Fraction(2 * s_ - 1, 2 * s_) * Fraction(4 * nu * nu - (2 * s_ - 1) ** 2, 4)
+        power = mul(power, y2)
+        total = [x + c * p for x, p in zip(total, power)]
+    return [total[2 * s_] for s_ in range(1, terms + 1)]
 
 
 def split_double_double(value: mpf) -> tuple[float, float]:
@@ -411,8 +467,9 @@ def render() -> str:
         "// EndpointShift<F>[i][j]: coefficient of s^j in f_(i+1)(s), s = t², of",
         "//   θ = t + t·Σ_i ε^i f_i(s) for family F (Lobatto: a = b = 1; RadauNear: the",
         "//   left Radau rule from θ = 0, a = 0, b = 1; RadauFar: from θ = π, a = 1, b = 0).",
+        "// EndpointWeight<F>[i][j]: the same for W_(i+1)(s) of θ'(t)·sin θ/sin t = 1 + Σ_i ε^i W_i(s).",
         "// McMahonOne: j_(1,k) − β in u = 1/β, β = π(k + ¼): coefficients of u, u³, …",
-        "// ModulusZero, ModulusOne: b_s of 2/(π j J_(ν+1)(j)²) = 1 + Σ b_s j^(−2s), ν = 0, 1.",
+        "// ModulusZero, ModulusOne: b_s of 2/(π j J_(ν+1)(j)²) = 1 + Σ b_s u^(2s) at j = j_(ν,k), u = 1/β, ν = 0, 1.",
         "// BesselOneZeros, BesselOneFactor: j_(1,k) and 2/(j J_2(j)²), k = 1 .. 20.",
         "// LobattoOffset/LobattoNodes, RadauOffset/RadauNodes: θ, π − θ, x, w of the",
         "//   interior nodes of every order up to EndpointMaxTabulatedOrder (Lobatto",
@@ -424,18 +481,16 @@ def render() -> str:
         f"constexpr int EndpointEpsOrders = {EPS_ORDERS};",
         "",
     ]
-    degree = 0
-    polys = {}
-    for name, (a, b) in FAMILIES.items():
-        polys[name] = family_polynomials(a, b)
-        degree = max(degree, max(len(p) for p in polys[name]))
+    polys = {name: family_polynomials(a, b) for name, (a, b) in FAMILIES.items()}
+    degree = max(len(p) for angle, weight in polys.values() for p in angle + weight)
     out.append(f"constexpr int EndpointShiftLength = {degree};")
-    for name, rows in polys.items():
+    for name, (angle, weight) in polys.items():
         title = {"lobatto": "Lobatto", "radau_near": "RadauNear", "radau_far": "RadauFar"}[name]
-        flat = []
-        for row in rows:
-            flat.extend(row + [0.0] * (degree - len(row)))
-        out.append(format_array(f"EndpointShift{title}", flat).replace(f"[{len(flat)}]", f"[{EPS_ORDERS * degree}]"))
+        for kind, rows in (("Shift", angle), ("Weight", weight)):
+            flat = []
+            for row in rows:
+                flat.extend(row + [0.0] * (degree - len(row)))
+            out.append(format_array(f"Endpoint{kind}{title}", flat))
     mc = mcmahon(1, MCMAHON_TERMS)
     out.append(format_array("McMahonOne", [float(c) for c in mc]))
     out.append(format_array("ModulusZero", [float(c) for c in modulus_series(0, SERIES_TERMS)]))
@@ -465,7 +520,8 @@ def check() -> None:
             for k in (21, 40):
                 j = mpmath.besseljzero(nu, k)
                 exact = 2 / (mpmath.pi * j * mpmath.besselj(nu + 1, j) ** 2)
-                series = 1 + sum(mpf(c.numerator) / c.denominator / j ** (2 * s + 2) for s, c in enumerate(b))
+                u = 1 / ((k + mpf(nu) / 2 - mpf(0.25)) * mpmath.pi)
+                series = 1 + sum(mpf(c.numerator) / c.denominator * u ** (2 * s + 2) for s, c in enumerate(b))
                 if abs(series / exact - 1) > 1e-22:
                     raise AssertionError(f"modulus series ν = {nu} at k = {k}: {series / exact - 1}")
             mc = mcmahon(nu, MCMAHON_TERMS)

@@ -21,6 +21,12 @@ struct DoubleDouble {
     double lo;
 };
 
+struct EndpointResult {
+    double theta;
+    double x;
+    double weight;
+};
+
 struct Kernel {
     // Requires 100 < n and 1 ≤ k ≤ (n + 1)/2.
     LowerNode (*lower_node)(unsigned long n, unsigned long k) noexcept;
@@ -29,6 +35,10 @@ struct Kernel {
                        double* w) noexcept;
     // sin t and cos t for |t| < 1 + 2^-9.
     void (*sincos)(DoubleDouble t, DoubleDouble* sin_t, DoubleDouble* cos_t) noexcept;
+    // Lobatto (rule 0), left Radau (1), right Radau (2) node k of order n (interim).
+    EndpointResult (*endpoint)(int rule, unsigned long n, unsigned long k) noexcept;
+    void (*endpoint_slice)(int rule, unsigned long n, unsigned long start, unsigned long stop, double* x,
+                           double* w) noexcept;
 };
 
 // Exact products by fused multiply–add: only for CPUs where cpu_has_fma().

@@ -1,0 +1,428 @@
+// Gauss–Lobatto and Gauss–Radau nodes and weights in double-double, one node
+// in constant time.
+//
+// Included inside the anonymous namespace of each build of the faithful kernel,
+// after its double-double arithmetic and sine/cosine and after the generated
+// endpoint/tables.inc, whose generator (tools/gen_endpoint_tables.py) derives
+// the method. In short: the interior nodes are zeros of Jacobi polynomials
+// P_m^(a,b)(cos θ); a Liouville transform ζ(θ) maps their differential
+// equation onto Bessel's exactly, so the zeros satisfy ζ(θ_k) = j_{a,k}/ρ, and
+//   θ = t + t·ε·P(t²),   θ'(t) = 1 + ε·Q(t²),   t = j_{a,k}/ρ, ε = ρ^−2,
+// with P and Q polynomials whose coefficients depend on the order only. The
+// weights are w = C_n · sin θ · 2/(j J_{a+1}(j)²) · κ^{2a} θ'(t).
+//
+// Families, each counted from its own end (index i ≥ 1 of the interior zero):
+//   Lobatto:    a = b = 1, ρ = n − ½, C_n = ρ/(n(n − 1)), nodes i ≤ (n − 1)/2;
+//   RadauNear:  left Radau from θ = 0, a = 0, ρ = n, C_n = 1/n, i ≤ n/2;
+//   RadauFar:   left Radau from θ = π (angle φ = π − θ), a = 1, ρ = n, C_n = 1/n,
+//               i ≤ (n − 1)/2.
+// What is carried in double-double: t (or, near the middle, γ = π/2 − t), its
+// sine and cosine, C_n, the Bessel factor, and the products forming x and w;
+// the shift δ = t·ε·P and the small relative corrections stay in double,
+// where their size (below 3e-5) leaves their roundings below 1e-20.
+
+constexpr int kEndpointBlock = 8;
+
+enum class EndpointFamily { Lobatto, RadauNear, RadauFar };
+
+// Per-order constants of one family.
+struct EndpointOrder {
+    unsigned long n;
+    EndpointFamily family;
+    int a;             // Bessel order at this end: 0 or 1
+    DD v;              // 1/ρ
+    double eps;        // ρ^−2
+    DD scale;          // C_n
+    DD scale_pi;       // π·C_n
+    double kappa2m1;   // κ^{2a} − 1
+    double shift[EndpointShiftLength];  // P's coefficients, lowest power first
+    double weight[EndpointShiftLength];  // W's: θ'(t)·sin θ/sin t = 1 + ε·W(t²)
+};
+
+KELVOR_FAITHFUL_INLINE DD dd_div(DD a, DD b) noexcept { return mul(a, recip(b)); }
+
+inline EndpointOrder endpoint_order(unsigned long n, EndpointFamily family) noexcept {
+    EndpointOrder o;
+    o.n = n;
+    o.family = family;
+    o.a = family == EndpointFamily::RadauNear ? 0 : 1;
+    const double* table = family == EndpointFamily::Lobatto     ? EndpointShiftLobatto
+                          : family == EndpointFamily::RadauNear ? EndpointShiftRadauNear
+                                                                : EndpointShiftRadauFar;
+    const double* weight = family == EndpointFamily::Lobatto     ? EndpointWeightLobatto
+                           : family == EndpointFamily::RadauNear ? EndpointWeightRadauNear
+                                                                 : EndpointWeightRadauFar;
+    const DD nn = exact_integer_plus(n, 0.0);
+    const DD rho = family == EndpointFamily::Lobatto ? exact_integer_plus(n - 1, 0.5) : nn;
+    o.v = recip(rho);
+    o.eps = o.v.hi * o.v.hi;
+    if (family == EndpointFamily::Lobatto) {
+        o.scale = dd_div(rho, mul(nn, exact_integer_plus(n - 1, 0.0)));  // ρ/(n(n − 1))
+    } else {
+        o.scale = recip(nn);
+    }
+    o.scale_pi = mul(o.scale, kPi);
+    for (int j = 0; j < EndpointShiftLength; ++j) {
+        // Σ_i ε^(i−1) f_i and Σ_i ε^(i−1) W_i, coefficient by coefficient
+        double c = table[(EndpointEpsOrders - 1) * EndpointShiftLength + j];
+        double d = weight[(EndpointEpsOrders - 1) * EndpointShiftLength + j];
+        for (int i = EndpointEpsOrders - 2; i >= 0; --i) {
+            c = c * o.eps + table[i * EndpointShiftLength + j];
+            d = d * o.eps + weight[i * EndpointShiftLength + j];
+        }
+        o.shift[j] = c;
+        o.weight[j] = d;
+    }
+    // κ = 1/θ'(0) = 1/(1 + ε·P(0)); κ² − 1 = −e(2 + e)/(1 + e)², e = ε·P(0)
+    const double e = o.eps * o.shift[0];
+    o.kappa2m1 = o.a == 1 ? -e * (2.0 + e) / ((1.0 + e) * (1.0 + e)) : 0.0;
+    return o;
+}
+
+// Σ c[j] s^j, j < EndpointShiftLength = 16, by Estrin's scheme: pairs, then
+// pairs of pairs, so that the dependency chain is four levels deep instead of 15.
+static_assert(EndpointShiftLength == 16, "the evaluation below is written for 16 coefficients");
+KELVOR_FAITHFUL_INLINE double endpoint_poly(const double* c, double s) noexcept {
+    const double s2 = s * s;
+    const double s4 = s2 * s2;
+    const double s8 = s4 * s4;
+    const double p0 = c[0] + c[1] * s, p1 = c[2] + c[3] * s, p2 = c[4] + c[5] * s, p3 = c[6] + c[7] * s;
+    const double p4 = c[8] + c[9] * s, p5 = c[10] + c[11] * s, p6 = c[12] + c[13] * s, p7 = c[14] + c[15] * s;
+    const double q0 = p0 + p1 * s2, q1 = p2 + p3 * s2, q2 = p4 + p5 * s2, q3 = p6 + p7 * s2;
+    return (q0 + q1 * s4) + (q2 + q3 * s4) * s8;
+}
+
+// The zero j_{a,i} as β + μ (β = π(i + a/2 − ¼)), and the Bessel weight factor
+// 2/(j J_{a+1}(j)²) as factor·(1 + factor_excess), factor = π unless tabulated.
+struct EndpointZero {
+    DD j;
+    DD mu;
+    DD factor;
+    double factor_excess;
+    bool tabulated;
+};
+
+// i ≤ 20: from the tables.
+KELVOR_FAITHFUL_INLINE EndpointZero endpoint_table_zero(int a, unsigned long i) noexcept {
+    const double* zeros = a == 1 ? BesselOneZeros : FaithfulZeros;
+    const double* factors = a == 1 ? BesselOneFactor : FaithfulWeightFactor;
+    EndpointZero z;
+    z.j = DD{zeros[2 * i - 2], zeros[2 * i - 1]};
+    z.mu = add(z.j, neg(mul(kPi, exact_integer_plus(i, a == 1 ? 0.25 : -0.25))));
+    z.factor = DD{factors[2 * i - 2], factors[2 * i - 1]};
+    z.factor_excess = 0.0;
+    z.tabulated = true;
+    return z;
+}
+
+// McMahon's coefficient of u^(2s+1) for J_A (J_0: the Legendre evaluator's,
+// stored from u¹⁷ down to u).
+template <int A>
+KELVOR_FAITHFUL_INLINE double mcmahon_coefficient(int s) noexcept {
+    return A == 1 ? McMahonOne[s] : coefficients::kMcMahon[8 - s];
+}
+
+// i > 20, from h = i + A/2 − ¼: μ = c₁u + u³(c₃ + c₅u² + …) with u = 1/β, the
+// first term in double-double; 2/(j J_{A+1}(j)²) = π·(1 + Σ b_s u^2s).
+template <int A>
+KELVOR_FAITHFUL_INLINE EndpointZero endpoint_series_zero(DD h) noexcept {
+    const DD beta = mul(kPi, h);
+    const DD u = recip(beta);
+    const double u2 = u.hi * u.hi;
+    const double u4 = u2 * u2;
+    const double u8 = u4 * u4;
+    // Both series by Estrin's scheme (short dependency chains): tail = Σ_{s=1..8} c_s u^(2s−2).
+    const auto c = [](int s) { return mcmahon_coefficient<A>(s); };
+    const double tail = ((c(1) + c(2) * u2) + (c(3) + c(4) * u2) * u4) +
+                        ((c(5) + c(6) * u2) + (c(7) + c(8) * u2) * u4) * u8;
+    EndpointZero z;
+    z.mu = add(mul(u, c(0)), (tail * u2) * u.hi);
+    z.j = add(beta, z.mu);
+    const double* b = A == 1 ? ModulusOne : ModulusZero;  // Σ_{s=0..8} b[s] u^(2s)
+    const double series = ((b[0] + b[1] * u2) + (b[2] + b[3] * u2) * u4) +
+                          ((b[4] + b[5] * u2) + (b[6] + b[7] * u2) * u4) * u8 + b[8] * (u8 * u8);
+    z.factor = kPi;
+    z.factor_excess = series * u2;
+    z.tabulated = false;
+    return z;
+}
+
+// Whether index i of this family is taken near the middle (argument γ = π/2 − t).
+KELVOR_FAITHFUL_INLINE bool endpoint_near_middle(const EndpointOrder& o, unsigned long i) noexcept {
+    return i > o.n / 4;
+}
+
+// Near the middle, γ = π/2 − t = v·(π/2·M − μ) with M = m + quarter: ρπ/2 − β
+// exactly, M = (n − 1 − 2i) for Lobatto and n − 2i ± ½ for Radau.
+KELVOR_FAITHFUL_INLINE DD endpoint_middle_multiple(const EndpointOrder& o, unsigned long i) noexcept {
+    if (o.family == EndpointFamily::Lobatto) return exact_integer_plus((o.n - 1) - 2 * i, 0.0);
+    return exact_integer_plus(o.n - 2 * i, o.family == EndpointFamily::RadauNear ? 0.5 : -0.5);
+}
+
+// The argument of the sine/cosine: t = v·j near the end, γ = v·(π/2·M − μ) near the middle.
+template <bool Middle>
+KELVOR_FAITHFUL_INLINE DD endpoint_argument(const EndpointOrder& o, const EndpointZero& z, DD multiple) noexcept {
+    return Middle ? mul(o.v, add(mul(kHalfPi, multiple), neg(z.mu))) : mul(o.v, z.j);
+}
+
+// One interior node before rounding: the angle from the family's own end
+// (θ for Lobatto and RadauNear, φ = π − θ for RadauFar), cos of it, and w.
+struct EndpointNodeDD {
+    DD angle;
+    DD x;
+    DD weight;
+};
+
+template <bool Middle>
+KELVOR_FAITHFUL_INLINE EndpointNodeDD endpoint_finish(const EndpointOrder& o, const EndpointZero& z, DD base,
+                                                      const SinCos& sc) noexcept {
+    const double t = Middle ? add(kHalfPi, neg(base)).hi : base.hi;
+    const double s = t * t;
+    const double delta = t * (o.eps * endpoint_poly(o.shift, s));
+    const double weight_excess = o.eps * endpoint_poly(o.weight, s);  // θ'(t)·sin θ/sin t − 1
+    const double d2 = delta * delta;
+    const double cos_tail = d2 * (-0.5 + d2 * 0.041666666666666664);                          // cos δ − 1
+    const double sin_tail = delta * d2 * (-0.16666666666666666 + d2 * 0.008333333333333333);  // sin δ − δ
+    // Near the end: angle = t + δ, x = cos(t + δ); sin t = sin t.
+    // Near the middle: angle = π/2 − (γ − δ), x = sin(γ − δ); sin t = cos γ.
+    const double sin_hi = sc.sin.hi, sin_lo = sc.sin.lo, cos_hi = sc.cos.hi, cos_lo = sc.cos.lo;
+    const DD c{Middle ? sin_hi : cos_hi, Middle ? sin_lo : cos_lo};  // x = c·cos δ − d·sin δ
+    const DD d{Middle ? cos_hi : sin_hi, Middle ? cos_lo : sin_lo};  // sin t
+    EndpointNodeDD node;
+    const DD x = add(c, neg(mul(d, delta)));
+    node.x = fast_two_sum(x.hi, x.lo + (c.hi * cos_tail - d.hi * sin_tail));
+    node.angle = Middle ? add(kHalfPi, neg(add(base, -delta))) : add(base, delta);
+    // w = C_n · sin t · factor · (1 + factor_excess)(1 + κ^{2a} − 1)(1 + weight_excess)
+    const double g1 = o.kappa2m1 + weight_excess + o.kappa2m1 * weight_excess;
+    const double excess = g1 + z.factor_excess + g1 * z.factor_excess;
+    const DD w = z.tabulated ? mul(mul(o.scale, d), z.factor) : mul(o.scale_pi, d);
+    node.weight = fast_two_sum(w.hi, w.lo + w.hi * excess);
+    return node;
+}
+
+template <int A>
+KELVOR_FAITHFUL_INLINE EndpointNodeDD endpoint_node_dd_a(const EndpointOrder& o, unsigned long i) noexcept {
+    const EndpointZero z = i <= 20 ? endpoint_table_zero(A, i)
+                                   : endpoint_series_zero<A>(exact_integer_plus(i, A == 1 ? 0.25 : -0.25));
+    if (endpoint_near_middle(o, i)) {
+        const DD base = endpoint_argument<true>(o, z, endpoint_middle_multiple(o, i));
+        return endpoint_finish<true>(o, z, base, sincos(base));
+    }
+    const DD base = endpoint_argument<false>(o, z, DD{0.0, 0.0});
+    return endpoint_finish<false>(o, z, base, sincos(base));
+}
+
+inline EndpointNodeDD endpoint_node_dd(const EndpointOrder& o, unsigned long i) noexcept {
+    return o.a == 1 ? endpoint_node_dd_a<1>(o, i) : endpoint_node_dd_a<0>(o, i);
+}
+
+// Nodes i0 … i0 + kEndpointBlock − 1 of one family and one regime, i0 > 20 and all
+// indices below 2^50: the same operations as endpoint_node_dd lane by lane, in
+// three passes (arguments, table loads, the rest) that the compiler vectorises.
+// Writes x (of the family's own angle) and w.
+template <int A, bool Middle>
+KELVOR_FAITHFUL_INLINE void endpoint_block(const EndpointOrder& o, unsigned long i0, double* xs,
+                                           double* ws) noexcept {
+    const double h0 = static_cast<double>(i0) + (A == 1 ? 0.25 : -0.25);
+    const DD m0 = endpoint_middle_multiple(o, i0);  // exact in its high part below 2^52
+    double arg_hi[kEndpointBlock], arg_lo[kEndpointBlock], r_hi[kEndpointBlock], r_lo[kEndpointBlock], sign[kEndpointBlock];
+    double mu_hi[kEndpointBlock], mu_lo[kEndpointBlock], excess[kEndpointBlock];
+    int row[kEndpointBlock];
+    for (int l = 0; l < kEndpointBlock; ++l) {
+        const double step = static_cast<double>(l);
+        const EndpointZero z = endpoint_series_zero<A>(DD{h0 + step, 0.0});
+        const DD arg = endpoint_argument<Middle>(o, z, DD{m0.hi - (step + step), 0.0});
+        const Reduced red = reduce(arg);
+        arg_hi[l] = arg.hi;
+        arg_lo[l] = arg.lo;
+        r_hi[l] = red.r.hi;
+        r_lo[l] = red.r.lo;
+        sign[l] = red.sign;
+        row[l] = red.row;
+        mu_hi[l] = z.mu.hi;
+        mu_lo[l] = z.mu.lo;
+        excess[l] = z.factor_excess;
+    }
+    double s_hi[kEndpointBlock], s_lo[kEndpointBlock], c_hi[kEndpointBlock], c_lo[kEndpointBlock];
+    for (int l = 0; l < kEndpointBlock; ++l) {
+        const double* entry = FaithfulSinCos + row[l];
+        s_hi[l] = entry[0];
+        s_lo[l] = entry[1];
+        c_hi[l] = entry[2];
+        c_lo[l] = entry[3];
+    }
+    for (int l = 0; l < kEndpointBlock; ++l) {
+        const SinCos sc = sincos_reduced(Reduced{DD{r_hi[l], r_lo[l]}, row[l], sign[l]}, DD{s_hi[l], s_lo[l]},
+                                         DD{c_hi[l], c_lo[l]});
+        EndpointZero z;
+        z.mu = DD{mu_hi[l], mu_lo[l]};
+        z.j = DD{0.0, 0.0};
+        z.factor = kPi;
+        z.factor_excess = excess[l];
+        z.tabulated = false;
+        const EndpointNodeDD node = endpoint_finish<Middle>(o, z, DD{arg_hi[l], arg_lo[l]}, sc);
+        xs[l] = node.x.hi;
+        ws[l] = node.weight.hi;
+    }
+}
+
+// --- the rules, node by node ----------------------------------------------------------
+
+// A node of a Lobatto or Radau rule, rounded: θ, π − θ, x = cos θ and w.
+struct EndpointNode {
+    double theta;
+    double theta_mirror;
+    double x;
+    double weight;
+};
+
+// 2/d for an exact integer d = p·q (p, q < 2^64), to double-double accuracy.
+KELVOR_FAITHFUL_INLINE double two_over_product(unsigned long p, unsigned long q) noexcept {
+    return dd_div(DD{2.0, 0.0}, mul(exact_integer_plus(p, 0.0), exact_integer_plus(q, 0.0))).hi;
+}
+
+KELVOR_FAITHFUL_INLINE EndpointNode endpoint_round(const EndpointNodeDD& d) noexcept {
+    return {d.angle.hi, add(kPi, neg(d.angle)).hi, d.x.hi, d.weight.hi};
+}
+
+KELVOR_FAITHFUL_INLINE EndpointNode endpoint_mirror(const EndpointNode& p) noexcept {
+    return {p.theta_mirror, p.theta, -p.x, p.weight};
+}
+
+KELVOR_FAITHFUL_INLINE EndpointNode endpoint_row(const double* row) noexcept {
+    return {row[0], row[1], row[2], row[3]};
+}
+
+// Lobatto node k (k = 1 nearest x = +1) of the n-point rule, 2 ≤ n, 1 ≤ k ≤ n.
+// `o` is endpoint_order(n, Lobatto) (unused for n ≤ the tabulated orders).
+inline EndpointNode lobatto_node(const EndpointOrder& o, unsigned long n, unsigned long k) noexcept {
+    if (k == 1 || k == n) {
+        const EndpointNode end{0.0, kPi.hi, 1.0, two_over_product(n, n - 1)};
+        return k == 1 ? end : endpoint_mirror(end);
+    }
+    const bool lower = k - 1 <= n - k;
+    const unsigned long kk = lower ? k : n + 1 - k;
+    EndpointNode p;
+    if (n <= EndpointMaxTabulatedOrder) {
+        p = endpoint_row(LobattoNodes + 4 * (LobattoOffset[n] + (kk - 2)));
+    } else {
+        p = endpoint_round(endpoint_node_dd(o, kk - 1));
+        if (2 * kk == n + 1) {  // the centre of an odd order: θ = π/2 and x = 0 exactly
+            p.theta = kHalfPi.hi;
+            p.theta_mirror = kHalfPi.hi;
+            p.x = 0.0;
+        }
+    }
+    return lower ? p : endpoint_mirror(p);
+}
+
+// Left Radau node k (fixed node k = n at x = −1) of the n-point rule, 1 ≤ k ≤ n.
+// `near` and `far` are endpoint_order(n, RadauNear / RadauFar).
+inline EndpointNode radau_left_node(const EndpointOrder& near, const EndpointOrder& far, unsigned long n,
+                                    unsigned long k) noexcept {
+    if (k == n) return {kPi.hi, 0.0, -1.0, two_over_product(n, n)};
+    if (n <= EndpointMaxTabulatedOrder) return endpoint_row(RadauNodes + 4 * (RadauOffset[n] + (k - 1)));
+    if (2 * k <= n) return endpoint_round(endpoint_node_dd(near, k));
+    // From θ = π: the family's angle is φ = π − θ.
+    return endpoint_mirror(endpoint_round(endpoint_node_dd(far, n - k)));
+}
+
+// --- whole rules (interim serial driver) ----------------------------------------------
+
+// Interior index i of a family lands at output position base + step·i of the
+// ascending rule, with x multiplied by x_sign.
+// A mirrored run also writes position n − 1 − p with −x.
+struct EndpointRun {
+    EndpointOrder order;
+    unsigned long first, last;  // indices i, inclusive
+    long base;
+    int step;
+    double x_sign;
+    bool mirrored;
+};
+
+// The centre of an odd Lobatto order has x = 0 exactly.
+KELVOR_FAITHFUL_INLINE bool endpoint_is_centre(const EndpointOrder& o, unsigned long i) noexcept {
+    return o.family == EndpointFamily::Lobatto && (o.n - 1) - i == i;
+}
+
+inline void endpoint_run(const EndpointRun& run, unsigned long start, unsigned long stop, double* x,
+                         double* w) noexcept {
+    const auto position = [&](unsigned long i) { return static_cast<unsigned long>(run.base + run.step * static_cast<long>(i)); };
+    const auto store = [&](unsigned long i, double xi, double wi) {
+        const unsigned long p = position(i);
+        const double xx = endpoint_is_centre(run.order, i) ? 0.0 : run.x_sign * xi;
+        if (p >= start && p < stop) {
+            x[p - start] = xx;
+            w[p - start] = wi;
+        }
+        const unsigned long q = (run.order.n - 1) - p;
+        if (run.mirrored && q != p && q >= start && q < stop) {
+            x[q - start] = -xx;
+            w[q - start] = wi;
+        }
+    };
+    const EndpointOrder& o = run.order;
+    unsigned long i = run.first;
+    while (i <= run.last) {
+        const bool middle = endpoint_near_middle(o, i);
+        if (i > 20 && i + kEndpointBlock - 1 <= run.last && endpoint_near_middle(o, i + kEndpointBlock - 1) == middle &&
+            o.n < kBlockMaxOrder) {
+            double xs[kEndpointBlock], ws[kEndpointBlock];
+            if (o.a == 1) {
+                middle ? endpoint_block<1, true>(o, i, xs, ws) : endpoint_block<1, false>(o, i, xs, ws);
+            } else {
+                middle ? endpoint_block<0, true>(o, i, xs, ws) : endpoint_block<0, false>(o, i, xs, ws);
+            }
+            for (int l = 0; l < kEndpointBlock; ++l) store(i + l, xs[l], ws[l]);
+            i += kEndpointBlock;
+            continue;
+        }
+        const EndpointNodeDD node = endpoint_node_dd(o, i);
+        store(i, node.x.hi, node.weight.hi);
+        ++i;
+    }
+}
+
+inline void endpoint_rule_slice(int rule, unsigned long n, unsigned long start, unsigned long stop, double* x,
+                                double* w) noexcept {
+    const auto put = [&](unsigned long p, double xp, double wp) {
+        if (p >= start && p < stop) {
+            x[p - start] = xp;
+            w[p - start] = wp;
+        }
+    };
+    if (n <= EndpointMaxTabulatedOrder) {
+        for (unsigned long p = start; p < stop; ++p) {
+            const unsigned long k = n - p;
+            EndpointNode node;
+            if (rule == 0) {
+                node = lobatto_node(EndpointOrder{}, n, k);
+            } else {
+                node = radau_left_node(EndpointOrder{}, EndpointOrder{}, n, rule == 1 ? k : n + 1 - k);
+                if (rule == 2) node = endpoint_mirror(node);
+            }
+            x[p - start] = node.x;
+            w[p - start] = node.weight;
+        }
+        return;
+    }
+    if (rule == 0) {
+        const double we = two_over_product(n, n - 1);
+        put(0, -1.0, we);
+        put(n - 1, 1.0, we);
+        const EndpointRun run{endpoint_order(n, EndpointFamily::Lobatto), 1, (n - 1) / 2,
+                              static_cast<long>(n - 1), -1, 1.0, true};
+        endpoint_run(run, start, stop, x, w);
+        return;
+    }
+    const double wf = two_over_product(n, n);
+    const bool left = rule == 1;
+    put(left ? 0 : n - 1, left ? -1.0 : 1.0, wf);
+    const EndpointRun near{endpoint_order(n, EndpointFamily::RadauNear), 1, n / 2,
+                           left ? static_cast<long>(n) : -1L, left ? -1 : 1, left ? 1.0 : -1.0, false};
+    const EndpointRun far{endpoint_order(n, EndpointFamily::RadauFar), 1, (n - 1) / 2,
+                          left ? 0L : static_cast<long>(n - 1), left ? 1 : -1, left ? -1.0 : 1.0, false};
+    endpoint_run(near, start, stop, x, w);
+    endpoint_run(far, start, stop, x, w);
+}
