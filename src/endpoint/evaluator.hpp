@@ -122,29 +122,47 @@ KELVOR_FAITHFUL_INLINE double mcmahon_coefficient(int s) noexcept {
     return A == 1 ? McMahonOne[s] : coefficients::kMcMahon[8 - s];
 }
 
+// From this index on, u = 1/β < 1.25e-3 and the series below need only their
+// first terms: the dropped ones are below 3e-25 of j and 1e-22 of S.
+constexpr unsigned long kEndpointShortSeries = 256;
+
 // i > 20, from h = i + A/2 − ¼: μ = c₁u + u³(c₃ + c₅u² + …) with u = 1/β, the
-// first term in double-double; 2/(j J_{A+1}(j)²) = π·(1 + Σ b_s u^2s).
-template <int A>
+// first term in double-double; 2/(j J_{A+1}(j)²) = π·(1 + Σ b_s u^2s). Both
+// series by Estrin's scheme (short dependency chains), shortened for large i.
+template <int A, bool Short>
 KELVOR_FAITHFUL_INLINE EndpointZero endpoint_series_zero(DD h) noexcept {
     const DD beta = mul(kPi, h);
-    const DD u = recip(beta);
+    // From kEndpointShortSeries on, μ < 5e-4 is below 6e-7 of j and double
+    // precision for u and μ leaves errors below 1e-22 of j (and of γ·ρ near the middle).
+    const DD u = Short ? DD{1.0 / beta.hi, 0.0} : recip(beta);
     const double u2 = u.hi * u.hi;
     const double u4 = u2 * u2;
     const double u8 = u4 * u4;
-    // Both series by Estrin's scheme (short dependency chains): tail = Σ_{s=1..8} c_s u^(2s−2).
     const auto c = [](int s) { return mcmahon_coefficient<A>(s); };
-    const double tail = ((c(1) + c(2) * u2) + (c(3) + c(4) * u2) * u4) +
-                        ((c(5) + c(6) * u2) + (c(7) + c(8) * u2) * u4) * u8;
+    const double* b = A == 1 ? ModulusOne : ModulusZero;
+    double tail, series;  // Σ_{s≥1} c_s u^(2s−2) and Σ_{s≥0} b_s u^(2s)
+    if (Short) {
+        tail = c(1) + (c(2) + c(3) * u2) * u2;
+        series = b[0] + (b[1] + b[2] * u2) * u2;
+    } else {
+        tail = ((c(1) + c(2) * u2) + (c(3) + c(4) * u2) * u4) + ((c(5) + c(6) * u2) + (c(7) + c(8) * u2) * u4) * u8;
+        series = ((b[0] + b[1] * u2) + (b[2] + b[3] * u2) * u4) + ((b[4] + b[5] * u2) + (b[6] + b[7] * u2) * u4) * u8 +
+                 b[8] * (u8 * u8);
+    }
     EndpointZero z;
-    z.mu = add(mul(u, c(0)), (tail * u2) * u.hi);
-    z.j = add(beta, z.mu);
-    const double* b = A == 1 ? ModulusOne : ModulusZero;  // Σ_{s=0..8} b[s] u^(2s)
-    const double series = ((b[0] + b[1] * u2) + (b[2] + b[3] * u2) * u4) +
-                          ((b[4] + b[5] * u2) + (b[6] + b[7] * u2) * u4) * u8 + b[8] * (u8 * u8);
+    z.mu = Short ? DD{u.hi * c(0) + (tail * u2) * u.hi, 0.0} : add(mul(u, c(0)), (tail * u2) * u.hi);
+    z.j = Short ? add(beta, z.mu.hi) : add(beta, z.mu);
     z.factor = kPi;
     z.factor_excess = series * u2;
     z.tabulated = false;
     return z;
+}
+
+template <int A>
+KELVOR_FAITHFUL_INLINE EndpointZero endpoint_zero(unsigned long i) noexcept {
+    const DD h = exact_integer_plus(i, A == 1 ? 0.25 : -0.25);
+    if (i <= 20) return endpoint_table_zero(A, i);
+    return i < kEndpointShortSeries ? endpoint_series_zero<A, false>(h) : endpoint_series_zero<A, true>(h);
 }
 
 // Whether index i of this family is taken near the middle (argument γ = π/2 − t).
@@ -202,8 +220,7 @@ KELVOR_FAITHFUL_INLINE EndpointNodeDD endpoint_finish(const EndpointOrder& o, co
 
 template <int A>
 KELVOR_FAITHFUL_INLINE EndpointNodeDD endpoint_node_dd_a(const EndpointOrder& o, unsigned long i) noexcept {
-    const EndpointZero z = i <= 20 ? endpoint_table_zero(A, i)
-                                   : endpoint_series_zero<A>(exact_integer_plus(i, A == 1 ? 0.25 : -0.25));
+    const EndpointZero z = endpoint_zero<A>(i);
     if (endpoint_near_middle(o, i)) {
         const DD base = endpoint_argument<true>(o, z, endpoint_middle_multiple(o, i));
         return endpoint_finish<true>(o, z, base, sincos(base));
@@ -220,7 +237,7 @@ inline EndpointNodeDD endpoint_node_dd(const EndpointOrder& o, unsigned long i) 
 // indices below 2^50: the same operations as endpoint_node_dd lane by lane, in
 // three passes (arguments, table loads, the rest) that the compiler vectorises.
 // Writes x (of the family's own angle) and w.
-template <int A, bool Middle>
+template <int A, bool Middle, bool Short>
 KELVOR_FAITHFUL_INLINE void endpoint_block(const EndpointOrder& o, unsigned long i0, double* xs,
                                            double* ws) noexcept {
     const double h0 = static_cast<double>(i0) + (A == 1 ? 0.25 : -0.25);
@@ -230,7 +247,7 @@ KELVOR_FAITHFUL_INLINE void endpoint_block(const EndpointOrder& o, unsigned long
     int row[kEndpointBlock];
     for (int l = 0; l < kEndpointBlock; ++l) {
         const double step = static_cast<double>(l);
-        const EndpointZero z = endpoint_series_zero<A>(DD{h0 + step, 0.0});
+        const EndpointZero z = endpoint_series_zero<A, Short>(DD{h0 + step, 0.0});
         const DD arg = endpoint_argument<Middle>(o, z, DD{m0.hi - (step + step), 0.0});
         const Reduced red = reduce(arg);
         arg_hi[l] = arg.hi;
@@ -366,13 +383,21 @@ inline void endpoint_run(const EndpointRun& run, unsigned long start, unsigned l
     unsigned long i = run.first;
     while (i <= run.last) {
         const bool middle = endpoint_near_middle(o, i);
-        if (i > 20 && i + kEndpointBlock - 1 <= run.last && endpoint_near_middle(o, i + kEndpointBlock - 1) == middle &&
-            o.n < kBlockMaxOrder) {
+        const unsigned long i_last = i + (kEndpointBlock - 1);
+        const bool short_series = i >= kEndpointShortSeries;
+        if (i > 20 && i_last <= run.last && endpoint_near_middle(o, i_last) == middle &&
+            (i_last >= kEndpointShortSeries) == short_series && o.n < kBlockMaxOrder) {
             double xs[kEndpointBlock], ws[kEndpointBlock];
-            if (o.a == 1) {
-                middle ? endpoint_block<1, true>(o, i, xs, ws) : endpoint_block<1, false>(o, i, xs, ws);
-            } else {
-                middle ? endpoint_block<0, true>(o, i, xs, ws) : endpoint_block<0, false>(o, i, xs, ws);
+            const int variant = (o.a == 1 ? 4 : 0) + (middle ? 2 : 0) + (short_series ? 1 : 0);
+            switch (variant) {
+                case 0: endpoint_block<0, false, false>(o, i, xs, ws); break;
+                case 1: endpoint_block<0, false, true>(o, i, xs, ws); break;
+                case 2: endpoint_block<0, true, false>(o, i, xs, ws); break;
+                case 3: endpoint_block<0, true, true>(o, i, xs, ws); break;
+                case 4: endpoint_block<1, false, false>(o, i, xs, ws); break;
+                case 5: endpoint_block<1, false, true>(o, i, xs, ws); break;
+                case 6: endpoint_block<1, true, false>(o, i, xs, ws); break;
+                default: endpoint_block<1, true, true>(o, i, xs, ws); break;
             }
             for (int l = 0; l < kEndpointBlock; ++l) store(i + l, xs[l], ws[l]);
             i += kEndpointBlock;
