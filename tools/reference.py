@@ -259,17 +259,53 @@ def endpoint_fixed(kind: str, n: int, k: int) -> tuple[Fraction, Fraction] | Non
     return None
 
 
-def _endpoint_interior(kind: str, n: int, i: int, theta: mpf, digits: int, method: Method) -> tuple[mpf, mpf]:
-    """Zero i ≥ 1 (from θ = 0) of the Lobatto or left Radau f, and its weight."""
+def endpoint_start_angle(kind: str, n: int, i: int) -> mpf:
+    """A start for interior zero i (from θ = 0) of the Lobatto or left Radau rule,
+    within a small fraction of the zero spacing: j_{a,i}/ρ from the end nearer to
+    the zero (McMahon's first two terms for large i), the Jacobi (a, b) = (1, 1),
+    ρ = n − ½ for Lobatto; (0, 1) from θ = 0 and (1, 0) from θ = π, ρ = n, for Radau."""
+    def bessel_zero(a: int, index: int) -> mpf:
+        if index <= 1000:
+            return mpmath.besseljzero(a, index)
+        beta = (index + mpf(a) / 2 - mpf(0.25)) * mpmath.pi
+        return beta - (4 * a * a - 1) / (8 * beta)
+
+    if kind == "lobatto":
+        rho = mpf(n) - mpf(0.5)
+        if 2 * i <= n - 1:
+            return bessel_zero(1, i) / rho
+        return mpmath.pi - bessel_zero(1, n - 1 - i) / rho
+    if 2 * i <= n:
+        return bessel_zero(0, i) / n
+    return mpmath.pi - bessel_zero(1, n - i) / n
+
+
+def _legendre_pair_anywhere(big_n: int, theta: mpf, digits: int, method: Method) -> tuple[mpf, mpf]:
+    """(P_N, P_{N−1}) at cos θ for 0 < θ < π: beyond π/2 from π − θ, where the
+    expansions converge, by P_m(−x) = (−1)^m P_m(x)."""
+    if theta <= mpmath.pi / 2:
+        return legendre_pair(big_n, theta, digits, method)
+    p, q = legendre_pair(big_n, mpmath.pi - theta, digits, method)
+    return (p, -q) if big_n % 2 == 0 else (-p, q)
+
+
+def _endpoint_interior(
+    kind: str, n: int, i: int, theta: mpf | None, digits: int, method: Method
+) -> tuple[mpf, mpf]:
+    """Zero i ≥ 1 (from θ = 0) of the Lobatto or left Radau f, and its weight.
+    A start outside the zero's bracket (a double cannot tell the zeros of
+    orders above 2^53 apart near the middle) is replaced by the asymptotic one."""
     work = digits + 10
     with mpmath.workdps(work):
         big_n = n - 1 if kind == "lobatto" else n
         rho = mpf(big_n) + mpf(0.5)
         low, high = (i - mpf(0.5)) * mpmath.pi / rho, (i + 1) * mpmath.pi / rho
+        if theta is None or not low < theta < high or n > 2**40:
+            theta = endpoint_start_angle(kind, n, i)
         theta = mpf(theta)
         tol = theta * mpf(10) ** (-work)
         for _ in range(40):
-            p, q = legendre_pair(big_n, theta, work + 5, method)  # P_N, P_{N−1}
+            p, q = _legendre_pair_anywhere(big_n, theta, work + 5, method)  # P_N, P_{N−1}
             x, s = mpmath.cos(theta), mpmath.sin(theta)
             if kind == "lobatto":
                 f = q - x * p
@@ -282,7 +318,7 @@ def _endpoint_interior(kind: str, n: int, i: int, theta: mpf, digits: int, metho
             if not low < theta < high:
                 raise ValueError(f"Newton left the bracket of zero {i} ({kind}, n={n}): θ = {theta}")
             if abs(step) < tol:
-                p, q = legendre_pair(big_n, theta, work + 5, method)
+                p, q = _legendre_pair_anywhere(big_n, theta, work + 5, method)
                 if (p > 0) != (i % 2 == 0):
                     raise ValueError(f"Newton found a neighbour of zero {i} ({kind}, n={n})")
                 if kind == "lobatto":
@@ -294,10 +330,11 @@ def _endpoint_interior(kind: str, n: int, i: int, theta: mpf, digits: int, metho
 
 
 def endpoint_node(
-    kind: str, n: int, k: int, theta_start: float, digits: int = DIGITS, method: Method = "auto"
+    kind: str, n: int, k: int, theta_start: float | None = None, digits: int = DIGITS, method: Method = "auto"
 ) -> tuple[mpf, mpf]:
     """Exact θ_k and w_k (1 ≤ k ≤ n) of the n-point Lobatto or Radau rule, to
-    `digits` digits; interior nodes by Newton's method from `theta_start`."""
+    `digits` digits; interior nodes by Newton's method from `theta_start` (or
+    from the asymptotic start, see _endpoint_interior)."""
     if kind not in ENDPOINT_KINDS or not 1 <= k <= n or (kind == "lobatto" and n < 2):
         raise ValueError(f"no node {k} in the {n}-point {kind} rule")
     fixed = endpoint_fixed(kind, n, k)
@@ -305,14 +342,18 @@ def endpoint_node(
         if fixed is not None:
             theta = mpf(0) if fixed[0] == 1 else +mpmath.pi
             return theta, mpf(fixed[1].numerator) / fixed[1].denominator
+        start = None if theta_start is None else mpf(theta_start)
         if kind == "radau-right":
-            theta, weight = _endpoint_interior("radau-left", n, n + 1 - k, mpmath.pi - mpf(theta_start), digits, method)
+            mirrored = None if start is None else mpmath.pi - start
+            theta, weight = _endpoint_interior("radau-left", n, n + 1 - k, mirrored, digits, method)
             return +(mpmath.pi - theta), weight
         i = k - 1 if kind == "lobatto" else k
-        return _endpoint_interior(kind, n, i, mpf(theta_start), digits, method)
+        return _endpoint_interior(kind, n, i, start, digits, method)
 
 
-def endpoint_exact(kind: str, n: int, k: int, theta_start: float, method: Method = "auto") -> tuple[Fraction, Fraction, Fraction]:
+def endpoint_exact(
+    kind: str, n: int, k: int, theta_start: float | None = None, method: Method = "auto"
+) -> tuple[Fraction, Fraction, Fraction]:
     """θ, x = cos θ and w of node k as exact binary fractions (50 digits and
     more for interior nodes; the fixed nodes' x and w exactly)."""
     fixed = endpoint_fixed(kind, n, k)
@@ -327,7 +368,9 @@ def endpoint_exact(kind: str, n: int, k: int, theta_start: float, method: Method
     return to_fraction(theta), to_fraction(x), to_fraction(weight)
 
 
-def endpoint_rounded(kind: str, n: int, k: int, theta_start: float, method: Method = "auto") -> tuple[float, float, float]:
+def endpoint_rounded(
+    kind: str, n: int, k: int, theta_start: float | None = None, method: Method = "auto"
+) -> tuple[float, float, float]:
     """The correctly rounded doubles of θ, x and w of node k."""
     theta, x, weight = endpoint_exact(kind, n, k, theta_start, method)
     return float(theta), float(x), float(weight)

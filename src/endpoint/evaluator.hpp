@@ -324,7 +324,7 @@ inline EndpointNode lobatto_node(const EndpointOrder& o, unsigned long n, unsign
         p = endpoint_row(LobattoNodes + 4 * (LobattoOffset[n] + (kk - 2)));
     } else {
         p = endpoint_round(endpoint_node_dd(o, kk - 1));
-        if (2 * kk == n + 1) {  // the centre of an odd order: θ = π/2 and x = 0 exactly
+        if (kk - 1 == n - kk) {  // the centre of an odd order: θ = π/2 and x = 0 exactly
             p.theta = kHalfPi.hi;
             p.theta_mirror = kHalfPi.hi;
             p.x = 0.0;
@@ -339,7 +339,7 @@ inline EndpointNode radau_left_node(const EndpointOrder& near, const EndpointOrd
                                     unsigned long k) noexcept {
     if (k == n) return {kPi.hi, 0.0, -1.0, two_over_product(n, n)};
     if (n <= EndpointMaxTabulatedOrder) return endpoint_row(RadauNodes + 4 * (RadauOffset[n] + (k - 1)));
-    if (2 * k <= n) return endpoint_round(endpoint_node_dd(near, k));
+    if (k <= n / 2) return endpoint_round(endpoint_node_dd(near, k));
     // From θ = π: the family's angle is φ = π − θ.
     return endpoint_mirror(endpoint_round(endpoint_node_dd(far, n - k)));
 }
