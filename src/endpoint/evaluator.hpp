@@ -178,9 +178,13 @@ KELVOR_FAITHFUL_INLINE DD endpoint_middle_multiple(const EndpointOrder& o, unsig
 }
 
 // The argument of the sine/cosine: t = v·j near the end, γ = v·(π/2·M − μ) near the middle.
+// Where M or μ has no low part (M below 2^53; μ far from the ends) the
+// double-double operations by a double give the same bits with fewer steps.
 template <bool Middle>
 KELVOR_FAITHFUL_INLINE DD endpoint_argument(const EndpointOrder& o, const EndpointZero& z, DD multiple) noexcept {
-    return Middle ? mul(o.v, add(mul(kHalfPi, multiple), neg(z.mu))) : mul(o.v, z.j);
+    if (!Middle) return mul(o.v, z.j);
+    const DD scaled = multiple.lo == 0.0 ? mul(kHalfPi, multiple.hi) : mul(kHalfPi, multiple);
+    return mul(o.v, z.mu.lo == 0.0 ? add(scaled, -z.mu.hi) : add(scaled, neg(z.mu)));
 }
 
 // One interior node before rounding: the angle from the family's own end
