@@ -14,7 +14,7 @@ re-exported unchanged.
 
 from __future__ import annotations
 
-import _kelvor
+import _kelvor as _kelvor
 from _kelvor import GLPair, QuadPair
 
 from kelvor._integrate import integrate

@@ -52,10 +52,16 @@ def weighted_values(f: Integrand, x: FloatArray, w: FloatArray) -> npt.NDArray[n
             f"it returned shape {values.shape} (expected {x.shape}, (..., {x.size}) for a "
             "vector-valued integrand, or () for a constant)"
         )
-    dtype = np.complex128 if values.dtype.kind == "c" else np.float64
     with np.errstate(all="ignore"):  # inf and nan are results here, carried as values
-        product: npt.NDArray[np.float64 | np.complex128] = w * values.astype(dtype, copy=False)
-    return product
+        if values.dtype.kind != "c":
+            real: FloatArray = w * values.astype(np.float64, copy=False)
+            return real
+        # A real weight scales the real and imaginary parts apart: w·(inf + 0j) is inf + 0j,
+        # where the complex product (w + 0j)(inf + 0j) would make the imaginary part nan.
+        product = np.empty(np.broadcast_shapes(values.shape, w.shape), dtype=np.complex128)
+        np.multiply(w, values.real, out=product.real)
+        np.multiply(w, values.imag, out=product.imag)
+        return product
 
 
 def slice_sum(

@@ -330,7 +330,7 @@ def roots_legendre(
     2.0
     """
     try:  # as SciPy does: whatever int() takes, if that keeps the value
-        m = int(n)  # type: ignore[arg-type]
+        m = int(n)
         refused = n < 1 or n != m  # type: ignore[operator]
     except (TypeError, ValueError, OverflowError) as error:  # SciPy's exception types, our words
         raise type(error)(f"n must be a positive integer, got {n!r} of type {type(n).__name__}") from None

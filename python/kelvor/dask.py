@@ -163,8 +163,9 @@ def rule(
     )
     meta = np.empty(0, dtype=np.float64)
     pairs = da.Array(layer, name, chunks_of_rule, meta=meta)
-    x = pairs.map_blocks(nodes_of, dtype=np.float64, meta=meta, name="rule_x-" + name[len("rule_block-"):])
-    w = pairs.map_blocks(weights_of, dtype=np.float64, meta=meta, name="rule_w-" + name[len("rule_block-"):])
+    token = name[len("rule_block-"):]
+    x = da.map_blocks(nodes_of, pairs, dtype=np.float64, meta=meta, name="rule_x-" + token)
+    w = da.map_blocks(weights_of, pairs, dtype=np.float64, meta=meta, name="rule_w-" + token)
     return x, w
 
 

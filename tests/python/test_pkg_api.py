@@ -13,11 +13,11 @@ from fractions import Fraction
 from functools import cache
 
 import _kelvor
-import dask
 import mpmath
 import numpy as np
 import numpy.typing as npt
 import pytest
+from dask.base import compute
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
@@ -201,7 +201,7 @@ WITH_FAITHFUL: dict[str, Callable[[object], object]] = {
     "pair": lambda faithful: kelvor.pair(3, 2, faithful=faithful),  # type: ignore[arg-type]
     "integrate": lambda faithful: kelvor.integrate(np.sign, -1.0, 1.0, 3, chunk=2, faithful=faithful),  # type: ignore[arg-type]
     "barycentric_weights": lambda faithful: kelvor.barycentric_weights(3, faithful=faithful),  # type: ignore[arg-type]
-    "dask.rule": lambda faithful: dask.compute(*kelvor.dask.rule(3, faithful=faithful), scheduler="sync"),  # type: ignore[arg-type]
+    "dask.rule": lambda faithful: compute(*kelvor.dask.rule(3, faithful=faithful), scheduler="sync"),  # type: ignore[arg-type, no-untyped-call]
     "dask.integrate": lambda faithful: kelvor.dask.integrate(np.sign, -1.0, 1.0, 3, chunks=2, faithful=faithful),  # type: ignore[arg-type]
 }
 
