@@ -42,6 +42,8 @@ def block_size_of(chunks: str) -> int:
     text = dask.config.get("array.chunk-size") if chunks == "auto" else chunks
     try:
         size = parse_bytes(text)
+        if size < 1:
+            raise ValueError
     except (ValueError, TypeError):
         raise ValueError(
             f"chunks must be a number of nodes, a sequence of block lengths, 'auto' or a size "
