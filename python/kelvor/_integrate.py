@@ -32,8 +32,8 @@ def slice_bounds(n: int, chunk: int) -> list[tuple[int, int]]:
     return [(start, min(start + chunk, n)) for start in range(0, n, chunk)]
 
 
-def weighted_values(f: Integrand, x: FloatArray, w: FloatArray) -> npt.NDArray[np.float64 | np.complex128]:
-    """w·f(x) of shape (..., m) for the m nodes x, after checking what f gave.
+def values_of(f: Integrand, x: FloatArray) -> npt.NDArray[np.generic]:
+    """f(x), after checking that f gave numbers of a shape that fits the m nodes x.
 
     f may return one value per node (shape (m,)), a vector of values per node (shape
     (..., m)), or a single value for a constant integrand (shape (), broadcast to the
@@ -52,16 +52,7 @@ def weighted_values(f: Integrand, x: FloatArray, w: FloatArray) -> npt.NDArray[n
             f"it returned shape {values.shape} (expected {x.shape}, (..., {x.size}) for a "
             "vector-valued integrand, or () for a constant)"
         )
-    with np.errstate(all="ignore"):  # inf and nan are results here, carried as values
-        if values.dtype.kind != "c":
-            real: FloatArray = w * values.astype(np.float64, copy=False)
-            return real
-        # A real weight scales the real and imaginary parts apart: w·(inf + 0j) is inf + 0j,
-        # where the complex product (w + 0j)(inf + 0j) would make the imaginary part nan.
-        product = np.empty(np.broadcast_shapes(values.shape, w.shape), dtype=np.complex128)
-        np.multiply(w, values.real, out=product.real)
-        np.multiply(w, values.imag, out=product.imag)
-        return product
+    return values
 
 
 def slice_sum(
@@ -71,9 +62,17 @@ def slice_sum(
 
     Shape () for a scalar or constant integrand, (...) for one returning shape (..., m)."""
     x, w = rule_slice(n, start, stop, affine, faithful=faithful)
-    product = weighted_values(f, x, w)
-    with np.errstate(all="ignore"):
-        total: npt.NDArray[np.float64 | np.complex128] = np.sum(product, axis=-1)
+    values = values_of(f, x)
+    with np.errstate(all="ignore"):  # inf and nan are results here, carried as values
+        if values.dtype.kind == "c":
+            # A real weight scales the real and imaginary parts apart: w·(inf + 0j) is inf + 0j,
+            # where the complex product (w + 0j)(inf + 0j) would make the imaginary part nan.
+            product = np.empty(np.broadcast_shapes(values.shape, w.shape), dtype=np.complex128)
+            np.multiply(w, values.real, out=product.real)
+            np.multiply(w, values.imag, out=product.imag)
+            total: npt.NDArray[np.float64 | np.complex128] = np.sum(product, axis=-1)
+        else:
+            total = np.sum(w * values.astype(np.float64, copy=False), axis=-1)
     return total
 
 
@@ -102,6 +101,9 @@ def total_of(partial_sums: Sequence[npt.NDArray[np.float64 | np.complex128]]) ->
     """Add the slices' sums exactly rounded, component by component (real and imaginary parts
     apart): a float for a real scalar integrand, a complex for a complex one, an ndarray of
     shape (...) for a vector-valued one."""
+    if len(partial_sums) == 1:  # one slice: its pairwise sum is the result
+        single = np.asarray(partial_sums[0])
+        return single.item() if single.ndim == 0 else single
     shapes = {np.shape(s) for s in partial_sums}
     if len(shapes) > 1:
         raise ValueError(f"f must return the same shape for every slice of nodes, got {sorted(shapes)}")
