@@ -151,7 +151,8 @@ def rule(
     # One task per block makes both arrays' blocks (a pair of arrays, never handed out
     # whole); x and w take their halves. The positions come from the block index at
     # graph materialisation, so nothing per block is built here.
-    name = "rule_block-" + tokenize(order, affine, precise, chunks if isinstance(chunks, (int, str)) else chunks_of_rule)
+    explicit = isinstance(chunks, Sequence) and not isinstance(chunks, str)
+    name = "rule_block-" + tokenize(order, affine, precise, chunks_of_rule if explicit else chunks_of_rule[0][0])
     layer = blockwise(
         rule_block_at,
         name,
