@@ -209,7 +209,10 @@ def pair(n: SupportsIndex, k: SupportsIndex, *, faithful: bool = True) -> Node:
     Returns
     -------
     Node
-        ``(theta, x, weight)``: the angle θ in radians, x = cos θ, and the weight.
+        ``(theta, x, weight)``: the angle θ in radians, the node x = cos θ and
+        the weight. By default each is the double nearest its exact value (x
+        from the exact angle, so the centre node is 0); with ``faithful=False``
+        x is ``math.cos(theta)`` of the rounded angle.
 
     Examples
     --------
