@@ -9,16 +9,18 @@ whatever Dask scheduler is active — threads, processes or a ``distributed`` cl
 
 from __future__ import annotations
 
+import uuid
 from collections.abc import Sequence
-from itertools import accumulate
 from typing import Any, SupportsIndex
 
 import dask
 import dask.array as da
 import numpy as np
+import numpy.typing as npt
 from dask.base import tokenize
 from dask.blockwise import blockwise
-from dask.delayed import delayed
+from dask.delayed import Delayed
+from dask.highlevelgraph import HighLevelGraph, MaterializedLayer
 from dask.layers import ArraySliceDep
 from dask.utils import parse_bytes
 
@@ -75,11 +77,6 @@ def block_lengths(n: int, chunks: Chunks) -> tuple[int, ...]:
     if sum(lengths) != n:
         raise ValueError(f"block lengths must add up to n={n}, they add up to {sum(lengths)}")
     return lengths
-
-
-def block_ranges(lengths: tuple[int, ...]) -> list[tuple[int, int]]:
-    stops = list(accumulate(lengths))
-    return [(stop - length, stop) for length, stop in zip(lengths, stops)]
 
 
 def rule_block(n: int, start: int, stop: int, affine: AffineMap, faithful: bool) -> tuple[FloatArray, FloatArray]:
@@ -219,11 +216,30 @@ def integrate(
     ...     kelvor.dask.integrate(np.cos, 0.0, np.pi / 2, 50, chunks=16)
     1.0
     """
+    return integral_graph(f, a, b, n, chunks=chunks, faithful=faithful).compute()
+
+
+def slice_sum_at(
+    where: tuple[slice], f: Integrand, n: int, affine: AffineMap, faithful: bool
+) -> npt.NDArray[np.float64 | np.complex128]:
+    return slice_sum(f, n, where[0].start, where[0].stop, affine, faithful)
+
+
+def integral_graph(
+    f: Integrand, a: float, b: float, n: SupportsIndex, *, chunks: Chunks = None, faithful: bool = True
+) -> Delayed:
+    """The integral as one lazy value: a task per block (described lazily, like the blocks of
+    :func:`rule`) and one task adding their sums, so that building it costs a few bytes per block."""
     order = rule_order_of(n)
     affine = AffineMap.onto(bound_of(a, "a"), bound_of(b, "b"))
     precise = faithful_of(faithful)
-    partials = [
-        delayed(slice_sum, pure=False)(f, order, start, stop, affine, precise)
-        for start, stop in block_ranges(block_lengths(order, chunks))
-    ]
-    return delayed(total_of, pure=False)(partials).compute()
+    blocks = (block_lengths(order, chunks),)
+    token = uuid.uuid4().hex  # f may be impure: never share results between calls
+    sums = "slice_sum-" + token
+    layer = blockwise(
+        slice_sum_at, sums, "i", ArraySliceDep(blocks), "i", numblocks={}, f=f, n=order, affine=affine, faithful=precise
+    )
+    total = "integral-" + token
+    adding = MaterializedLayer({total: (total_of, [(sums, i) for i in range(len(blocks[0]))])})
+    graph = HighLevelGraph({sums: layer, total: adding}, {sums: set(), total: {sums}})
+    return Delayed(total, graph)

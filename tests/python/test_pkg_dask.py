@@ -8,6 +8,7 @@ import pickle
 import subprocess
 import sys
 import tracemalloc
+from collections.abc import Callable
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
@@ -153,21 +154,29 @@ def test_chunks_given_as_auto_or_in_bytes(n: int, chunks: str, config: dict[str,
     assert x.chunks == w.chunks == (expected,)
 
 
-def test_a_trillion_node_rule_is_built_lazily() -> None:
-    """Building the arrays describes the blocks, a few bytes each, and materialises no task."""
-    n, block = 10**12, 1 << 22
-    blocks = -(-n // block)
+def built_within[T](budget: int, build: Callable[[], T]) -> T:
     tracemalloc.start()
     try:
-        x, w = kelvor.dask.rule(n, 0.0, 1.0)
+        built = build()
         _, peak = tracemalloc.get_traced_memory()
     finally:
         tracemalloc.stop()
+    assert peak < budget, peak
+    return built
+
+
+def test_a_trillion_node_rule_and_integral_are_built_lazily() -> None:
+    """Building the arrays or the integral describes the blocks, a few bytes each, and
+    materialises no task per block."""
+    n, block = 10**12, 1 << 22
+    blocks = -(-n // block)
+    # measured: about 72 bytes per block for the rule, 60 for the integral
+    x, w = built_within(200 * blocks, lambda: kelvor.dask.rule(n, 0.0, 1.0))
+    integral = built_within(200 * blocks, lambda: kelvor.dask.integral_graph(np.cos, 0.0, 1.0, n))
     assert x.numblocks == w.numblocks == (blocks,)
-    assert peak < 200 * blocks, peak  # measured: about 72 bytes per block
-    for graph in (x.__dask_graph__(), w.__dask_graph__()):
+    for graph in (x.__dask_graph__(), w.__dask_graph__(), integral.__dask_graph__()):
         assert isinstance(graph, HighLevelGraph)
-        assert not any(layer.is_materialized() for layer in graph.layers.values())
+        assert sum(layer.is_materialized() for layer in graph.layers.values()) <= 1  # the final sum only
     # The ends of the rule, computed from the last and the first block alone
     tail, head = compute(x[-3:], w[:2], scheduler="sync")
     mapped = kelvor._rules.AffineMap.onto(0.0, 1.0)
