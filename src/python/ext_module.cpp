@@ -10,7 +10,7 @@
 #include "kelvor/faithful.hpp"
 #include "kelvor/kelvor.hpp"
 #include "python/numpy_handoff.hpp"
-#include "core/rule_storage.hpp"
+#include "core/rule_engine.hpp"
 #include "python/strict_index.hpp"
 
 namespace py = pybind11;
@@ -29,7 +29,7 @@ py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, b
                               " (positions 0 … " + std::to_string(n) + ")");
     }
     const unsigned long length = stop > start ? stop - start : 0;
-    kelvor_py::Rule rule = kelvor::detail::zeroed_rule(length);
+    kelvor_py::Rule rule = kelvor::engine::zeroed_rule(length);
     if (length > 0) {
         if (faithful) {
             kelvor::roots_legendre_faithful_slice(n, start, stop, rule.first.data(), rule.second.data());

@@ -141,8 +141,8 @@ TEST(FaithfulKernels, FmaAndDekkerBuildsAgreeBitForBit) {
     }
     for (const unsigned long n : {101UL, 300UL, 301UL, 4001UL, 100000UL}) {
         std::vector<double> xa(n), wa(n), xb(n), wb(n);
-        detail::fma_kernel().rule_slice(n, 0, n, xa.data(), wa.data());
-        detail::dekker_kernel().rule_slice(n, 0, n, xb.data(), wb.data());
+        detail::fma_kernel().rule_slice(n, 0, n, xa.data(), wa.data(), {});
+        detail::dekker_kernel().rule_slice(n, 0, n, xb.data(), wb.data(), {});
         ASSERT_EQ(0, std::memcmp(xa.data(), xb.data(), n * sizeof(double))) << n;
         ASSERT_EQ(0, std::memcmp(wa.data(), wb.data(), n * sizeof(double))) << n;
     }
