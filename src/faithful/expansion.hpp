@@ -37,7 +37,7 @@ constexpr unsigned long kNewtonMaxOrder = 300;
 // The truncation's share of x next to x = 0 falls like n^-7/m (m = n + 1 − 2k):
 // about 3e-3 ulp at order 301 for m = 1, 1e-4 ulp for m = 16 there, 4e-6 ulp at
 // order 700. So the nodes with m ≤ 16 of the orders up to 700 are refined too.
-constexpr unsigned long kNewtonMaxOrderNearZeroX = 700;
+constexpr unsigned long kNewtonMaxOrderNearZeroX = kLargestNewtonRefinedOrder;
 constexpr unsigned long kNewtonMaxDistanceNearZeroX = 16;
 
 // The correction polynomials poly_A1 … poly_W3 and Horner's rule are the fast
