@@ -89,8 +89,21 @@ std::uint64_t bits(double d) {
 }
 
 // Orders above 300: odd and even, around powers of two and of ten, and up to 10^5 + 1.
-const unsigned long kLargerOrders[] = {301,  302,   343,   512,   999,   1000,  1001,
-                                       2047, 4096,  4097,  12345, 65536, 65537, 100001};
+const unsigned long kLargerOrders[] = {301,  302,  343,  500,   512,   999,   1000,  1001,
+                                       2001, 2047, 4096, 4097,  12345, 65536, 65537, 100001};
+
+// A whole rule's shape: nodes strictly ascending inside [−1, 1], positive
+// finite weights, weight k − 1 equal to weight n − k bit for bit.
+::testing::AssertionResult well_formed(const Rule& r) {
+    const std::size_t n = r.x.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!(r.x[i] >= -1.0 && r.x[i] <= 1.0) || !(std::isfinite(r.w[i]) && r.w[i] > 0.0) ||
+            bits(r.w[i]) != bits(r.w[n - 1 - i]) || (i > 0 && !(r.x[i - 1] < r.x[i]))) {
+            return ::testing::AssertionFailure() << "position " << i << ": (" << r.x[i] << ", " << r.w[i] << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
 
 // Slice ends that matter to the loop, for a rule of order n: the ends of the
 // rule, the table seams at indices 20–22, the edges of blocks of 16, 32 and 64
@@ -128,17 +141,41 @@ class FastPaths : public ::testing::TestWithParam<int> {
     Options lanes;
 };
 
+// Element k − 1 of the whole rule is GLPair(n, n + 1 − k) in x.
 TEST_P(FastPaths, WholeRulesOfEveryOrderUpTo300) {
     for (unsigned long n = 0; n <= 300; ++n) {
         SCOPED_TRACE("n = " + std::to_string(n));
-        ASSERT_TRUE(same_bits(fast_rule(n, lanes), reference_slice(n, 0, n), 0));
+        const Rule rule = fast_rule(n, lanes);
+        ASSERT_TRUE(same_bits(rule, reference_slice(n, 0, n), 0));
+        ASSERT_TRUE(well_formed(rule));
     }
 }
 
 TEST_P(FastPaths, WholeRulesOfLargerOrders) {
     for (unsigned long n : kLargerOrders) {
         SCOPED_TRACE("n = " + std::to_string(n));
-        ASSERT_TRUE(same_bits(fast_rule(n, lanes), reference_slice(n, 0, n), 0));
+        const Rule rule = fast_rule(n, lanes);
+        ASSERT_TRUE(same_bits(rule, reference_slice(n, 0, n), 0));
+        ASSERT_TRUE(well_formed(rule));
+    }
+}
+
+// Every slice [start, stop) of small orders, the tabulated ones and the
+// first above, equals the whole rule; empty slices may pass null buffers.
+TEST_P(FastPaths, EverySliceOfSmallOrders) {
+    for (unsigned long n : {0UL, 1UL, 2UL, 3UL, 4UL, 5UL, 8UL, 99UL, 100UL, 101UL, 102UL}) {
+        const Rule whole = reference_slice(n, 0, n);
+        for (unsigned long start = 0; start <= n; ++start) {
+            ASSERT_EQ(kelvor::detail::roots_legendre_slice(n, start, start, nullptr, nullptr, lanes),
+                      kelvor::engine::Status::complete);
+            for (unsigned long stop = start + 1; stop <= n; ++stop) {
+                SCOPED_TRACE("n = " + std::to_string(n) + ", [" + std::to_string(start) + ", " +
+                             std::to_string(stop) + ")");
+                const Rule want{std::vector<double>(whole.x.begin() + start, whole.x.begin() + stop),
+                                std::vector<double>(whole.w.begin() + start, whole.w.begin() + stop)};
+                ASSERT_TRUE(same_bits(fast_slice(n, start, stop, lanes), want, start));
+            }
+        }
     }
 }
 
@@ -162,10 +199,24 @@ TEST_P(FastPaths, SlicesWhereverTheyStartAndStop) {
     }
 }
 
+// Slices of a rule large enough for threads: ends, centre, both sides.
+TEST_P(FastPaths, SlicesOfALargeOrder) {
+    const unsigned long n = 100001, h = n / 2;
+    const Rule whole = fast_rule(n, lanes);
+    const unsigned long ranges[][2] = {{0, n},     {0, 1},     {n - 1, n}, {h - 3, h + 4}, {h, h + 1}, {h - 1, h},
+                                       {h + 1, n}, {0, h},     {17, 42},   {n - 42, n - 17}};
+    for (const auto& r : ranges) {
+        SCOPED_TRACE("[" + std::to_string(r[0]) + ", " + std::to_string(r[1]) + ")");
+        const Rule want{std::vector<double>(whole.x.begin() + r[0], whole.x.begin() + r[1]),
+                        std::vector<double>(whole.w.begin() + r[0], whole.w.begin() + r[1])};
+        ASSERT_TRUE(same_bits(fast_slice(n, r[0], r[1], lanes), want, r[0]));
+    }
+}
+
 // With the serial cut-off at one pair and small chunks, even small rules
 // and short slices are split between threads at chunk edges that fall inside
-// SIMD blocks, also between more threads than chunks; every split gives the
-// same bits.
+// SIMD blocks, also between more threads than chunks (and than nodes: some
+// threads get no chunk at all); every split gives the same bits.
 TEST_P(FastPaths, AnyThreadCountGivesTheSameBits) {
     const int default_threads = omp_get_max_threads();
     for (unsigned long n : {3UL, 100UL, 101UL, 150UL, 1001UL, 4097UL, 100001UL}) {
@@ -175,7 +226,7 @@ TEST_P(FastPaths, AnyThreadCountGivesTheSameBits) {
             Options split = lanes;
             split.serial_work = 1;
             split.chunk = chunk;
-            for (int threads : {1, 2, 3, 8}) {
+            for (int threads : {1, 2, 3, 8, 64}) {
                 SCOPED_TRACE("n = " + std::to_string(n) + ", chunk " + std::to_string(chunk) + ", " +
                              std::to_string(threads) + " threads");
                 omp_set_num_threads(threads);
@@ -246,11 +297,11 @@ TEST(NewtonThreads, SplitOrNotTheSameBits) {
     serial.serial_work = 1UL << 62;  // never split
     Options split;
     split.serial_work = 1;  // always split
-    for (int n : {1, 2, 7, 64, 191, 192, 333}) {
+    for (int n : {1, 2, 5, 7, 10, 64, 101, 191, 192, 333}) {
         const unsigned long order = static_cast<unsigned long>(n);
         std::vector<double> x1(n), w1(n);
         kelvor::detail::roots_legendre_brute_slice(order, 0, order, x1.data(), w1.data(), serial);
-        for (int threads : {2, 3, 8}) {
+        for (int threads : {2, 3, 8, 64}) {
             SCOPED_TRACE("n = " + std::to_string(n) + ", " + std::to_string(threads) + " threads");
             omp_set_num_threads(threads);
             std::vector<double> x(n), w(n);
