@@ -96,35 +96,45 @@ inline HalfRulePair pair_of(unsigned long n, unsigned long k) noexcept {
 // the values that the per-position mapping (pair_of) gives, bit for bit. Which
 // thread computes a pair never changes its bits.
 
-// Orders up to 100: at most 50 table reads and 100 cosines.
+// Orders up to 100: at most 50 table reads and 100 cosines. Node m ≤ L = ⌊n/2⌋
+// is entry L − m of the order's tables (tabulated_lower); the centre of an odd
+// order has no mirror, and its x is the stored cos(π/2).
 class TableEvaluator final : public engine::Evaluator {
    public:
-    explicit TableEvaluator(unsigned long n) noexcept : Evaluator(true, 1, 1), n_(n) {}
+    explicit TableEvaluator(unsigned long n) noexcept
+        : Evaluator(true, 1, 1),
+          n_(n),
+          half_(n / 2),
+          theta_(half_ == 0 ? nullptr : n % 2 == 0 ? EvenThetaZeros[half_ - 1] : OddThetaZeros[half_ - 1]),
+          weight_(half_ == 0 ? nullptr : n % 2 == 0 ? EvenWeights[half_ - 1] : OddWeights[half_ - 1]) {}
 
     void evaluate(const engine::Target& t, const engine::IndexRun& run) const noexcept override {
-        const unsigned long L = n_ / 2;
         for (unsigned long m = run.m_begin; m < run.m_end; ++m) {
-            if (n_ % 2 == 1 && m == L + 1) {  // the centre (no mirror): x is the stored cos(π/2)
+            if (m > half_) {  // the centre of an odd order, right side only
                 if (run.right) {
                     t.x[n_ - m - t.start] = kCosHalfPi;
                     t.w[n_ - m - t.start] = middle_weight(n_);
                 }
                 continue;
             }
-            const QuadPair q = tabulated_lower(n_, m);
+            const double theta = theta_[half_ - m];
+            const double weight = weight_[half_ - m];
             if (run.right) {
-                t.x[n_ - m - t.start] = std::cos(q.theta);
-                t.w[n_ - m - t.start] = q.weight;
+                t.x[n_ - m - t.start] = std::cos(theta);
+                t.w[n_ - m - t.start] = weight;
             }
             if (run.left) {
-                t.x[m - 1 - t.start] = std::cos(kPi - q.theta);
-                t.w[m - 1 - t.start] = q.weight;
+                t.x[m - 1 - t.start] = std::cos(kPi - theta);
+                t.w[m - 1 - t.start] = weight;
             }
         }
     }
 
    private:
     unsigned long n_;
+    unsigned long half_;
+    const double* theta_;
+    const double* weight_;
 };
 
 constexpr unsigned long kFirstSeriesIndex = 22;  // both Bessel quantities from series

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <utility>
 #include <stdexcept>
 
 #include "core/limits.hpp"
@@ -62,14 +63,29 @@ struct Plan {
 
 Plan plan_mirrored(unsigned long n, unsigned long start, unsigned long stop) noexcept {
     const unsigned long half = n / 2;  // positions [0, half) lie left of the centre
+    if (start == 0 && stop == n) {     // the whole rule: both sides, then the centre of an odd order
+        Plan plan{};
+        if (half > 0) plan.runs[plan.count++] = IndexRun{1, half + 1, true, true};
+        if (n % 2 == 1) plan.runs[plan.count++] = IndexRun{half + 1, half + 2, false, true};
+        plan.indices = n - half;
+        return plan;
+    }
     // Left positions p ∈ [start, min(stop, half)) belong to m = p + 1,
     // right positions p ∈ [max(start, half), stop) to m = n − p.
     const unsigned long left_stop = std::min(stop, half);
     const unsigned long right_start = std::max(start, half);
     const unsigned long la = start + 1, lb = start < left_stop ? left_stop + 1 : la;
     const unsigned long ra = n - stop + 1, rb = right_start < stop ? n - right_start + 1 : ra;
+    // The four ends in ascending order (a sorting network: no call, no loop).
     unsigned long cut[4] = {la, lb, ra, rb};
-    std::sort(cut, cut + 4);
+    const auto order = [&cut](int i, int j) noexcept {
+        if (cut[j] < cut[i]) std::swap(cut[i], cut[j]);
+    };
+    order(0, 1);
+    order(2, 3);
+    order(0, 2);
+    order(1, 3);
+    order(1, 2);
     Plan plan{};
     for (int i = 0; i < 3; ++i) {
         const unsigned long a = cut[i], b = cut[i + 1];
@@ -96,8 +112,10 @@ Plan plan_direct(unsigned long n, unsigned long start, unsigned long stop) noexc
 // thread only.
 class Poller {
    public:
-    explicit Poller(const Options& o) noexcept
-        : poll_(o.poll), context_(o.poll_context), last_(std::chrono::steady_clock::now()) {}
+    // Reads the clock only when there is a poll: small rules skip it.
+    explicit Poller(const Options& o) noexcept : poll_(o.poll), context_(o.poll_context) {
+        if (poll_ != nullptr) last_ = std::chrono::steady_clock::now();
+    }
     bool active() const noexcept { return poll_ != nullptr; }
     bool says_stop() noexcept {
         if (poll_ == nullptr) return false;
@@ -178,11 +196,15 @@ bool zero_fill(std::vector<double>& v, unsigned long n, Poller* poller, std::ato
 
 bool may_use_threads() noexcept { return !forked_child.load(std::memory_order_relaxed); }
 
-Status run(const Evaluator& evaluator, unsigned long n, unsigned long start, unsigned long stop,
-           double* x, double* w, const Options& options) noexcept {
-    if (start >= stop) return Status::complete;
-    const Plan plan = evaluator.mirrored ? plan_mirrored(n, start, stop) : plan_direct(n, start, stop);
-    const Target target{n, start, x, w};
+namespace {
+
+// The plan's indices in chunks handed out on demand, on the threads of one
+// parallel region or on the calling thread alone: a thread that the operating
+// system preempts delays the rule by one chunk, not by its share. Only the
+// calling thread asks the poll; once it says stop, no thread takes another
+// chunk. Kept out of run() so that small rules do not pay for its frame.
+[[gnu::noinline]] Status run_in_chunks(const Evaluator& evaluator, const Plan& plan, const Target& target,
+                                       bool threads, const Options& options) noexcept {
     // Indices [begin, end) of the concatenated runs.
     const auto evaluate = [&](unsigned long begin, unsigned long end) noexcept {
         unsigned long offset = 0;  // indices in the runs before run i
@@ -196,20 +218,7 @@ Status run(const Evaluator& evaluator, unsigned long n, unsigned long start, uns
             offset += length;
         }
     };
-    const unsigned long serial_work = options.serial_work != 0 ? options.serial_work : kDefaultSerialWork;
-    const bool threads =
-        may_use_threads() && plan.indices >= ceil_div(serial_work, std::max(1UL, evaluator.cost));
     Poller poller(options);
-    // Small rules never enter the OpenMP runtime (even a region that runs on
-    // one thread costs a few hundred nanoseconds).
-    if (!threads && !poller.active()) {
-        evaluate(0, plan.indices);
-        return Status::complete;
-    }
-    // Chunks of consecutive indices are handed out on demand: a thread that the
-    // operating system preempts delays the rule by one chunk, not by its share.
-    // Only the calling thread asks the poll; once it says stop, no thread takes
-    // another chunk.
     const unsigned long chunk = options.chunk != 0 ? options.chunk : default_chunk(plan.indices, evaluator);
     const unsigned long chunks = ceil_div(plan.indices, chunk);
     std::atomic<unsigned long> next{0};
@@ -231,10 +240,32 @@ Status run(const Evaluator& evaluator, unsigned long n, unsigned long start, uns
     return stopped.load() ? Status::cancelled : Status::complete;
 }
 
+}  // namespace
+
+Status run(const Evaluator& evaluator, unsigned long n, unsigned long start, unsigned long stop,
+           double* x, double* w, const Options& options) noexcept {
+    if (start >= stop) return Status::complete;
+    const Plan plan = evaluator.mirrored ? plan_mirrored(n, start, stop) : plan_direct(n, start, stop);
+    const Target target{n, start, x, w};
+    const unsigned long serial_work = options.serial_work != 0 ? options.serial_work : kDefaultSerialWork;
+    unsigned long total_work;
+    const bool threads = may_use_threads() && (__builtin_mul_overflow(plan.indices, evaluator.cost, &total_work) ||
+                                               total_work >= serial_work);
+    // Small rules never enter the OpenMP runtime (even a region that runs on
+    // one thread costs a few hundred nanoseconds), nor cut their runs.
+    if (!threads && options.poll == nullptr) {
+        for (int i = 0; i < plan.count; ++i) evaluator.evaluate(target, plan.runs[i]);
+        return Status::complete;
+    }
+    return run_in_chunks(evaluator, plan, target, threads, options);
+}
+
 Status zeroed_rule(unsigned long n, Rule& rule, const Options& options) {
     if (n > kMaxRuleLength) throw std::length_error("cannot create std::vector larger than max_size()");
-    std::vector<double> nodes;
-    std::vector<double> weights;
+    std::vector<double>& nodes = rule.first;
+    std::vector<double>& weights = rule.second;
+    nodes.clear();
+    weights.clear();
     nodes.reserve(n);
     weights.reserve(n);
     Poller poller(options);
@@ -249,11 +280,16 @@ Status zeroed_rule(unsigned long n, Rule& rule, const Options& options) {
         for (int i = 0; i < 2; ++i) {
             zero_fill(*vectors[i], n, omp_get_thread_num() == 0 ? caller_poll : nullptr, stopped);
         }
+    } else if (n < kLargeRule && caller_poll == nullptr) {
+        nodes.resize(n);
+        weights.resize(n);
     } else {
         zero_fill(nodes, n, caller_poll, stopped) && zero_fill(weights, n, caller_poll, stopped);
     }
-    if (stopped.load()) return Status::cancelled;
-    rule = Rule{std::move(nodes), std::move(weights)};
+    if (stopped.load()) {
+        rule = Rule{};  // gives the memory back
+        return Status::cancelled;
+    }
     return Status::complete;
 }
 
@@ -264,12 +300,11 @@ Rule zeroed_rule(unsigned long n) {
 }
 
 Status whole_rule(SliceFunction slice, unsigned long n, Rule& rule, const Options& options) {
-    Rule fresh;
-    if (zeroed_rule(n, fresh, options) == Status::cancelled) return Status::cancelled;
-    if (slice(n, 0, n, fresh.first.data(), fresh.second.data(), options) == Status::cancelled) {
+    if (zeroed_rule(n, rule, options) == Status::cancelled) return Status::cancelled;
+    if (slice(n, 0, n, rule.first.data(), rule.second.data(), options) == Status::cancelled) {
+        rule = Rule{};
         return Status::cancelled;
     }
-    rule = std::move(fresh);
     return Status::complete;
 }
 

@@ -87,10 +87,11 @@ Status run(const Evaluator& evaluator, unsigned long n, unsigned long start, uns
 
 using Rule = std::pair<std::vector<double>, std::vector<double>>;
 
-// Two zero-filled vectors of n doubles, nodes first, obtained the fast way for
-// large rules. Throws std::length_error ("cannot create std::vector larger than
-// max_size()") for n > 2^60 − 1 before allocating, std::bad_alloc when memory
-// runs out. Returns Status::cancelled, with `rule` empty, when the poll stops it.
+// Makes `rule` two zero-filled vectors of n doubles, nodes first, obtained the
+// fast way for large rules. Throws std::length_error ("cannot create std::vector
+// larger than max_size()") for n > 2^60 − 1 before allocating, std::bad_alloc
+// when memory runs out. Returns Status::cancelled, with `rule` empty, when the
+// poll stops it.
 Status zeroed_rule(unsigned long n, Rule& rule, const Options& options);
 Rule zeroed_rule(unsigned long n);
 
