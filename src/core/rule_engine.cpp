@@ -10,8 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 
 #include "core/limits.hpp"
 
