@@ -583,10 +583,13 @@ FAITHFUL_HEADER = """\
 // FaithfulZeros:        j_(0,k), the zeros of J0, k = 1 .. {jz}.
 // FaithfulWeightFactor: 2 / (j_(0,k) J1(j_(0,k))^2), k = 1 .. {wf}, J1 at the exact zero.
 // FaithfulSinCos:       sin hi, sin lo, cos hi, cos lo of i/{steps}, i = 0 .. {steps}.
-// FaithfulTheta, FaithfulThetaMirror, FaithfulX, FaithfulW: for every order
-// n = 1 .. {max_order} and its nodes k = 1 .. (n + 1)/2 counted from x = +1, at
-// slot FaithfulOffset[n] + k - 1: the nearest doubles to theta, pi - theta,
-// x = cos theta and the weight (at the centre of an odd order theta = pi/2, x = 0).
+// FaithfulThetaMirror, FaithfulX: for every order n = 1 .. {max_order} and its
+// nodes k = 1 .. (n + 1)/2 counted from x = +1, at slot FaithfulOffset[n] + k - 1:
+// the nearest doubles to pi - theta and x = cos theta (at the centre of an odd
+// order theta = pi/2, x = 0).  Theta and the weight of every other node are the
+// entries of src/core/tables.inc (the same nearest doubles).
+// FaithfulCentreW:      the nearest double to the centre weight 2 / P_n'(0)^2 of
+// the odd order n = 2i + 1 at index i.
 //
 // This file is included inside an anonymous namespace of the faithful evaluator.
 """
@@ -613,8 +616,12 @@ def render_faithful(tables: FaithfulTables) -> str:
     parts.append(format_array("double", "FaithfulSinCos", flat(tables.sincos)))
     parts.append("\n")
     parts.append(format_array("unsigned", "FaithfulOffset", [str(o) for o in tables.offsets]))
-    for table in tables.nodes.values():
-        parts.append(format_array("double", table.name, [repr(v) for v in table.values]))
+    for name in ("ThetaMirror", "X"):
+        parts.append(format_array("double", f"Faithful{name}", [repr(v) for v in tables.nodes[name].values]))
+    # Only the centre weights: the weights of the other nodes are in the core's tables.
+    weights = tables.nodes["W"].values
+    centres = [weights[tables.offsets[n] + n // 2] for n in range(1, MAX_ORDER + 1, 2)]
+    parts.append(format_array("double", "FaithfulCentreW", [repr(v) for v in centres]))
     return "".join(parts)
 
 

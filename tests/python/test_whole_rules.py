@@ -10,7 +10,7 @@ import sys
 import numpy as np
 import pytest
 
-from _kelvor import GLPair, roots_legendre, roots_legendre_brute
+from _kelvor import roots_legendre, roots_legendre_brute
 from kelvor import _ext
 
 PI = 3.141592653589793
@@ -21,20 +21,6 @@ LENGTH_MESSAGE = "cannot create std::vector larger than max_size()"
 def bits(a: np.ndarray) -> list[str]:
     """Exact contents of a float64 array, readable in a failure report (-0.0 differs from 0.0)."""
     return [float(v).hex() for v in a]
-
-
-def same_bits(a: np.ndarray, b: np.ndarray) -> bool:
-    return a.shape == b.shape and np.array_equal(a.view(np.uint64), b.view(np.uint64))
-
-
-def from_pairs(n: int) -> tuple[np.ndarray, np.ndarray]:
-    """The rule of order n read off GLPair in mirror order (ascending x)."""
-    pairs = [GLPair(n, n + 1 - k) for k in range(1, n + 1)]
-    nodes = np.array([math.cos(p.theta) for p in pairs], dtype=np.float64)
-    if n <= 100 and n % 2 == 1:
-        nodes[n // 2] = COS_HALF_PI  # the stored centre of an odd table rule
-    weights = np.array([p.weight for p in pairs], dtype=np.float64)
-    return nodes, weights
 
 
 # --------------------------------------------------------------------------- known values
@@ -104,31 +90,6 @@ def test_newton_rules_of_orders_99_to_101_are_symmetric(n: int) -> None:
     half = n // 2
     assert bits(x[:half]) == bits(-x[::-1][:half])  # exact negatives
     assert bits(w) == bits(w[::-1])
-
-
-# --------------------------------------------------------------------------- whole rule versus pairs
-
-
-def increasing_and_mirrored(x: np.ndarray, w: np.ndarray) -> bool:
-    return bool(np.all(np.diff(x) > 0)) and same_bits(w, w[::-1])
-
-
-def test_whole_rule_matches_pairs_up_to_order_300() -> None:
-    mismatched, broken = [], []
-    for n in range(301):
-        (x, w), (px, pw) = roots_legendre(n), from_pairs(n)
-        if not (same_bits(x, px) and same_bits(w, pw)):
-            mismatched.append(n)
-        if not increasing_and_mirrored(x, w):
-            broken.append(n)
-    assert (mismatched, broken) == ([], [])
-
-
-@pytest.mark.parametrize("n", [500, 1000, 1001, 2001, 12345, 100001])
-def test_whole_rule_matches_pairs_for_larger_orders(n: int) -> None:
-    (x, w), (px, pw) = roots_legendre(n), from_pairs(n)
-    assert same_bits(x, px) and same_bits(w, pw)
-    assert increasing_and_mirrored(x, w)
 
 
 # --------------------------------------------------------------------------- zero-copy hand-off

@@ -1,13 +1,7 @@
-// Faithful evaluator of the Gauss–Legendre nodes above order 100: the
+// The faithful evaluator of the Gauss–Legendre nodes above order 100: the
 // Bessel-zero asymptotics of the fast evaluator, with the main terms carried
-// in double-double.
-//
-// Included inside an anonymous namespace of two translation units, after the
-// faithful tables; KELVOR_FAITHFUL_FMA selects how the exact product is formed
-// (1: a fused multiply–add, in the unit built for CPUs that have it; 0: Dekker's
-// splitting). Both produce the same exact products, so both units give the
-// same bits. Everything else is plain IEEE double arithmetic in the order
-// written (-ffp-contract=off): no product is fused unless asked for.
+// in double-double (double_double.hpp, sincos.hpp), one node at a time and in
+// blocks of consecutive nodes.
 //
 // Why double-double, and where. The fast evaluator's expansion truncates at a
 // tiny fraction of an ulp above order 300, but about a dozen roundings of its
@@ -16,182 +10,25 @@
 // the six correction polynomials, the Horner tails of the series and the other
 // O(v²) terms stay in double, where their relative size (below 3e-5) leaves
 // their roundings far below 1e-20 of the result.
+#ifndef KELVOR_FAITHFUL_EXPANSION_HPP
+#define KELVOR_FAITHFUL_EXPANSION_HPP
 
-#ifndef KELVOR_FAITHFUL_FMA
-#error "define KELVOR_FAITHFUL_FMA before including the faithful kernel"
-#endif
+#include <cmath>
 
-// Everything on the path of one node is forced inline, so that a block of
-// nodes is one straight-line loop body the compiler can vectorise.
-#define KELVOR_FAITHFUL_INLINE inline __attribute__((always_inline))
+#include "core/asymptotic_coefficients.hpp"
+#include "core/polynomials.hpp"
+#include "faithful/detail.hpp"
+#include "faithful/double_double.hpp"
+#include "faithful/sincos.hpp"
+#include "faithful/tables.hpp"
 
-// --- double-double arithmetic ---------------------------------------------------
-//
-// A DD is the unevaluated sum hi + lo with |lo| ≤ ulp(hi)/2. The error-free
-// transformations below are exact; the compound operations lose at most a few
-// units of 2^-104 relative, the additions only when their operands do not
-// nearly cancel, which no caller below lets them do.
-
-struct DD {
-    double hi;
-    double lo;
-};
-
-// a + b = s + e exactly (Knuth), for any a, b.
-KELVOR_FAITHFUL_INLINE DD two_sum(double a, double b) noexcept {
-    const double s = a + b;
-    const double bb = s - a;
-    const double e = (a - (s - bb)) + (b - bb);
-    return {s, e};
-}
-
-// a + b = s + e exactly when a = 0 or |a| ≥ |b| (Dekker).
-KELVOR_FAITHFUL_INLINE DD fast_two_sum(double a, double b) noexcept {
-    const double s = a + b;
-    return {s, b - (s - a)};
-}
-
-#if KELVOR_FAITHFUL_FMA
-// a·b = p + e exactly: the fused multiply–add rounds a·b − p only once, and
-// that difference is a double.
-KELVOR_FAITHFUL_INLINE DD two_prod(double a, double b) noexcept {
-    const double p = a * b;
-    return {p, std::fma(a, b, -p)};
-}
-#else
-// a = hi + lo with both halves of at most 26 significant bits (Veltkamp), so
-// that their products are exact.
-KELVOR_FAITHFUL_INLINE DD veltkamp_split(double a) noexcept {
-    constexpr double kSplitter = 134217729.0;  // 2^27 + 1
-    const double t = kSplitter * a;
-    const double hi = t - (t - a);
-    return {hi, a - hi};
-}
-
-// a·b = p + e exactly (Dekker), for products far from overflow and underflow.
-KELVOR_FAITHFUL_INLINE DD two_prod(double a, double b) noexcept {
-    const double p = a * b;
-    const DD x = veltkamp_split(a);
-    const DD y = veltkamp_split(b);
-    const double e = ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo;
-    return {p, e};
-}
-#endif
-
-KELVOR_FAITHFUL_INLINE DD neg(DD a) noexcept { return {-a.hi, -a.lo}; }
-
-KELVOR_FAITHFUL_INLINE DD add(DD a, DD b) noexcept {
-    const DD s = two_sum(a.hi, b.hi);
-    return fast_two_sum(s.hi, s.lo + (a.lo + b.lo));
-}
-
-KELVOR_FAITHFUL_INLINE DD add(DD a, double b) noexcept {
-    const DD s = two_sum(a.hi, b);
-    return fast_two_sum(s.hi, s.lo + a.lo);
-}
-
-KELVOR_FAITHFUL_INLINE DD mul(DD a, DD b) noexcept {
-    const DD p = two_prod(a.hi, b.hi);
-    return fast_two_sum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
-}
-
-KELVOR_FAITHFUL_INLINE DD mul(DD a, double b) noexcept {
-    const DD p = two_prod(a.hi, b);
-    return fast_two_sum(p.hi, p.lo + a.lo * b);
-}
-
-// 1/b: one division, then the residual 1 − q·b (exact up to b.lo's share)
-// corrects the quotient.
-KELVOR_FAITHFUL_INLINE DD recip(DD b) noexcept {
-    const double q = 1.0 / b.hi;
-    const DD p = two_prod(q, b.hi);
-    const double r = ((1.0 - p.hi) - p.lo) - q * b.lo;  // 1 − p.hi is exact: p.hi ≈ 1
-    return fast_two_sum(q, r * q);
-}
-
-// a/b for a double b.
-KELVOR_FAITHFUL_INLINE DD div(DD a, double b) noexcept {
-    const double q = a.hi / b;
-    const DD p = two_prod(q, b);
-    const double r = ((a.hi - p.hi) - p.lo) + a.lo;
-    return fast_two_sum(q, r / b);
-}
-
-// An integer below 2^64 exactly, plus a small offset that is a multiple of ¼:
-// the bits from 2^11 up have at most 53 significant bits, the rest is tiny.
-KELVOR_FAITHFUL_INLINE DD exact_integer_plus(unsigned long m, double offset) noexcept {
-    const unsigned long high = m & ~0x7FFUL;
-    return two_sum(static_cast<double>(high), static_cast<double>(m - high) + offset);
-}
-
-// --- sine and cosine in double-double --------------------------------------------
-//
-// For |t| < 1 + 2^-9: t = a + r with a = i/256 the nearest table point and
-// |r| ≤ 2^-9; then
-//   sin t = S + C·r + [S·(cos r − 1) + C·(sin r − r)],
-//   cos t = C − S·r + [C·(cos r − 1) − S·(sin r − r)],
-// with S, C the double-double sine and cosine of a from the table. The
-// brackets are below 2^-18 of the result, so their double roundings and the
-// truncated polynomials cost under 2^-70 of it; the rest is double-double.
-// Relative error of either result: below 2^-68 (measured against a
-// quad-precision reference over the whole range in the tests).
-
-struct SinCos {
-    DD sin;
-    DD cos;
-};
-
-constexpr int kSinCosStepsPerUnit = 256;
-
-// The reduced argument: |t| = row/4 · 1/256 + r, and the sign of t.
-struct Reduced {
-    DD r;
-    int row;      // index of the table point's sin hi, sin lo, cos hi, cos lo
-    double sign;  // ±1
-};
-
-KELVOR_FAITHFUL_INLINE Reduced reduce(DD t) noexcept {
-    // sin is odd and cos even: work with |t| (scaling by ±1 is exact, and
-    // branch-free so that blocks of nodes vectorise).
-    const double sign = std::copysign(1.0, t.hi);
-    t = {t.hi * sign, t.lo * sign};
-    // t.hi·256 is exact, and so is rounding it to an integer by adding and
-    // subtracting 1.5·2^52 (where doubles are spaced by 1). Adding ½ and
-    // truncating would not do: just below ½ the sum rounds up to 1, and then
-    // t.hi − 1/256 is no longer exact.
-    constexpr double kRoundingShift = 6755399441055744.0;  // 1.5·2^52
-    const double nearest = (t.hi * kSinCosStepsPerUnit + kRoundingShift) - kRoundingShift;
-    // t.hi − i/256 is exact (Sterbenz) and a multiple of ulp(t.hi), so it is
-    // either 0 or at least as large as t.lo.
-    const DD r = fast_two_sum(t.hi - nearest * (1.0 / kSinCosStepsPerUnit), t.lo);
-    return {r, 4 * static_cast<int>(nearest), sign};
-}
-
-// sin t and cos t from the reduced argument and the table point's S = sin a, C = cos a.
-KELVOR_FAITHFUL_INLINE SinCos sincos_reduced(const Reduced& red, DD S, DD C) noexcept {
-    const DD r = red.r;
-    const double r2 = r.hi * r.hi;
-    // sin r − r and cos r − 1 to double accuracy; the second also takes the
-    // first-order effect of r.lo.
-    const double sin_tail =
-        r.hi * r2 * (-0.16666666666666666 + r2 * (0.008333333333333333 + r2 * -0.0001984126984126984));
-    const double cos_tail =
-        r2 * (-0.5 + r2 * (0.041666666666666664 + r2 * -0.001388888888888889)) - r.hi * r.lo;
-    const DD s = add(add(S, mul(C, r)), S.hi * cos_tail + C.hi * sin_tail);
-    const DD c = add(add(C, neg(mul(S, r))), C.hi * cos_tail - S.hi * sin_tail);
-    return {{s.hi * red.sign, s.lo * red.sign}, c};
-}
-
-KELVOR_FAITHFUL_INLINE SinCos sincos(DD t) noexcept {
-    const Reduced red = reduce(t);
-    const double* entry = FaithfulSinCos + red.row;
-    return sincos_reduced(red, DD{entry[0], entry[1]}, DD{entry[2], entry[3]});
-}
+namespace kelvor::faithful_detail {
+namespace {
 
 // --- the asymptotic evaluator ---------------------------------------------------------
 
-constexpr DD kPi{FaithfulPi[0], FaithfulPi[1]};
-constexpr DD kHalfPi{FaithfulPi[0] * 0.5, FaithfulPi[1] * 0.5};  // exact halving
+constexpr DD kPiDD{FaithfulPi[0], FaithfulPi[1]};
+constexpr DD kHalfPiDD{FaithfulPi[0] * 0.5, FaithfulPi[1] * 0.5};  // exact halving
 
 // Orders up to this one get one Newton step on P_n after the expansion: there
 // the expansion's own truncation (up to 0.28 ulp in w and 0.034 ulp in θ at
@@ -200,31 +37,12 @@ constexpr unsigned long kNewtonMaxOrder = 300;
 // The truncation's share of x next to x = 0 falls like n^-7/m (m = n + 1 − 2k):
 // about 3e-3 ulp at order 301 for m = 1, 1e-4 ulp for m = 16 there, 4e-6 ulp at
 // order 700. So the nodes with m ≤ 16 of the orders up to 700 are refined too.
-constexpr unsigned long kNewtonMaxOrderNearZeroX = 700;
+constexpr unsigned long kNewtonMaxOrderNearZeroX = kLargestNewtonRefinedOrder;
 constexpr unsigned long kNewtonMaxDistanceNearZeroX = 16;
 
-// t ← t·z + c over the first Count coefficients of c, from the highest power down.
-template <std::size_t N, std::size_t... I>
-KELVOR_FAITHFUL_INLINE double horner_steps(double z, const std::array<double, N>& c,
-                                           std::index_sequence<I...>) noexcept {
-    double t = c[0];
-    ((t = t * z + c[I + 1]), ...);
-    return t;
-}
-template <std::size_t Count, std::size_t N>
-KELVOR_FAITHFUL_INLINE double horner(double z, const std::array<double, N>& c) noexcept {
-    static_assert(Count >= 1 && Count <= N);
-    return horner_steps(z, c, std::make_index_sequence<Count - 1>{});
-}
-
-// The correction polynomials in a = α², with the coefficients of the fast
-// evaluator exactly as stored: A1..A3 for the angle, W1..W3 for the weight.
-KELVOR_FAITHFUL_INLINE double poly_A1(double a) noexcept { return horner<7>(a, coefficients::kA1); }
-KELVOR_FAITHFUL_INLINE double poly_A2(double a) noexcept { return horner<7>(a, coefficients::kA2); }
-KELVOR_FAITHFUL_INLINE double poly_A3(double a) noexcept { return horner<7>(a, coefficients::kA3); }
-KELVOR_FAITHFUL_INLINE double poly_W1(double a) noexcept { return horner<10>(a, coefficients::kW1); }
-KELVOR_FAITHFUL_INLINE double poly_W2(double a) noexcept { return horner<9>(a, coefficients::kW2); }
-KELVOR_FAITHFUL_INLINE double poly_W3(double a) noexcept { return horner<9>(a, coefficients::kW3); }
+// The correction polynomials poly_A1 … poly_W3 and Horner's rule are the fast
+// evaluator's (core/polynomials.hpp), in double, with its coefficients exactly
+// as stored.
 
 // McMahon's series for j_{0,k} − β in u = 1/β without its first term u/8:
 // the Horner chain in u² from u¹⁷ down to u³, divided by u³.
@@ -291,7 +109,7 @@ KELVOR_FAITHFUL_INLINE DD near_zero_argument(const Order& o, DD zero) noexcept {
 
 // γ = π/2 − α = v·(π·m/2 − μ), the argument near the middle.
 KELVOR_FAITHFUL_INLINE DD near_middle_argument(const Order& o, DD mu, DD m) noexcept {
-    return mul(o.v, add(mul(kHalfPi, m), neg(mu)));
+    return mul(o.v, add(mul(kHalfPiDD, m), neg(mu)));
 }
 
 KELVOR_FAITHFUL_INLINE MainTerms near_zero_terms(DD alpha, const SinCos& sc, double j) noexcept {
@@ -299,7 +117,7 @@ KELVOR_FAITHFUL_INLINE MainTerms near_zero_terms(DD alpha, const SinCos& sc, dou
 }
 
 KELVOR_FAITHFUL_INLINE MainTerms near_middle_terms(const Order& o, DD gamma, const SinCos& sc) noexcept {
-    const double alpha = add(kHalfPi, neg(gamma)).hi;
+    const double alpha = add(kHalfPiDD, neg(gamma)).hi;
     return {gamma, sc.cos, sc.sin, alpha, alpha * o.n_half};
 }
 
@@ -321,7 +139,7 @@ struct Zero {
 };
 
 KELVOR_FAITHFUL_INLINE Zero mcmahon_zero(DD h) noexcept {
-    const DD beta = mul(kPi, h);
+    const DD beta = mul(kPiDD, h);
     const DD u = recip(beta);
     const double u2 = u.hi * u.hi;
     const DD mu = add(DD{u.hi * 0.125, u.lo * 0.125}, (mcmahon_tail(u2) * u2) * u.hi);
@@ -331,7 +149,7 @@ KELVOR_FAITHFUL_INLINE Zero mcmahon_zero(DD h) noexcept {
 // (1 + g1)(1 + g2) − 1 for the factors β/j and J1² of the weight, k ≥ 22;
 // 1/h = π·u to double accuracy is all the J1² tail needs.
 KELVOR_FAITHFUL_INLINE double series_weight_excess(double mu, double u) noexcept {
-    const double e = kPi.hi * u;
+    const double e = kPiDD.hi * u;
     const double e2 = e * e;
     const double g1 = mu * u;
     const double g2 = (j1_squared_tail(e2) * (e2 * e2)) * kHalfPiSquared;
@@ -364,7 +182,7 @@ KELVOR_FAITHFUL_INLINE NodeDD finish_node(const Order& o, const MainTerms& t, DD
     const double sin_eps_tail = eps * eps2 * (-0.16666666666666666 + eps2 * 0.008333333333333333);
     const DD x = add(t.other, neg(mul(t.sin_alpha, eps)));
     node.x = fast_two_sum(x.hi, x.lo + (t.other.hi * cos_eps_tail - t.sin_alpha.hi * sin_eps_tail));
-    node.theta = near_middle ? add(kHalfPi, neg(add(t.base, -eps))) : add(t.base, eps);
+    node.theta = near_middle ? add(kHalfPiDD, neg(add(t.base, -eps))) : add(t.base, eps);
     return node;
 }
 
@@ -373,7 +191,7 @@ template <bool NearMiddle>
 KELVOR_FAITHFUL_INLINE NodeDD series_node(const Order& o, DD h, DD m) noexcept {
     const Zero z = mcmahon_zero(h);
     const MainTerms t = NearMiddle ? near_middle_terms(o, z.mu, m) : near_zero_terms(o, add(z.beta, z.mu));
-    return finish_node(o, t, kPi, series_weight_excess(z.mu.hi, z.u), NearMiddle);
+    return finish_node(o, t, kPiDD, series_weight_excess(z.mu.hi, z.u), NearMiddle);
 }
 
 KELVOR_FAITHFUL_INLINE bool is_near_middle(const Order& o, unsigned long k) noexcept { return k > o.n / 4; }
@@ -463,19 +281,19 @@ inline LowerNode lower_node(const Order& o, unsigned long k) noexcept {
     const NodeDD node = refined_node(o, k);
     LowerNode out;
     if (o.n - k == k - 1) {  // the centre of an odd order: θ = π/2 and x = 0 exactly
-        out.theta = kHalfPi.hi;
-        out.theta_mirror = kHalfPi.hi;
+        out.theta = kHalfPiDD.hi;
+        out.theta_mirror = kHalfPiDD.hi;
         out.x = 0.0;
     } else {
         out.theta = node.theta.hi;
-        out.theta_mirror = add(kPi, neg(node.theta)).hi;
+        out.theta_mirror = add(kPiDD, neg(node.theta)).hi;
         out.x = node.x.hi;
     }
     out.weight = node.weight.hi;
     return out;
 }
 
-// --- whole rules ----------------------------------------------------------------------
+// --- blocks of nodes ------------------------------------------------------------------
 
 // Nodes handled together: consecutive indices k0 … k0 + 7 of one regime, with
 // h = k − ¼ and m = n + 1 − 2k exact doubles, in three passes: the arguments
@@ -523,7 +341,7 @@ KELVOR_FAITHFUL_INLINE void series_block(const Order& o, unsigned long k0, doubl
         const SinCos sc = sincos_reduced(Reduced{DD{r_hi[l], r_lo[l]}, row[l], sign[l]},
                                          DD{s_hi[l], s_lo[l]}, DD{c_hi[l], c_lo[l]});
         const MainTerms t = NearMiddle ? near_middle_terms(o, arg, sc) : near_zero_terms(arg, sc, j[l]);
-        const NodeDD node = finish_node(o, t, kPi, series_weight_excess(mu_hi[l], u[l]), NearMiddle);
+        const NodeDD node = finish_node(o, t, kPiDD, series_weight_excess(mu_hi[l], u[l]), NearMiddle);
         xs[l] = node.x.hi;
         ws[l] = node.weight.hi;
     }
@@ -533,70 +351,7 @@ KELVOR_FAITHFUL_INLINE void series_block(const Order& o, unsigned long k0, doubl
     }
 }
 
-// Output positions [start, stop) of the ascending rule of order n > 100:
-// position n − k holds node k ≤ (n + 1)/2 and position k − 1 its mirror image,
-// so every node is evaluated once and written to whichever of its two
-// positions lies in the range.
-inline void rule_slice(unsigned long n, unsigned long start, unsigned long stop, double* x,
-                       double* w) noexcept {
-    const Order o = order_of(n);
-    const unsigned long half = n - n / 2;
-    // Nodes whose own position lies in [start, stop), then those whose mirror's does.
-    unsigned long first = n - stop + 1, last = n - start;
-    unsigned long first2 = start + 1, last2 = stop;
-    if (last > half) last = half;
-    if (last2 > half) last2 = half;
-    if (first > last) {
-        first = first2;
-        last = last2;
-        first2 = 1;
-        last2 = 0;
-    }
-    if (first2 <= last2 && first2 <= last + 1 && first <= last2 + 1) {  // overlapping or adjacent
-        if (first2 < first) first = first2;
-        if (last2 > last) last = last2;
-        first2 = 1;
-        last2 = 0;
-    }
-    const unsigned long count1 = first <= last ? last - first + 1 : 0;
-    const unsigned long count2 = first2 <= last2 ? last2 - first2 + 1 : 0;
-    const unsigned long total = count1 + count2;
-    const auto index = [&](unsigned long i) { return i < count1 ? first + i : first2 + (i - count1); };
-    const auto store = [&](unsigned long k, double xk, double wk) {
-        const unsigned long own = n - k;
-        const unsigned long mirror = k - 1;
-        if (own >= start && own < stop) {
-            x[own - start] = xk;
-            w[own - start] = wk;
-        }
-        if (mirror != own && mirror >= start && mirror < stop) {
-            x[mirror - start] = -xk;
-            w[mirror - start] = wk;
-        }
-    };
-    const bool blocks = n > kNewtonMaxOrder && n < kBlockMaxOrder;
-    const unsigned long chunks = (total + kBlock - 1) / kBlock;
-#pragma omp parallel for schedule(static)
-    for (unsigned long c = 0; c < chunks; ++c) {
-        const unsigned long i0 = c * kBlock;
-        const unsigned long k0 = index(i0);
-        const unsigned long k_last = k0 + (kBlock - 1);
-        if (blocks && i0 + kBlock <= total && index(i0 + kBlock - 1) == k_last && k0 >= 22 &&
-            is_near_middle(o, k0) == is_near_middle(o, k_last) && !needs_newton(o, k_last)) {
-            double xs[kBlock], ws[kBlock];
-            if (is_near_middle(o, k0)) {
-                series_block<true>(o, k0, xs, ws);
-            } else {
-                series_block<false>(o, k0, xs, ws);
-            }
-            for (int l = 0; l < kBlock; ++l) store(k0 + l, xs[l], ws[l]);
-            continue;
-        }
-        const unsigned long i_end = i0 + kBlock < total ? i0 + kBlock : total;
-        for (unsigned long i = i0; i < i_end; ++i) {
-            const unsigned long k = index(i);
-            const LowerNode node = lower_node(o, k);
-            store(k, node.x, node.weight);
-        }
-    }
-}
+}  // namespace
+}  // namespace kelvor::faithful_detail
+
+#endif  // KELVOR_FAITHFUL_EXPANSION_HPP
