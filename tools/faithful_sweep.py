@@ -4,7 +4,7 @@ finish) against mpmath references, as a markdown table.
 
 For each order, every node of the lower half (orders up to --all-up-to) or a
 seeded random sample of --sample of them (always with the first and the last
-few), is computed exactly by tools/faithful_reference.py; each method's theta,
+few), is computed exactly by tools/reference.py; each method's theta,
 x and w are then measured in units in the last place of the exact value
 (|got - exact| / ulp(exact)), and counted as correctly rounded when they equal
 the nearest double.  The fast path's x is cos(theta) by the C library, as its
@@ -15,7 +15,6 @@ rules hand it out.
 from __future__ import annotations
 
 import argparse
-import importlib.util
 import math
 import random
 import sys
@@ -26,19 +25,7 @@ from pathlib import Path
 
 from mpmath import mp, mpf
 
-TOOLS = Path(__file__).resolve().parent
-
-
-def load_reference():
-    spec = importlib.util.spec_from_file_location("faithful_reference", TOOLS / "faithful_reference.py")
-    assert spec is not None and spec.loader is not None
-    module = importlib.util.module_from_spec(spec)
-    sys.modules["faithful_reference"] = module
-    spec.loader.exec_module(module)
-    return module
-
-
-ref = load_reference()
+import reference
 
 DEFAULT_ORDERS = (101, 150, 300, 301, 1000, 10**4, 10**5, 10**6, 10**9, 10**12)
 PEER_MAX_ORDER = 2000  # NumPy/SciPy rules are O(n^2) or worse and drift well before this
@@ -59,11 +46,11 @@ class Score:
     count: int = 0
 
     def add(self, got: float, exact: mpf) -> None:
-        nearest = ref.nearest_double(exact)
+        nearest = reference.nearest_double(exact)
         # An exact zero (x at the centre of an odd order) has no ulp to measure
         # in; it only counts as correctly rounded or not.
         if exact != 0:
-            with mp.workdps(ref.DPS):
+            with mp.workdps(reference.DIGITS):
                 self.worst = max(self.worst, float(abs(mpf(got) - exact)) / math.ulp(nearest))
         self.exact += got == nearest
         self.count += 1
@@ -85,11 +72,11 @@ def lower_half_indices(n: int, all_up_to: int, sample: int, rng: random.Random) 
 
 def exact_nodes(n: int, ks: Sequence[int]) -> list[Exact]:
     out = []
-    with mp.workdps(ref.DPS):
-        for k in ks:
-            nd = ref.node(n, k)
-            x = mpf(0) if nd.centre else mp.cos(nd.theta)
-            out.append(Exact(k, nd.theta, x, nd.weight))
+    for k in ks:
+        theta, weight = reference.exact_node(n, k)
+        with mp.workdps(reference.DIGITS + 10):
+            x = mpf(0) if reference.is_centre(n, k) else mp.cos(theta)
+        out.append(Exact(k, theta, x, weight))
     return out
 
 
@@ -180,7 +167,7 @@ def main(argv: Sequence[str] | None = None) -> int:
     header = f"""# Accuracy of Gauss–Legendre rules against mpmath
 
 Produced by `python tools/faithful_sweep.py --output {args.output.as_posix()}` (seed {args.seed}).
-Exact values: Newton on P_n(cos θ) in mpmath at {ref.DPS} digits (tools/faithful_reference.py).
+Exact values: Newton on P_n(cos θ) in mpmath at {reference.DIGITS} digits (tools/reference.py).
 Orders up to {args.all_up_to}: every node of the lower half (the upper half mirrors it);
 larger orders: {args.sample} nodes, the first and last few and a random sample.
 "max ulp" is |value − exact| / ulp(exact); "correctly rounded" counts values equal to the

@@ -32,15 +32,15 @@ from typing import TextIO
 import mpmath
 from mpmath import mp, mpf
 
-# Working precision for the Legendre nodes and weights.  The nearest rounding
-# tie lies about 1e-4 ulp (~1e-20 relative) away, so 50 digits leave a margin
-# of some thirty orders of magnitude.
-LEGENDRE_DPS = 50
+import reference
+
+# Working precision for the Legendre nodes and weights (those of
+# tools/reference.py).  The nearest rounding tie lies about 1e-4 ulp (~1e-20
+# relative) away, so 50 digits leave a margin of some thirty orders of magnitude.
+LEGENDRE_DPS = reference.DIGITS
 # Working precision for the Bessel zeros and J1 values; j_{0,20} lies within
 # a thousandth of an ulp of a midpoint and needs about 20 correct digits.
 BESSEL_DPS = 50
-# Newton stops once a step is below this fraction of the angle.
-NEWTON_RELATIVE_STEP = mpf("1e-35")
 
 MAX_ORDER = 100
 # Count of Bessel zeros tabulated, and of J1(j_{0,k})^2 values (one more,
@@ -106,23 +106,6 @@ KNOWN_VALUES: dict[tuple[str, int], float] = {
 # --- exact rounding -------------------------------------------------------
 
 
-def exact_fraction(value: mpf) -> Fraction:
-    """The binary value of an mpf as an exact rational."""
-    man, exp = value.man_exp
-    if exp >= 0:
-        return Fraction(man * 2**exp)
-    return Fraction(man, 2 ** (-exp))
-
-
-def nearest_double(exact: Fraction) -> float:
-    """Round an exact rational once to the nearest double (ties to even).
-
-    Fraction.__float__ divides numerator by denominator as Python ints, and
-    CPython's int true division is correctly rounded.
-    """
-    return float(exact)
-
-
 def check_rounding() -> None:
     """Confirm on constructed cases that the conversion rounds to nearest."""
     one = Fraction(1)
@@ -135,64 +118,15 @@ def check_rounding() -> None:
         (-(one + half_ulp + tiny), -1.0000000000000002),
     ]
     for exact, expected in cases:
-        got = nearest_double(exact)
+        got = reference.nearest_double(exact)
         if got != expected:
             raise AssertionError(f"rounding of {exact} gave {got!r}, expected {expected!r}")
     with mp.workprec(200):
-        if nearest_double(exact_fraction(1 + mpf(2) ** -53 + mpf(2) ** -80)) != 1.0000000000000002:
+        if reference.nearest_double(reference.to_fraction(1 + mpf(2) ** -53 + mpf(2) ** -80)) != 1.0000000000000002:
             raise AssertionError("mpf to Fraction conversion lost bits")
 
 
-def midpoint_margin(exact: Fraction, rounded: float) -> Fraction:
-    """Distance of an exact value from the nearest rounding midpoint, in ulps.
-
-    The ulp is the gap between the rounded double and its neighbour on the
-    side of the exact value; 1/2 means the value is a double, 0 a tie.
-    """
-    here = Fraction(rounded)
-    if exact == here:
-        return Fraction(1, 2)
-    toward = math.inf if exact > here else -math.inf
-    gap = abs(Fraction(math.nextafter(rounded, toward)) - here)
-    return Fraction(1, 2) - abs(exact - here) / gap
-
-
 # --- Legendre nodes and weights ---------------------------------------------
-
-
-def legendre_pair(n: int, x: mpf) -> tuple[mpf, mpf]:
-    """P_n(x) and P_(n-1)(x) by the three-term recurrence."""
-    previous, current = mpf(1), x
-    for m in range(1, n):
-        previous, current = current, ((2 * m + 1) * x * current - m * previous) / (m + 1)
-    return current, previous
-
-
-def legendre_derivative(n: int, x: mpf, p_n: mpf, p_n_minus_1: mpf) -> mpf:
-    """P_n'(x) from P_n and P_(n-1); valid away from x = +-1."""
-    return n * (x * p_n - p_n_minus_1) / (x * x - 1)
-
-
-def node_angle(n: int, j: int) -> mpf:
-    """Angle of the j-th zero of P_n counted from x = +1, by Newton in theta."""
-    theta = (j - mpf(1) / 4) * mp.pi / (n + mpf(1) / 2)
-    while True:
-        x = mp.cos(theta)
-        p_n, p_n_minus_1 = legendre_pair(n, x)
-        # f(theta) = P_n(cos theta), f'(theta) = -sin theta * P_n'(cos theta)
-        slope = -mp.sin(theta) * legendre_derivative(n, x, p_n, p_n_minus_1)
-        step = p_n / slope
-        theta -= step
-        if abs(step) < NEWTON_RELATIVE_STEP * theta:
-            return theta
-
-
-def node_weight(n: int, theta: mpf) -> mpf:
-    """Gauss weight 2 / ((1 - x^2) P_n'(x)^2) at x = cos theta."""
-    x = mp.cos(theta)
-    p_n, p_n_minus_1 = legendre_pair(n, x)
-    derivative = legendre_derivative(n, x, p_n, p_n_minus_1)
-    return 2 / ((1 - x * x) * derivative**2)
 
 
 @dataclass(frozen=True)
@@ -205,9 +139,9 @@ class Rule:
 
 
 def half_rule(n: int) -> Rule:
-    half = n // 2
-    angles = [node_angle(n, j) for j in range(1, half + 1)]
-    weights = [node_weight(n, theta) for theta in angles]
+    nodes = [reference.exact_node(n, j) for j in range(1, n // 2 + 1)]
+    angles = [theta for theta, _ in nodes]
+    weights = [weight for _, weight in nodes]
     # Angle j = 1 is nearest theta = 0 and belongs at entry L - 1.
     rule = Rule(n, angles[::-1], weights[::-1])
     check_rule(rule)
@@ -247,8 +181,8 @@ def exact_cl(n: int) -> Fraction:
 def cl_double(n: int, exact: Fraction) -> float:
     """Nearest double, except for the one exact tie at n = 62."""
     if n != CL_TIE_INDEX:
-        return nearest_double(exact)
-    even = nearest_double(exact)
+        return reference.nearest_double(exact)
+    even = reference.nearest_double(exact)
     other = math.nextafter(even, math.inf if exact > Fraction(even) else -math.inf)
     if exact != (Fraction(even) + Fraction(other)) / 2:
         raise AssertionError(f"Cl[{n}] = {exact} is not a rounding tie")
@@ -262,10 +196,10 @@ def cl_double(n: int, exact: Fraction) -> float:
 
 def check_cl(exact: Sequence[Fraction]) -> None:
     """Cl[62] is the only tie, and n = 57 is the first inexact entry."""
-    ties = [n for n, e in enumerate(exact) if midpoint_margin(e, nearest_double(e)) == 0]
+    ties = [n for n, e in enumerate(exact) if reference.midpoint_margin(e, reference.nearest_double(e)) == 0]
     if ties != [CL_TIE_INDEX]:
         raise AssertionError(f"exact ties in Cl at {ties}, expected only [{CL_TIE_INDEX}]")
-    inexact = [n for n, e in enumerate(exact) if Fraction(nearest_double(e)) != e]
+    inexact = [n for n, e in enumerate(exact) if Fraction(reference.nearest_double(e)) != e]
     if inexact[0] != 57:
         raise AssertionError(f"first inexact Cl entry is {inexact[0]}, expected 57")
 
@@ -294,8 +228,8 @@ class Table:
 
 
 def rounded_table(name: str, exact_values: Iterable[mpf]) -> Table:
-    exact = [exact_fraction(v) for v in exact_values]
-    return Table(name, exact, [nearest_double(e) for e in exact])
+    exact = [reference.to_fraction(v) for v in exact_values]
+    return Table(name, exact, [reference.nearest_double(e) for e in exact])
 
 
 def legendre_rules() -> dict[int, Rule]:
@@ -341,7 +275,7 @@ def check_margins(tables: Sequence[Table]) -> None:
     floor = Fraction(1, 10**12)
     for t in tables:
         for i, (e, d) in enumerate(zip(t.exact, t.values)):
-            if (t.name, i) != ("Cl", CL_TIE_INDEX) and midpoint_margin(e, d) < floor:
+            if (t.name, i) != ("Cl", CL_TIE_INDEX) and reference.midpoint_margin(e, d) < floor:
                 raise AssertionError(f"{t.name}[{i}] lies within 1e-12 ulp of a rounding midpoint")
 
 
@@ -350,7 +284,7 @@ def report_margins(tables: Sequence[Table], out: TextIO) -> None:
     overall: list[tuple[Fraction, str]] = []
     for t in tables:
         for i, (e, d) in enumerate(zip(t.exact, t.values)):
-            m = midpoint_margin(e, d)
+            m = reference.midpoint_margin(e, d)
             print(f"{t.name} {i} {d!r} {float(m):.3e}", file=out)
             if (t.name, i) != ("Cl", CL_TIE_INDEX):
                 overall.append((m, f"{t.name}[{i}]"))
@@ -382,8 +316,8 @@ HEADER = """\
 // the angles theta (x = cos theta) of the L nodes with x > 0 and their weights
 // w = 2 / ((1 - x^2) P_n'(x)^2); entry 0 is the node nearest pi/2, entry L - 1
 // the node nearest theta = 0.  The angles come from Newton iteration on
-// P_n(cos theta) (three-term recurrence, start (j - 1/4) pi / (n + 1/2), stop
-// once a step is below 1e-35 of the angle) in mpmath with {legendre_dps} digits.
+// P_n(cos theta) (three-term recurrence) in mpmath with {legendre_dps} digits, by
+// tools/reference.py.
 // Cl[n] is P_n(0) for even n and P_n'(0) for odd n, from the exact rationals;
 // Cl[62] is an exact tie and holds the neighbour of larger magnitude.
 // JZ[i] is the zero j_(0,i+1) of J0 and J1[i] is J1(j_(0,i+1))^2 at the exact
@@ -473,8 +407,8 @@ WEIGHT_FACTOR_COUNT = J1_COUNT
 
 
 def split_double_double(exact: Fraction) -> tuple[float, float]:
-    hi = nearest_double(exact)
-    return hi, nearest_double(exact - Fraction(hi))
+    hi = reference.nearest_double(exact)
+    return hi, reference.nearest_double(exact - Fraction(hi))
 
 
 @dataclass(frozen=True)
@@ -502,17 +436,17 @@ def lower_half_nodes(rules: dict[int, Rule], n: int) -> list[tuple[mpf | None, F
 
 def build_faithful_tables(rules: dict[int, Rule]) -> FaithfulTables:
     with mp.workdps(LEGENDRE_DPS):
-        pi = split_double_double(exact_fraction(+mp.pi))
+        pi = split_double_double(reference.to_fraction(+mp.pi))
         sincos = []
         for i in range(SINCOS_ENTRIES):
             t = mpf(i) / SINCOS_STEPS_PER_UNIT
             sincos.append(
-                split_double_double(exact_fraction(mp.sin(t)))
-                + split_double_double(exact_fraction(mp.cos(t)))
+                split_double_double(reference.to_fraction(mp.sin(t)))
+                + split_double_double(reference.to_fraction(mp.cos(t)))
             )
         columns: dict[str, list[Fraction]] = {"Theta": [], "ThetaMirror": [], "X": [], "W": []}
         offsets = [0, 0]
-        half_pi = exact_fraction(mp.pi / 2)
+        half_pi = reference.to_fraction(mp.pi / 2)
         for n in range(1, MAX_ORDER + 1):
             for theta, weight in lower_half_nodes(rules, n):
                 if theta is None:  # the centre: theta = pi/2, x = 0
@@ -520,21 +454,21 @@ def build_faithful_tables(rules: dict[int, Rule]) -> FaithfulTables:
                     columns["ThetaMirror"].append(half_pi)
                     columns["X"].append(Fraction(0))
                 else:
-                    columns["Theta"].append(exact_fraction(theta))
-                    columns["ThetaMirror"].append(exact_fraction(mp.pi - theta))
-                    columns["X"].append(exact_fraction(mp.cos(theta)))
-                columns["W"].append(weight if isinstance(weight, Fraction) else exact_fraction(weight))
+                    columns["Theta"].append(reference.to_fraction(theta))
+                    columns["ThetaMirror"].append(reference.to_fraction(mp.pi - theta))
+                    columns["X"].append(reference.to_fraction(mp.cos(theta)))
+                columns["W"].append(weight if isinstance(weight, Fraction) else reference.to_fraction(weight))
             offsets.append(len(columns["W"]))
     with mp.workdps(BESSEL_DPS):
         zeros = bessel_zeros(J1_COUNT)
         squares = j1_squared(zeros)
-        zero_parts = [split_double_double(exact_fraction(j)) for j in zeros[:JZ_COUNT]]
+        zero_parts = [split_double_double(reference.to_fraction(j)) for j in zeros[:JZ_COUNT]]
         factors = [
-            split_double_double(exact_fraction(2 / (j * s)))
+            split_double_double(reference.to_fraction(2 / (j * s)))
             for j, s in zip(zeros[:WEIGHT_FACTOR_COUNT], squares)
         ]
     nodes = {
-        name: Table(f"Faithful{name}", exact, [nearest_double(e) for e in exact])
+        name: Table(f"Faithful{name}", exact, [reference.nearest_double(e) for e in exact])
         for name, exact in columns.items()
     }
     return FaithfulTables(pi, zero_parts, factors, sincos, offsets, nodes)

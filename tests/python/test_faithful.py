@@ -2,20 +2,17 @@
 random nodes of orders up to 10^12 (indices above 2^31 among them) and of orders
 between 2^53 and 2^64 - 1.
 
-The reference values live in tests/data, written by tools/faithful_reference.py
+The reference values live in tests/data, written by tools/reference.py
 (Newton on P_n in mpmath, each value rounded once to the nearest double); a few
-of them are recomputed here to tie the files to that script.
+of them are recomputed here to tie the files to that module.
 """
 from __future__ import annotations
 
 import gzip
-import importlib.util
 import random
-import sys
 from collections.abc import Callable, Iterator
 from dataclasses import dataclass, field
 from pathlib import Path
-from types import ModuleType
 from typing import Any
 
 import numpy as np
@@ -138,25 +135,16 @@ def test_random_nodes_up_to_order_2_to_the_64_are_faithful() -> None:
     check_faithful(tally, "random nodes", min_share=0.999)
 
 
-def load_reference_tool() -> ModuleType:
-    spec = importlib.util.spec_from_file_location("faithful_reference", REPO / "tools" / "faithful_reference.py")
-    assert spec is not None and spec.loader is not None
-    module = importlib.util.module_from_spec(spec)
-    sys.modules["faithful_reference"] = module
-    spec.loader.exec_module(module)
-    return module
-
-
 def test_reference_files_come_from_the_reference_script() -> None:
     pytest.importorskip("mpmath")
-    tool = load_reference_tool()
+    import reference
     rng = random.Random(1)
     orders = read_reference(ORDERS_FILE)
     samples = read_reference(SAMPLES_FILE)
     picks = [orders[rng.randrange(len(orders))] for _ in range(6)]
     picks += [samples[rng.randrange(len(samples))] for _ in range(6)]
     for n, k, *values in picks:
-        assert tool.rounded(n, k) == tuple(values), f"reference for n={n}, k={k} is stale"
+        assert reference.rounded(n, k) == tuple(values), f"reference for n={n}, k={k} is stale"
 
 
 # --- the Python-facing functions ------------------------------------------------
