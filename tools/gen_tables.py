@@ -5,15 +5,20 @@ The file holds, for every order n = 2 .. 100, the Gauss-Legendre nodes with
 x > 0 as angles theta (x = cos theta) and their weights, the table Cl of
 P_n(0) / P_n'(0) used for the middle weight of odd orders, and the first zeros
 of the Bessel function J0 together with J1 squared at those zeros, which seed
-the asymptotic evaluator above order 100.
+the asymptotic evaluator above order 100. With --faithful-output and
+--refined-output it also writes the tables of the faithful evaluator:
+src/faithful/tables.inc (constants and the orders up to 100) and
+src/faithful/refined_tables.inc (the nodes above order 100 that it tabulates).
 
 Every value is computed in high precision with mpmath and rounded exactly
 once, directly, to the nearest double (never through a decimal string), then
 written as the shortest decimal literal that converts back to that double.
 
-Regenerate with:
+Regenerate all three with (about half a minute on two cores):
 
-    python tools/gen_tables.py --output src/core/tables.inc
+    python tools/gen_tables.py --output src/core/tables.inc \\
+        --faithful-output src/faithful/tables.inc \\
+        --refined-output src/faithful/refined_tables.inc
 
 Pass --report to print, for every value, its distance from the nearest
 rounding midpoint in units in the last place, and the minimum over all.
@@ -22,8 +27,10 @@ from __future__ import annotations
 
 import argparse
 import math
+import re
 import sys
 from collections.abc import Iterable, Sequence
+from concurrent.futures import ProcessPoolExecutor
 from dataclasses import dataclass
 from fractions import Fraction
 from pathlib import Path
@@ -552,6 +559,181 @@ def render_faithful(tables: FaithfulTables) -> str:
     return "".join(parts)
 
 
+# --- tabulated nodes of the faithful evaluator above order 100 --------------------------
+#
+# Where the faithful evaluator's double-double expansion does not decide the
+# rounding (src/faithful/refined_nodes.hpp says which nodes, and why), it reads
+# theta, pi - theta, x and w from src/faithful/refined_tables.inc instead: each
+# the nearest double to the exact value of tools/reference.py.
+
+REFINED_LIMITS_HEADER = Path(__file__).resolve().parents[1] / "src" / "faithful" / "refined_nodes.hpp"
+REFINED_LIMIT_NAMES = ("kRefinedAllNodesMaxOrder", "kRefinedMaxOrder", "kRefinedMaxDistance")
+# Nodes per task of the worker processes.
+REFINED_CHUNK = 250
+
+
+@dataclass(frozen=True)
+class RefinedLimits:
+    all_nodes_max_order: int
+    max_order: int
+    max_distance: int
+
+    def selects(self, n: int, k: int) -> bool:
+        return n <= self.all_nodes_max_order or (n <= self.max_order and n + 1 - 2 * k <= self.max_distance)
+
+    def first_index(self, n: int) -> int:
+        """The first tabulated k of order n, as the C++ lookup computes it."""
+        return 1 if n <= self.all_nodes_max_order else (n + 2 - self.max_distance) // 2
+
+
+def refined_limits() -> RefinedLimits:
+    text = REFINED_LIMITS_HEADER.read_text(encoding="utf-8")
+    values = []
+    for name in REFINED_LIMIT_NAMES:
+        match = re.search(rf"constexpr unsigned long {name} = (\d+);", text)
+        if match is None:
+            raise AssertionError(f"{name} not found in {REFINED_LIMITS_HEADER}")
+        values.append(int(match.group(1)))
+    return RefinedLimits(*values)
+
+
+def refined_cases(limits: RefinedLimits) -> dict[int, list[int]]:
+    """The tabulated lower-half indices k of every order MAX_ORDER + 1 .. max_order."""
+    cases: dict[int, list[int]] = {}
+    for n in range(MAX_ORDER + 1, limits.max_order + 1):
+        ks = [k for k in range(1, (n + 1) // 2 + 1) if limits.selects(n, k)]
+        if ks != list(range(limits.first_index(n), (n + 1) // 2 + 1)):
+            raise AssertionError(f"order {n}: tabulated indices {ks[:3]}... do not start at the lookup's first index")
+        cases[n] = ks
+    return cases
+
+
+def _exact_rows(cases: Sequence[tuple[int, int]]) -> list[tuple[Fraction, Fraction, Fraction, Fraction]]:
+    return [reference.exact_values(n, k) for n, k in cases]
+
+
+@dataclass(frozen=True)
+class RefinedTable:
+    limits: RefinedLimits
+    offsets: list[int]  # slot of the first tabulated node of order MAX_ORDER + 1 + i; last: the count
+    orders: list[int]  # the order of each slot
+    nodes: Table  # theta, pi - theta, x, w of every slot, flattened
+
+
+def build_refined_table(jobs: int) -> RefinedTable:
+    limits = refined_limits()
+    cases = refined_cases(limits)
+    flat_cases = [(n, k) for n, ks in cases.items() for k in ks]
+    chunks = [flat_cases[i : i + REFINED_CHUNK] for i in range(0, len(flat_cases), REFINED_CHUNK)]
+    if jobs > 1:
+        with ProcessPoolExecutor(jobs) as pool:
+            rows = [row for chunk in pool.map(_exact_rows, chunks) for row in chunk]
+    else:
+        rows = [row for chunk in chunks for row in _exact_rows(chunk)]
+    exact = [value for row in rows for value in row]
+    offsets = [0]
+    for ks in cases.values():
+        offsets.append(offsets[-1] + len(ks))
+    return RefinedTable(
+        limits,
+        offsets,
+        [n for n, _ in flat_cases],
+        Table("RefinedNodes", exact, [reference.nearest_double(e) for e in exact]),
+    )
+
+
+REFINED_COLUMNS = ("theta", "pi - theta", "x", "w")
+
+
+def refined_nearest_tie(table: RefinedTable) -> tuple[Fraction, str]:
+    """The smallest distance of any entry from a rounding midpoint, and where."""
+    def where(i: int) -> str:
+        slot, n = i // 4, table.orders[i // 4]
+        k = slot - table.offsets[n - MAX_ORDER - 1] + table.limits.first_index(n)
+        return f"{REFINED_COLUMNS[i % 4]} of n = {n}, k = {k}"
+
+    margin, i = min(
+        (reference.midpoint_margin(e, d), i) for i, (e, d) in enumerate(zip(table.nodes.exact, table.nodes.values))
+    )
+    return margin, where(i)
+
+
+def check_refined_table(table: RefinedTable) -> None:
+    """Count, known values (order 101, and the centre of order 301), margins."""
+    limits = table.limits
+    count = sum((n + 1) // 2 for n in range(MAX_ORDER + 1, limits.all_nodes_max_order + 1))
+    count += sum((n + 1) // 2 - limits.first_index(n) + 1 for n in range(limits.all_nodes_max_order + 1, limits.max_order + 1))
+    if table.offsets[-1] != count or len(table.nodes.values) != 4 * count:
+        raise AssertionError(f"refined table holds {table.offsets[-1]} nodes, expected {count}")
+    values = table.nodes.values
+    known = {
+        0: 0.023692766811651018,  # theta of n = 101, k = 1
+        2: 0.9997193395297703,  # its x
+        3: 0.0007202317064018636,  # its weight
+    }
+    centre = table.offsets[limits.all_nodes_max_order + 1 - (MAX_ORDER + 1) + 1] - 1  # n = 301, k = 151
+    if values[4 * centre : 4 * centre + 3] != [1.5707963267948966, 1.5707963267948966, 0.0]:
+        raise AssertionError(f"centre of order 301 tabulated as {values[4 * centre : 4 * centre + 4]}")
+    for i, expected in known.items():
+        if values[i] != expected:
+            raise AssertionError(f"RefinedNodes[{i}] = {values[i]!r}, not {expected!r}")
+    check_margins([table.nodes])
+
+
+REFINED_HEADER = """\
+// GENERATED FILE - DO NOT EDIT BY HAND.
+// Generated by tools/gen_tables.py; regenerate with:
+//     python tools/gen_tables.py --output src/core/tables.inc
+//         --faithful-output src/faithful/tables.inc
+//         --refined-output src/faithful/refined_tables.inc
+// (one command line).
+//
+// The nodes from order {first} on that the faithful evaluator reads instead of
+// summing its expansion (see refined_nodes.hpp): every node k = 1 .. (n + 1)/2
+// of the orders {first} .. {all_max}, and the nodes with m = n + 1 - 2k <= {distance}
+// of the orders {next} .. {max_order}; {count} nodes in all. RefinedOffset[n - {first}] is the
+// slot of the first tabulated node of order n (slots run through k), and
+// RefinedNodes[4 * slot ..] holds theta, pi - theta, x = cos theta and w, each
+// the nearest double to the exact value: Newton on P_n(cos theta) in mpmath
+// with {digits} digits (tools/reference.py); at the centre of an odd order
+// theta = pi/2 and x = 0.
+// Nearest approach of any entry to a rounding midpoint: {margin:.2e} ulp
+// ({where}).
+//
+// This file is included inside an anonymous namespace of refined_nodes.cpp.
+"""
+
+
+def render_refined(table: RefinedTable) -> str:
+    limits = table.limits
+    margin, where = refined_nearest_tie(table)
+    parts = [
+        REFINED_HEADER.format(
+            first=MAX_ORDER + 1,
+            all_max=limits.all_nodes_max_order,
+            distance=limits.max_distance,
+            next=limits.all_nodes_max_order + 1,
+            max_order=limits.max_order,
+            count=table.offsets[-1],
+            digits=reference.DIGITS,
+            margin=float(margin),
+            where=where,
+        ),
+        "\n",
+        f"constexpr unsigned long RefinedFirstOrder = {MAX_ORDER + 1};\n",
+        format_array("unsigned", "RefinedOffset", [str(o) for o in table.offsets]),
+        f"constexpr double RefinedNodes[{len(table.nodes.values)}] = {{\n",
+    ]
+    values = table.nodes.values
+    for slot, n in enumerate(table.orders):
+        if slot == table.offsets[n - MAX_ORDER - 1]:
+            parts.append(f"    // n = {n}\n")
+        parts.append("    " + ", ".join(repr(v) for v in values[4 * slot : 4 * slot + 4]) + ",\n")
+    parts.append("};\n")
+    return "".join(parts)
+
+
+
 def main(argv: Sequence[str] | None = None) -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--output", type=Path, help="file to write (default: standard output)")
@@ -565,6 +747,13 @@ def main(argv: Sequence[str] | None = None) -> int:
         type=Path,
         help="also write the tables of the faithful evaluator (src/faithful/tables.inc) here",
     )
+    parser.add_argument(
+        "--refined-output",
+        type=Path,
+        help="also write the faithful evaluator's tabulated nodes above order 100 "
+        "(src/faithful/refined_tables.inc) here",
+    )
+    parser.add_argument("--jobs", type=int, default=2, help="processes for the tabulated nodes above order 100")
     args = parser.parse_args(argv)
 
     check_rounding()
@@ -580,6 +769,10 @@ def main(argv: Sequence[str] | None = None) -> int:
         faithful = build_faithful_tables(rules)
         check_faithful_tables(faithful)
         write_text(render_faithful(faithful), args.faithful_output)
+    if args.refined_output is not None:
+        refined = build_refined_table(args.jobs)
+        check_refined_table(refined)
+        write_text(render_refined(refined), args.refined_output)
     return 0
 
 

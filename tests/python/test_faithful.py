@@ -104,8 +104,8 @@ def test_tabulated_orders_are_correctly_rounded(orders_tally: dict[str, Tally]) 
     check_faithful(orders_tally["tabulated"], "orders 1 .. 100", min_share=1.0)
 
 
-def test_newton_refined_orders_are_faithful(orders_tally: dict[str, Tally]) -> None:
-    check_faithful(orders_tally["refined"], "orders 101 .. 300", min_share=0.999)
+def test_orders_101_to_300_are_correctly_rounded(orders_tally: dict[str, Tally]) -> None:
+    check_faithful(orders_tally["refined"], "orders 101 .. 300", min_share=1.0)
 
 
 def test_order_1000_is_faithful(orders_tally: dict[str, Tally]) -> None:
@@ -145,6 +145,24 @@ def test_reference_files_come_from_the_reference_script() -> None:
     picks += [samples[rng.randrange(len(samples))] for _ in range(6)]
     for n, k, *values in picks:
         assert reference.rounded(n, k) == tuple(values), f"reference for n={n}, k={k} is stale"
+
+
+@pytest.mark.parametrize("n", [301, 302, 457, 588, 699, 700, 701, 702])
+def test_nodes_next_to_zero_up_to_order_700_are_correctly_rounded(n: int) -> None:
+    """The evaluator tabulates the nodes with m = n + 1 - 2k <= 16 up to order 700;
+    the reference files hold none of them. Checked here: the tabulated ones, the
+    first expansion node below them, and the same nodes past order 700."""
+    pytest.importorskip("mpmath")
+    import reference
+
+    half = (n + 1) // 2
+    first = (n + 2 - 16) // 2
+    for k in range(first - 2, half + 1):
+        theta, theta_mirror, x, w = reference.rounded(n, k)
+        lower = _ext.pair(n, k, faithful=True)
+        upper = _ext.pair(n, n + 1 - k, faithful=True)
+        assert lower == (theta, x, w), (n, k)
+        assert upper == (theta_mirror, -x, w), (n, k)
 
 
 # --- the Python-facing functions ------------------------------------------------

@@ -1,4 +1,5 @@
-"""The committed tables (quadrature and faithful) must be exactly what the generator makes."""
+"""The committed tables (quadrature, faithful, and the faithful evaluator's tabulated
+nodes above order 100) must be exactly what the generator makes."""
 from __future__ import annotations
 
 import re
@@ -12,23 +13,31 @@ REPO = Path(__file__).resolve().parents[2]
 GENERATOR = REPO / "tools" / "gen_tables.py"
 TABLES = REPO / "src" / "core" / "tables.inc"
 FAITHFUL_TABLES = REPO / "src" / "faithful" / "tables.inc"
+REFINED_TABLES = REPO / "src" / "faithful" / "refined_tables.inc"
 
 
+@pytest.mark.slow
 def test_committed_tables_match_generator(tmp_path: Path) -> None:
     pytest.importorskip("mpmath", reason="mpmath is needed to regenerate the tables")
-    fresh = {TABLES: tmp_path / "core_tables.inc", FAITHFUL_TABLES: tmp_path / "faithful_tables.inc"}
+    fresh = {
+        TABLES: tmp_path / "core_tables.inc",
+        FAITHFUL_TABLES: tmp_path / "faithful_tables.inc",
+        REFINED_TABLES: tmp_path / "refined_tables.inc",
+    }
     # The generator checks its own known values and margins and exits non-zero on a failure.
+    # About 25k nodes at 50 digits: some 15 s on two processes.
     subprocess.run(
         [sys.executable, str(GENERATOR), "--output", str(fresh[TABLES]),
-         "--faithful-output", str(fresh[FAITHFUL_TABLES])],
+         "--faithful-output", str(fresh[FAITHFUL_TABLES]), "--refined-output", str(fresh[REFINED_TABLES])],
         check=True,
         cwd=REPO,
+        timeout=900,
     )
-    for committed in (TABLES, FAITHFUL_TABLES):
+    for committed in (TABLES, FAITHFUL_TABLES, REFINED_TABLES):
         assert fresh[committed].read_bytes() == committed.read_bytes(), (
             f"{committed.relative_to(REPO)} differs from the generator output; regenerate the tables with "
             "python tools/gen_tables.py --output src/core/tables.inc "
-            "--faithful-output src/faithful/tables.inc"
+            "--faithful-output src/faithful/tables.inc --refined-output src/faithful/refined_tables.inc"
         )
 
 
