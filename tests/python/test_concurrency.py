@@ -140,7 +140,9 @@ def test_forked_children_compute_the_same_bits(run_child: Callable[..., str]) ->
     assert out.strip() == "ok"
 
 
-@pytest.mark.parametrize("threads", ["1", "3"])
+@pytest.mark.parametrize("threads", ["1", "2", "3", "64"])
 def test_openmp_thread_count_does_not_change_the_bits(threads: str, run_child: Callable[..., str]) -> None:
+    # 64 threads exceed the nodes of the small orders: most blocks are empty.
     reference = run_child("print(sorted(work().items()))")
-    assert run_child("print(sorted(work().items()))", env={"OMP_NUM_THREADS": threads}) == reference
+    env = {"OMP_NUM_THREADS": threads, "OMP_WAIT_POLICY": "passive"}
+    assert run_child("print(sorted(work().items()))", env=env) == reference

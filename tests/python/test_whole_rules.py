@@ -267,36 +267,6 @@ def test_keyword_positional_and_numpy_scalar_calls_agree(function) -> None:
     assert [bits(a) for a in function(True)] == [bits(a) for a in function(1)]
 
 
-# --------------------------------------------------------------------------- threads
-
-DIGEST_SCRIPT = """
-import hashlib, _kelvor
-h = hashlib.sha256()
-for n in (0, 1, 2, 3, 5, 10, 99, 100, 101, 1001, 4097):
-    for a in _kelvor.roots_legendre(n):
-        h.update(a.tobytes())
-for n in (1, 2, 3, 5, 10, 64, 101):
-    for a in _kelvor.roots_legendre_brute(n):
-        h.update(a.tobytes())
-print(h.hexdigest())
-"""
-
-
-def test_results_do_not_depend_on_the_number_of_threads() -> None:
-    # 64 threads exceed the nodes of the small orders: most blocks are empty.
-    counts = ["1", "2", "3", "64"]
-    runs = {}
-    for threads in counts:
-        env = {**os.environ, "OMP_NUM_THREADS": threads, "OMP_WAIT_POLICY": "passive"}
-        runs[threads] = subprocess.Popen(
-            [sys.executable, "-c", DIGEST_SCRIPT], env=env, stdout=subprocess.PIPE, text=True
-        )
-    digests = {threads: run.communicate(timeout=120)[0].strip() for threads, run in runs.items()}
-    assert all(run.returncode == 0 for run in runs.values())
-    assert len(set(digests.values())) == 1, digests
-    assert len(digests["1"]) == 64
-
-
 # --------------------------------------------------------------------------- slices
 
 
