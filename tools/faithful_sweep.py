@@ -5,7 +5,8 @@ finish) against mpmath references, as a markdown table.
 For each order, every node of the lower half (orders up to --all-up-to) or a
 seeded random sample of --sample of them (always with the first and the last
 few), is computed exactly by tools/reference.py; each method's theta,
-x and w are then measured in units in the last place of the exact value
+x and w, of the node and of its mirror image in the upper half (pi - theta,
+-x, w), are then measured in units in the last place of the exact value
 (|got - exact| / ulp(exact)), and counted as correctly rounded when they equal
 the nearest double.  The fast path's x is cos(theta) by the C library, as its
 rules hand it out.
@@ -84,6 +85,8 @@ Method = Callable[[int, list[Exact]], dict[str, Score]]
 
 
 def score_pairs(pair: Callable[[int, int], tuple[float, float, float]]) -> Method:
+    """Both halves: node k ≤ (n + 1)/2 and its mirror image n + 1 − k (π − θ, −x, w)."""
+
     def run(n: int, nodes: list[Exact]) -> dict[str, Score]:
         scores = {q: Score() for q in ("theta", "x", "w")}
         for e in nodes:
@@ -91,13 +94,20 @@ def score_pairs(pair: Callable[[int, int], tuple[float, float, float]]) -> Metho
             scores["theta"].add(theta, e.theta)
             scores["x"].add(x, e.x)
             scores["w"].add(w, e.w)
+            if not reference.is_centre(n, e.k):
+                theta, x, w = pair(n, n + 1 - e.k)
+                with mp.workdps(reference.DIGITS + 10):
+                    scores["theta"].add(theta, mp.pi - e.theta)
+                scores["x"].add(x, -e.x)
+                scores["w"].add(w, e.w)
         return scores
 
     return run
 
 
 def score_rule(rule: Callable[[int], tuple[Sequence[float], Sequence[float]]]) -> Method:
-    """Peers hand out ascending x and w only: node k (from x = +1) sits at position n - k."""
+    """Peers hand out ascending x and w only: node k (from x = +1) sits at position n - k,
+    its mirror image at position k - 1."""
 
     def run(n: int, nodes: list[Exact]) -> dict[str, Score]:
         scores = {q: Score() for q in ("theta", "x", "w")}
@@ -107,6 +117,9 @@ def score_rule(rule: Callable[[int], tuple[Sequence[float], Sequence[float]]]) -
         for e in nodes:
             scores["x"].add(float(xs[n - e.k]), e.x)
             scores["w"].add(float(ws[n - e.k]), e.w)
+            if not reference.is_centre(n, e.k):
+                scores["x"].add(float(xs[e.k - 1]), -e.x)
+                scores["w"].add(float(ws[e.k - 1]), e.w)
         return scores
 
     return run
@@ -168,8 +181,9 @@ def main(argv: Sequence[str] | None = None) -> int:
 
 Produced by `python tools/faithful_sweep.py --output {args.output.as_posix()}` (seed {args.seed}).
 Exact values: Newton on P_n(cos θ) in mpmath at {reference.DIGITS} digits (tools/reference.py).
-Orders up to {args.all_up_to}: every node of the lower half (the upper half mirrors it);
-larger orders: {args.sample} nodes, the first and last few and a random sample.
+Orders up to {args.all_up_to}: every node of the lower half and its mirror image in the upper
+half; larger orders: {args.sample} nodes of the lower half (the first and last few and a random
+sample) and their mirror images. "nodes" counts the lower-half nodes.
 "max ulp" is |value − exact| / ulp(exact); "correctly rounded" counts values equal to the
 nearest double. x = 0 at the centre of an odd order counts only as correctly rounded or not
 (the fast path gives cos(1.5707963267948966) = 6.123233995736766e-17 there). NumPy and SciPy
