@@ -29,7 +29,7 @@ import argparse
 import math
 import re
 import sys
-from collections.abc import Iterable, Sequence
+from collections.abc import Callable, Iterable, Sequence
 from concurrent.futures import ProcessPoolExecutor
 from dataclasses import dataclass
 from fractions import Fraction
@@ -295,7 +295,7 @@ def report_margins(tables: Sequence[Table], out: TextIO) -> None:
             print(f"{t.name} {i} {d!r} {float(m):.3e}", file=out)
             if (t.name, i) != ("Cl", CL_TIE_INDEX):
                 overall.append((m, f"{t.name}[{i}]"))
-    groups = {
+    groups: dict[str, Callable[[str], bool]] = {
         "angles": lambda name: "ThetaZero" in name,
         "weights": lambda name: name.startswith(("EvenW", "OddW")),
         "Cl (except the tie Cl[62])": lambda name: name == "Cl",
