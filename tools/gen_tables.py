@@ -40,6 +40,8 @@ import mpmath
 from mpmath import mp, mpf
 
 import reference
+from reference import midpoint_margin, nearest_double
+from reference import to_fraction as exact_fraction
 
 # Working precision for the Legendre nodes and weights (those of
 # tools/reference.py).  The nearest rounding tie lies about 1e-4 ulp (~1e-20
@@ -125,11 +127,11 @@ def check_rounding() -> None:
         (-(one + half_ulp + tiny), -1.0000000000000002),
     ]
     for exact, expected in cases:
-        got = reference.nearest_double(exact)
+        got = nearest_double(exact)
         if got != expected:
             raise AssertionError(f"rounding of {exact} gave {got!r}, expected {expected!r}")
     with mp.workprec(200):
-        if reference.nearest_double(reference.to_fraction(1 + mpf(2) ** -53 + mpf(2) ** -80)) != 1.0000000000000002:
+        if nearest_double(exact_fraction(1 + mpf(2) ** -53 + mpf(2) ** -80)) != 1.0000000000000002:
             raise AssertionError("mpf to Fraction conversion lost bits")
 
 
@@ -188,8 +190,8 @@ def exact_cl(n: int) -> Fraction:
 def cl_double(n: int, exact: Fraction) -> float:
     """Nearest double, except for the one exact tie at n = 62."""
     if n != CL_TIE_INDEX:
-        return reference.nearest_double(exact)
-    even = reference.nearest_double(exact)
+        return nearest_double(exact)
+    even = nearest_double(exact)
     other = math.nextafter(even, math.inf if exact > Fraction(even) else -math.inf)
     if exact != (Fraction(even) + Fraction(other)) / 2:
         raise AssertionError(f"Cl[{n}] = {exact} is not a rounding tie")
@@ -203,10 +205,10 @@ def cl_double(n: int, exact: Fraction) -> float:
 
 def check_cl(exact: Sequence[Fraction]) -> None:
     """Cl[62] is the only tie, and n = 57 is the first inexact entry."""
-    ties = [n for n, e in enumerate(exact) if reference.midpoint_margin(e, reference.nearest_double(e)) == 0]
+    ties = [n for n, e in enumerate(exact) if midpoint_margin(e, nearest_double(e)) == 0]
     if ties != [CL_TIE_INDEX]:
         raise AssertionError(f"exact ties in Cl at {ties}, expected only [{CL_TIE_INDEX}]")
-    inexact = [n for n, e in enumerate(exact) if Fraction(reference.nearest_double(e)) != e]
+    inexact = [n for n, e in enumerate(exact) if Fraction(nearest_double(e)) != e]
     if inexact[0] != 57:
         raise AssertionError(f"first inexact Cl entry is {inexact[0]}, expected 57")
 
@@ -235,8 +237,8 @@ class Table:
 
 
 def rounded_table(name: str, exact_values: Iterable[mpf]) -> Table:
-    exact = [reference.to_fraction(v) for v in exact_values]
-    return Table(name, exact, [reference.nearest_double(e) for e in exact])
+    exact = [exact_fraction(v) for v in exact_values]
+    return Table(name, exact, [nearest_double(e) for e in exact])
 
 
 def legendre_rules() -> dict[int, Rule]:
@@ -282,7 +284,7 @@ def check_margins(tables: Sequence[Table]) -> None:
     floor = Fraction(1, 10**12)
     for t in tables:
         for i, (e, d) in enumerate(zip(t.exact, t.values)):
-            if (t.name, i) != ("Cl", CL_TIE_INDEX) and reference.midpoint_margin(e, d) < floor:
+            if (t.name, i) != ("Cl", CL_TIE_INDEX) and midpoint_margin(e, d) < floor:
                 raise AssertionError(f"{t.name}[{i}] lies within 1e-12 ulp of a rounding midpoint")
 
 
@@ -291,7 +293,7 @@ def report_margins(tables: Sequence[Table], out: TextIO) -> None:
     overall: list[tuple[Fraction, str]] = []
     for t in tables:
         for i, (e, d) in enumerate(zip(t.exact, t.values)):
-            m = reference.midpoint_margin(e, d)
+            m = midpoint_margin(e, d)
             print(f"{t.name} {i} {d!r} {float(m):.3e}", file=out)
             if (t.name, i) != ("Cl", CL_TIE_INDEX):
                 overall.append((m, f"{t.name}[{i}]"))
@@ -414,8 +416,8 @@ WEIGHT_FACTOR_COUNT = J1_COUNT
 
 
 def split_double_double(exact: Fraction) -> tuple[float, float]:
-    hi = reference.nearest_double(exact)
-    return hi, reference.nearest_double(exact - Fraction(hi))
+    hi = nearest_double(exact)
+    return hi, nearest_double(exact - Fraction(hi))
 
 
 @dataclass(frozen=True)
@@ -443,17 +445,17 @@ def lower_half_nodes(rules: dict[int, Rule], n: int) -> list[tuple[mpf | None, F
 
 def build_faithful_tables(rules: dict[int, Rule]) -> FaithfulTables:
     with mp.workdps(LEGENDRE_DPS):
-        pi = split_double_double(reference.to_fraction(+mp.pi))
+        pi = split_double_double(exact_fraction(+mp.pi))
         sincos = []
         for i in range(SINCOS_ENTRIES):
             t = mpf(i) / SINCOS_STEPS_PER_UNIT
             sincos.append(
-                split_double_double(reference.to_fraction(mp.sin(t)))
-                + split_double_double(reference.to_fraction(mp.cos(t)))
+                split_double_double(exact_fraction(mp.sin(t)))
+                + split_double_double(exact_fraction(mp.cos(t)))
             )
         columns: dict[str, list[Fraction]] = {"Theta": [], "ThetaMirror": [], "X": [], "W": []}
         offsets = [0, 0]
-        half_pi = reference.to_fraction(mp.pi / 2)
+        half_pi = exact_fraction(mp.pi / 2)
         for n in range(1, MAX_ORDER + 1):
             for theta, weight in lower_half_nodes(rules, n):
                 if theta is None:  # the centre: theta = pi/2, x = 0
@@ -461,21 +463,21 @@ def build_faithful_tables(rules: dict[int, Rule]) -> FaithfulTables:
                     columns["ThetaMirror"].append(half_pi)
                     columns["X"].append(Fraction(0))
                 else:
-                    columns["Theta"].append(reference.to_fraction(theta))
-                    columns["ThetaMirror"].append(reference.to_fraction(mp.pi - theta))
-                    columns["X"].append(reference.to_fraction(mp.cos(theta)))
-                columns["W"].append(weight if isinstance(weight, Fraction) else reference.to_fraction(weight))
+                    columns["Theta"].append(exact_fraction(theta))
+                    columns["ThetaMirror"].append(exact_fraction(mp.pi - theta))
+                    columns["X"].append(exact_fraction(mp.cos(theta)))
+                columns["W"].append(weight if isinstance(weight, Fraction) else exact_fraction(weight))
             offsets.append(len(columns["W"]))
     with mp.workdps(BESSEL_DPS):
         zeros = bessel_zeros(J1_COUNT)
         squares = j1_squared(zeros)
-        zero_parts = [split_double_double(reference.to_fraction(j)) for j in zeros[:JZ_COUNT]]
+        zero_parts = [split_double_double(exact_fraction(j)) for j in zeros[:JZ_COUNT]]
         factors = [
-            split_double_double(reference.to_fraction(2 / (j * s)))
+            split_double_double(exact_fraction(2 / (j * s)))
             for j, s in zip(zeros[:WEIGHT_FACTOR_COUNT], squares)
         ]
     nodes = {
-        name: Table(f"Faithful{name}", exact, [reference.nearest_double(e) for e in exact])
+        name: Table(f"Faithful{name}", exact, [nearest_double(e) for e in exact])
         for name, exact in columns.items()
     }
     return FaithfulTables(pi, zero_parts, factors, sincos, offsets, nodes)
@@ -638,7 +640,7 @@ def build_refined_table(jobs: int) -> RefinedTable:
         limits,
         offsets,
         [n for n, _ in flat_cases],
-        Table("RefinedNodes", exact, [reference.nearest_double(e) for e in exact]),
+        Table("RefinedNodes", exact, [nearest_double(e) for e in exact]),
     )
 
 
@@ -653,7 +655,7 @@ def refined_nearest_tie(table: RefinedTable) -> tuple[Fraction, str]:
         return f"{REFINED_COLUMNS[i % 4]} of n = {n}, k = {k}"
 
     margin, i = min(
-        (reference.midpoint_margin(e, d), i) for i, (e, d) in enumerate(zip(table.nodes.exact, table.nodes.values))
+        (midpoint_margin(e, d), i) for i, (e, d) in enumerate(zip(table.nodes.exact, table.nodes.values))
     )
     return margin, where(i)
 
