@@ -8,10 +8,6 @@
 
 namespace kelvor::faithful_detail {
 
-// Some nodes of every order up to this one (all of them up to order 300) are
-// refined by a Newton step on P_n, an O(n) recurrence (expansion.hpp).
-inline constexpr unsigned long kLargestNewtonRefinedOrder = 700;
-
 // Node k ≤ (n + 1)/2 of an order above 100, each value rounded once from its
 // double-double: θ, π − θ (the angle of the mirror node), x = cos θ and w.
 struct LowerNode {

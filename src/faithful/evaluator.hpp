@@ -18,21 +18,22 @@ namespace {
 // gets x, and below the centre position k − 1 (the mirror node) gets −x; both
 // get the weight. Consecutive indices of one regime go through series_block
 // eight at a time, the others (the Bessel tables' indices below 22, blocks
-// that straddle the change of regime, the Newton-refined nodes, and the tail
+// that straddle the change of regime, the tabulated nodes (refined_nodes.hpp), and the tail
 // of a run) one by one through lower_node: the same bits either way.
 class FaithfulEvaluator final : public engine::Evaluator {
    public:
-    // A Newton-refined order iterates a recurrence over all n orders per node.
+    // Every node costs O(1): the expansion, or a table entry where the
+    // expansion alone would not decide the rounding.
     explicit FaithfulEvaluator(unsigned long n) noexcept
-        : Evaluator(true, n <= kNewtonMaxOrder ? n : 1, kBlock),
+        : Evaluator(true, 1, kBlock),
           order_(order_of(n)),
-          blocks_(n > kNewtonMaxOrder && n < kBlockMaxOrder) {}
+          blocks_(n > kRefinedAllNodesMaxOrder && n < kBlockMaxOrder) {}
 
     void evaluate(const engine::Target& t, const engine::IndexRun& run) const noexcept override {
         for (unsigned long k0 = run.m_begin; k0 < run.m_end; k0 += kBlock) {
             const unsigned long k_last = k0 + (kBlock - 1);
             if (blocks_ && k_last < run.m_end && k0 >= 22 &&
-                is_near_middle(order_, k0) == is_near_middle(order_, k_last) && !needs_newton(order_, k_last)) {
+                is_near_middle(order_, k0) == is_near_middle(order_, k_last) && !is_refined_node(order_.n, k_last)) {
                 double xs[kBlock], ws[kBlock];
                 if (is_near_middle(order_, k0)) {
                     series_block<true>(order_, k0, xs, ws);

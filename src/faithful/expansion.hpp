@@ -19,6 +19,7 @@
 #include "core/polynomials.hpp"
 #include "faithful/detail.hpp"
 #include "faithful/double_double.hpp"
+#include "faithful/refined_nodes.hpp"
 #include "faithful/sincos.hpp"
 #include "faithful/tables.hpp"
 
@@ -29,16 +30,6 @@ namespace {
 
 constexpr DD kPiDD{FaithfulPi[0], FaithfulPi[1]};
 constexpr DD kHalfPiDD{FaithfulPi[0] * 0.5, FaithfulPi[1] * 0.5};  // exact halving
-
-// Orders up to this one get one Newton step on P_n after the expansion: there
-// the expansion's own truncation (up to 0.28 ulp in w and 0.034 ulp in θ at
-// order 101, a few ulp in x at the nodes next to x = 0) is not yet negligible.
-constexpr unsigned long kNewtonMaxOrder = 300;
-// The truncation's share of x next to x = 0 falls like n^-7/m (m = n + 1 − 2k):
-// about 3e-3 ulp at order 301 for m = 1, 1e-4 ulp for m = 16 there, 4e-6 ulp at
-// order 700. So the nodes with m ≤ 16 of the orders up to 700 are refined too.
-constexpr unsigned long kNewtonMaxOrderNearZeroX = kLargestNewtonRefinedOrder;
-constexpr unsigned long kNewtonMaxDistanceNearZeroX = 16;
 
 // The correction polynomials poly_A1 … poly_W3 and Horner's rule are the fast
 // evaluator's (core/polynomials.hpp), in double, with its coefficients exactly
@@ -214,71 +205,12 @@ KELVOR_FAITHFUL_INLINE NodeDD expansion_node(const Order& o, unsigned long k) no
     return is_near_middle(o, k) ? series_node<true>(o, h, m) : series_node<false>(o, h, m);
 }
 
-// One Newton step on P_n(cos θ) from the expansion's node, with P_n and
-// P_{n−1} by the three-term recurrence in double-double. The expansion is
-// within 1e-17 of the root, so the step leaves an error of order 1e-33;
-// the step itself and the first-order changes of x and w are needed only to
-// double accuracy.
-//
-// The step is taken at x = cos θ for the θ it corrects, with cos θ from its
-// Taylor series in double-double rather than from the table-based cosine: an
-// error δx in x would move the refined θ by δx/sin θ, which near θ = 0 is
-// enough (about 1e-4 ulp) to round a near-tie the wrong way.
-inline DD taylor_cos(DD theta) noexcept {
-    const DD t2 = mul(theta, theta);
-    DD term{1.0, 0.0};
-    DD sum{1.0, 0.0};
-    // θ ≤ π/2: the terms fall below 2^-110 of the sum by θ^36/36!.
-    for (int i = 1; i <= 18; ++i) {
-        term = div(mul(term, t2), -static_cast<double>((2 * i - 1) * (2 * i)));
-        sum = add(sum, term);
-    }
-    return sum;
-}
-
-inline NodeDD newton_refined(const NodeDD& node, unsigned long n) noexcept {
-    const DD x = taylor_cos(node.theta);
-    DD previous{1.0, 0.0};  // P_{m−1}
-    DD current = x;         // P_m
-    for (unsigned long m = 1; m < n; ++m) {
-        const double md = static_cast<double>(m);
-        // P_{m+1} = ((2m + 1)·x·P_m − m·P_{m−1}) / (m + 1)
-        const DD sum = add(mul(mul(x, current), md + md + 1.0), neg(mul(previous, md)));
-        const DD next = div(sum, md + 1.0);
-        previous = current;
-        current = next;
-    }
-    const double nd = static_cast<double>(n);
-    // With f(θ) = P_n(cos θ): f′(θ) = q/sin θ, q = n(x·P_n − P_{n−1}), and the weight is 2/f′².
-    const DD sin2 = add(DD{1.0, 0.0}, neg(mul(x, x)));
-    const DD q = mul(add(mul(x, current), neg(previous)), nd);
-    const double sin_theta = std::sqrt(sin2.hi);
-    const double slope = q.hi / sin_theta;
-    const double step = -current.hi / slope;
-    // f″ = −cot θ·f′ − n(n + 1)·f (Legendre's equation in θ): f′ at the new θ is slope·(1 + rho).
-    const double curvature = -(x.hi / sin_theta) * slope - nd * (nd + 1.0) * current.hi;
-    const double rho = curvature * step / slope;
-    const DD w0 = mul(mul(sin2, 2.0), recip(mul(q, q)));  // 2 sin²θ/q²
-    NodeDD refined;
-    refined.theta = add(node.theta, step);
-    refined.x = add(x, -(sin_theta * step) - x.hi * (0.5 * step * step));
-    refined.weight = fast_two_sum(w0.hi, w0.lo + w0.hi * (rho * (3.0 * rho - 2.0)));
-    return refined;
-}
-
-KELVOR_FAITHFUL_INLINE bool needs_newton(const Order& o, unsigned long k) noexcept {
-    return o.n <= kNewtonMaxOrder ||
-           (o.n <= kNewtonMaxOrderNearZeroX && (o.n - k) - (k - 1) <= kNewtonMaxDistanceNearZeroX);
-}
-
-inline NodeDD refined_node(const Order& o, unsigned long k) noexcept {
-    const NodeDD node = expansion_node(o, k);
-    return needs_newton(o, k) ? newton_refined(node, o.n) : node;
-}
-
-// Node k ≤ (n + 1)/2 of an order n > 100, rounded: θ, π − θ, x and w.
+// Node k ≤ (n + 1)/2 of an order n > 100, rounded: θ, π − θ, x and w. Where
+// the expansion's truncation is not negligible the node is tabulated
+// (refined_nodes.hpp).
 inline LowerNode lower_node(const Order& o, unsigned long k) noexcept {
-    const NodeDD node = refined_node(o, k);
+    if (is_refined_node(o.n, k)) return refined_node(o.n, k);
+    const NodeDD node = expansion_node(o, k);
     LowerNode out;
     if (o.n - k == k - 1) {  // the centre of an odd order: θ = π/2 and x = 0 exactly
         out.theta = kHalfPiDD.hi;

@@ -25,14 +25,10 @@ namespace {
 using kelvor::kMaxRuleLength;
 
 // Up to this many positions a slice takes about 20 µs (measured) and keeps the
-// GIL, unless it is a faithful one with Newton steps (O(n) per refined node).
+// GIL: every node costs O(1) on both paths.
 constexpr unsigned long kLargestHeldSlice = 1024;
 
-bool keeps_gil(unsigned long n, unsigned long length, bool faithful) noexcept {
-    if (length > kLargestHeldSlice) return false;
-    return !faithful || n <= kelvor::kMaxTabulatedOrder ||
-           n > kelvor::faithful_detail::kLargestNewtonRefinedOrder;
-}
+bool keeps_gil(unsigned long length) noexcept { return length <= kLargestHeldSlice; }
 
 py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, bool faithful) {
     if (n > kMaxRuleLength) {
@@ -53,7 +49,7 @@ py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, b
         }
         return slice(n, start, start + length, rule.first.data(), rule.second.data(), options);
     };
-    if (keeps_gil(n, length, faithful)) {
+    if (keeps_gil(length)) {
         compute(kelvor::engine::Options{});
     } else {
         kelvor_py::without_gil(compute);

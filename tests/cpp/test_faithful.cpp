@@ -100,7 +100,7 @@ TEST(FaithfulSinCos, NormalisedAndOdd) {
     }
 }
 
-// Orders and indices that reach every branch: the Newton-refined orders, the
+// Orders and indices that reach every branch: the tabulated orders above 100, the
 // table seam k = 20/21/22, both regimes around k = n/4, the centre, indices above
 // 2^31 and 2^53, and orders up to 2^64 − 1.
 struct Case {

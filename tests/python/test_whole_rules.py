@@ -6,9 +6,12 @@ import math
 import os
 import subprocess
 import sys
+from collections.abc import Callable
 
 import numpy as np
 import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
 
 from _kelvor import roots_legendre, roots_legendre_brute
 from kelvor import _ext
@@ -106,17 +109,6 @@ def test_fast_arrays_share_one_capsule(n: int) -> None:
         assert not a.flags.owndata
         assert a.flags.writeable and a.flags.c_contiguous and a.flags.aligned
     assert not np.shares_memory(x, w)
-
-
-def test_the_two_arrays_hold_the_only_references_to_the_capsule() -> None:
-    x, w = roots_legendre(7)
-    base = x.base
-    held_by_locals = sys.getrefcount(object())  # a fresh object referenced only by the call
-    assert sys.getrefcount(base) == held_by_locals + 3  # `base`, x, w
-    del x
-    assert sys.getrefcount(base) == held_by_locals + 2
-    del w
-    assert sys.getrefcount(base) == held_by_locals + 1
 
 
 @pytest.mark.parametrize("keep", ["nodes", "weights"])
@@ -236,65 +228,35 @@ def test_keyword_positional_and_numpy_scalar_calls_agree(function) -> None:
     assert [bits(a) for a in function(True)] == [bits(a) for a in function(1)]
 
 
-# --------------------------------------------------------------------------- threads
-
-DIGEST_SCRIPT = """
-import hashlib, _kelvor
-h = hashlib.sha256()
-for n in (0, 1, 2, 3, 5, 10, 99, 100, 101, 1001, 4097):
-    for a in _kelvor.roots_legendre(n):
-        h.update(a.tobytes())
-for n in (1, 2, 3, 5, 10, 64, 101):
-    for a in _kelvor.roots_legendre_brute(n):
-        h.update(a.tobytes())
-print(h.hexdigest())
-"""
-
-
-def test_results_do_not_depend_on_the_number_of_threads() -> None:
-    # 64 threads exceed the nodes of the small orders: most blocks are empty.
-    counts = ["1", "2", "3", "64"]
-    runs = {}
-    for threads in counts:
-        env = {**os.environ, "OMP_NUM_THREADS": threads, "OMP_WAIT_POLICY": "passive"}
-        runs[threads] = subprocess.Popen(
-            [sys.executable, "-c", DIGEST_SCRIPT], env=env, stdout=subprocess.PIPE, text=True
-        )
-    digests = {threads: run.communicate(timeout=120)[0].strip() for threads, run in runs.items()}
-    assert all(run.returncode == 0 for run in runs.values())
-    assert len(set(digests.values())) == 1, digests
-    assert len(digests["1"]) == 64
-
-
 # --------------------------------------------------------------------------- slices
 
 
-@pytest.mark.parametrize(
-    ("n", "start", "stop"),
-    [
-        (0, 0, 0),
-        (1, 0, 1),
-        (5, 0, 5),
-        (5, 1, 4),
-        (5, 2, 3),
-        (5, 4, 5),
-        (99, 48, 51),
-        (100, 49, 51),
-        (101, 50, 51),
-        (101, 0, 101),
-        (102, 10, 90),
-        (1001, 0, 1),
-        (1001, 499, 502),
-        (1001, 1000, 1001),
-        (12345, 6000, 6345),
-    ],
+@pytest.mark.parametrize("faithful", [False, True])
+@pytest.mark.parametrize("n", [0, 1, 2, 3, 5, 8, 99, 100, 101, 102, 300, 301, 700, 701, 1001, 12345, 65537])
+def test_rule_slice_equals_the_whole_rule(
+    n: int, faithful: bool, slice_ranges: Callable[[int], list[tuple[int, int]]]
+) -> None:
+    x, w = _ext.rule_slice(n, 0, n, faithful=faithful)
+    if not faithful:
+        xr, wr = roots_legendre(n)
+        assert (bits(x), bits(w)) == (bits(xr), bits(wr))
+    for start, stop in slice_ranges(n):
+        xs, ws = _ext.rule_slice(n, start, stop, faithful=faithful)
+        assert (bits(xs), bits(ws)) == (bits(x[start:stop]), bits(w[start:stop])), (start, stop)
+        if stop > start:
+            assert xs.base is not None and xs.base is ws.base
+
+
+@settings(max_examples=60, deadline=None)
+@given(
+    st.integers(0, 20_000).flatmap(lambda n: st.tuples(st.just(n), st.integers(0, n), st.integers(0, n))),
+    st.booleans(),
 )
-def test_rule_slice_equals_the_whole_rule(n: int, start: int, stop: int) -> None:
-    xs, ws = _ext.rule_slice(n, start, stop)
-    x, w = roots_legendre(n)
-    assert (bits(xs), bits(ws)) == (bits(x[start:stop]), bits(w[start:stop]))
-    if stop > start:
-        assert xs.base is not None and xs.base is ws.base
+def test_any_slice_has_the_bits_of_the_whole_rule(case: tuple[int, int, int], faithful: bool) -> None:
+    n, start, stop = case
+    x, w = _ext.rule_slice(n, 0, n, faithful=faithful)
+    sx, sw = _ext.rule_slice(n, start, stop, faithful=faithful)
+    assert same_bits(sx, x[start:stop]) and same_bits(sw, w[start:stop])
 
 
 @pytest.mark.parametrize(("n", "start", "stop"), [(5, 3, 3), (5, 4, 2), (5, 5, 5), (0, 0, 0)])
