@@ -1,15 +1,17 @@
 // Gauss–Lobatto and Gauss–Radau nodes and weights in double-double, one node
-// in constant time.
+// in constant time, and the evaluator that the whole-rule driver
+// (core/rule_engine.hpp) runs. Included once by each build of the kernel
+// (endpoint_fma.cpp, endpoint_dekker.cpp: define KELVOR_FAITHFUL_FMA first);
+// it shares the faithful evaluator's double-double arithmetic and sine/cosine.
 //
-// Included inside the anonymous namespace of each build of the faithful kernel,
-// after its double-double arithmetic and sine/cosine and after the generated
-// endpoint/tables.inc, whose generator (tools/gen_endpoint_tables.py) derives
-// the method. In short: the interior nodes are zeros of Jacobi polynomials
-// P_m^(a,b)(cos θ); a Liouville transform ζ(θ) maps their differential
-// equation onto Bessel's exactly, so the zeros satisfy ζ(θ_k) = j_{a,k}/ρ, and
-//   θ = t + t·ε·P(t²),   θ'(t) = 1 + ε·Q(t²),   t = j_{a,k}/ρ, ε = ρ^−2,
-// with P and Q polynomials whose coefficients depend on the order only. The
-// weights are w = C_n · sin θ · 2/(j J_{a+1}(j)²) · κ^{2a} θ'(t).
+// The method is derived in tools/gen_endpoint_tables.py, which generates its
+// constants (endpoint/tables.inc). In short: the interior nodes are zeros of
+// Jacobi polynomials P_m^(a,b)(cos θ); a Liouville transform ζ(θ) maps their
+// differential equation onto Bessel's exactly, so the zeros satisfy
+// ζ(θ_k) = j_{a,k}/ρ, and
+//   θ = t + t·ε·P(t²),   θ'(t)·sin θ/sin t = 1 + ε·W(t²),   t = j_{a,k}/ρ, ε = ρ^−2,
+// with polynomials P and W whose coefficients depend on the order only. The
+// weights are w = C_n · sin t · 2/(j J_{a+1}(j)²) · κ^{2a} (1 + ε·W).
 //
 // Families, each counted from its own end (index i ≥ 1 of the interior zero):
 //   Lobatto:    a = b = 1, ρ = n − ½, C_n = ρ/(n(n − 1)), nodes i ≤ (n − 1)/2;
@@ -20,6 +22,27 @@
 // sine and cosine, C_n, the Bessel factor, and the products forming x and w;
 // the shift δ = t·ε·P and the small relative corrections stay in double,
 // where their size (below 3e-5) leaves their roundings below 1e-20.
+#ifndef KELVOR_ENDPOINT_EVALUATOR_HPP
+#define KELVOR_ENDPOINT_EVALUATOR_HPP
+
+#include <algorithm>
+#include <utility>
+
+#include "core/asymptotic_coefficients.hpp"
+#include "core/rule_engine.hpp"
+#include "endpoint/detail.hpp"
+#include "endpoint/tables.hpp"
+#include "faithful/double_double.hpp"
+#include "faithful/sincos.hpp"
+#include "faithful/tables.hpp"
+
+namespace kelvor::faithful_detail {
+namespace {
+
+constexpr DD kEndpointPi{FaithfulPi[0], FaithfulPi[1]};
+constexpr DD kEndpointHalfPi{FaithfulPi[0] * 0.5, FaithfulPi[1] * 0.5};  // exact halving
+// Blocks need i and the middle multiple exact in one double.
+constexpr unsigned long kEndpointBlockMaxOrder = 1UL << 52;
 
 constexpr int kEndpointBlock = 8;
 
@@ -61,7 +84,7 @@ inline EndpointOrder endpoint_order(unsigned long n, EndpointFamily family) noex
     } else {
         o.scale = recip(nn);
     }
-    o.scale_pi = mul(o.scale, kPi);
+    o.scale_pi = mul(o.scale, kEndpointPi);
     for (int j = 0; j < EndpointShiftLength; ++j) {
         // Σ_i ε^(i−1) f_i and Σ_i ε^(i−1) W_i, coefficient by coefficient
         double c = table[(EndpointEpsOrders - 1) * EndpointShiftLength + j];
@@ -108,7 +131,7 @@ KELVOR_FAITHFUL_INLINE EndpointZero endpoint_table_zero(int a, unsigned long i) 
     const double* factors = a == 1 ? BesselOneFactor : FaithfulWeightFactor;
     EndpointZero z;
     z.j = DD{zeros[2 * i - 2], zeros[2 * i - 1]};
-    z.mu = add(z.j, neg(mul(kPi, exact_integer_plus(i, a == 1 ? 0.25 : -0.25))));
+    z.mu = add(z.j, neg(mul(kEndpointPi, exact_integer_plus(i, a == 1 ? 0.25 : -0.25))));
     z.factor = DD{factors[2 * i - 2], factors[2 * i - 1]};
     z.factor_excess = 0.0;
     z.tabulated = true;
@@ -131,7 +154,7 @@ constexpr unsigned long kEndpointShortSeries = 256;
 // series by Estrin's scheme (short dependency chains), shortened for large i.
 template <int A, bool Short>
 KELVOR_FAITHFUL_INLINE EndpointZero endpoint_series_zero(DD h) noexcept {
-    const DD beta = mul(kPi, h);
+    const DD beta = mul(kEndpointPi, h);
     // From kEndpointShortSeries on, μ < 5e-4 is below 6e-7 of j and double
     // precision for u and μ leaves errors below 1e-22 of j (and of γ·ρ near the middle).
     const DD u = Short ? DD{1.0 / beta.hi, 0.0} : recip(beta);
@@ -152,7 +175,7 @@ KELVOR_FAITHFUL_INLINE EndpointZero endpoint_series_zero(DD h) noexcept {
     EndpointZero z;
     z.mu = Short ? DD{u.hi * c(0) + (tail * u2) * u.hi, 0.0} : add(mul(u, c(0)), (tail * u2) * u.hi);
     z.j = Short ? add(beta, z.mu.hi) : add(beta, z.mu);
-    z.factor = kPi;
+    z.factor = kEndpointPi;
     z.factor_excess = series * u2;
     z.tabulated = false;
     return z;
@@ -183,7 +206,7 @@ KELVOR_FAITHFUL_INLINE DD endpoint_middle_multiple(const EndpointOrder& o, unsig
 template <bool Middle>
 KELVOR_FAITHFUL_INLINE DD endpoint_argument(const EndpointOrder& o, const EndpointZero& z, DD multiple) noexcept {
     if (!Middle) return mul(o.v, z.j);
-    const DD scaled = multiple.lo == 0.0 ? mul(kHalfPi, multiple.hi) : mul(kHalfPi, multiple);
+    const DD scaled = multiple.lo == 0.0 ? mul(kEndpointHalfPi, multiple.hi) : mul(kEndpointHalfPi, multiple);
     return mul(o.v, z.mu.lo == 0.0 ? add(scaled, -z.mu.hi) : add(scaled, neg(z.mu)));
 }
 
@@ -198,7 +221,7 @@ struct EndpointNodeDD {
 template <bool Middle>
 KELVOR_FAITHFUL_INLINE EndpointNodeDD endpoint_finish(const EndpointOrder& o, const EndpointZero& z, DD base,
                                                       const SinCos& sc) noexcept {
-    const double t = Middle ? add(kHalfPi, neg(base)).hi : base.hi;
+    const double t = Middle ? add(kEndpointHalfPi, neg(base)).hi : base.hi;
     const double s = t * t;
     const double delta = t * (o.eps * endpoint_poly(o.shift, s));
     const double weight_excess = o.eps * endpoint_poly(o.weight, s);  // θ'(t)·sin θ/sin t − 1
@@ -213,7 +236,7 @@ KELVOR_FAITHFUL_INLINE EndpointNodeDD endpoint_finish(const EndpointOrder& o, co
     EndpointNodeDD node;
     const DD x = add(c, neg(mul(d, delta)));
     node.x = fast_two_sum(x.hi, x.lo + (c.hi * cos_tail - d.hi * sin_tail));
-    node.angle = Middle ? add(kHalfPi, neg(add(base, -delta))) : add(base, delta);
+    node.angle = Middle ? add(kEndpointHalfPi, neg(add(base, -delta))) : add(base, delta);
     // w = C_n · sin t · factor · (1 + factor_excess)(1 + κ^{2a} − 1)(1 + weight_excess)
     const double g1 = o.kappa2m1 + weight_excess + o.kappa2m1 * weight_excess;
     const double excess = g1 + z.factor_excess + g1 * z.factor_excess;
@@ -278,7 +301,7 @@ KELVOR_FAITHFUL_INLINE void endpoint_block(const EndpointOrder& o, unsigned long
         EndpointZero z;
         z.mu = DD{mu_hi[l], mu_lo[l]};
         z.j = DD{0.0, 0.0};
-        z.factor = kPi;
+        z.factor = kEndpointPi;
         z.factor_excess = excess[l];
         z.tabulated = false;
         const EndpointNodeDD node = endpoint_finish<Middle>(o, z, DD{arg_hi[l], arg_lo[l]}, sc);
@@ -303,7 +326,7 @@ KELVOR_FAITHFUL_INLINE double two_over_product(unsigned long p, unsigned long q)
 }
 
 KELVOR_FAITHFUL_INLINE EndpointNode endpoint_round(const EndpointNodeDD& d) noexcept {
-    return {d.angle.hi, add(kPi, neg(d.angle)).hi, d.x.hi, d.weight.hi};
+    return {d.angle.hi, add(kEndpointPi, neg(d.angle)).hi, d.x.hi, d.weight.hi};
 }
 
 KELVOR_FAITHFUL_INLINE EndpointNode endpoint_mirror(const EndpointNode& p) noexcept {
@@ -318,7 +341,7 @@ KELVOR_FAITHFUL_INLINE EndpointNode endpoint_row(const double* row) noexcept {
 // `o` is endpoint_order(n, Lobatto) (unused for n ≤ the tabulated orders).
 inline EndpointNode lobatto_node(const EndpointOrder& o, unsigned long n, unsigned long k) noexcept {
     if (k == 1 || k == n) {
-        const EndpointNode end{0.0, kPi.hi, 1.0, two_over_product(n, n - 1)};
+        const EndpointNode end{0.0, kEndpointPi.hi, 1.0, two_over_product(n, n - 1)};
         return k == 1 ? end : endpoint_mirror(end);
     }
     const bool lower = k - 1 <= n - k;
@@ -329,8 +352,8 @@ inline EndpointNode lobatto_node(const EndpointOrder& o, unsigned long n, unsign
     } else {
         p = endpoint_round(endpoint_node_dd(o, kk - 1));
         if (kk - 1 == n - kk) {  // the centre of an odd order: θ = π/2 and x = 0 exactly
-            p.theta = kHalfPi.hi;
-            p.theta_mirror = kHalfPi.hi;
+            p.theta = kEndpointHalfPi.hi;
+            p.theta_mirror = kEndpointHalfPi.hi;
             p.x = 0.0;
         }
     }
@@ -341,59 +364,52 @@ inline EndpointNode lobatto_node(const EndpointOrder& o, unsigned long n, unsign
 // `near` and `far` are endpoint_order(n, RadauNear / RadauFar).
 inline EndpointNode radau_left_node(const EndpointOrder& near, const EndpointOrder& far, unsigned long n,
                                     unsigned long k) noexcept {
-    if (k == n) return {kPi.hi, 0.0, -1.0, two_over_product(n, n)};
+    if (k == n) return {kEndpointPi.hi, 0.0, -1.0, two_over_product(n, n)};
     if (n <= EndpointMaxTabulatedOrder) return endpoint_row(RadauNodes + 4 * (RadauOffset[n] + (k - 1)));
     if (k <= n / 2) return endpoint_round(endpoint_node_dd(near, k));
     // From θ = π: the family's angle is φ = π − θ.
     return endpoint_mirror(endpoint_round(endpoint_node_dd(far, n - k)));
 }
 
-// --- whole rules (interim serial driver) ----------------------------------------------
+// --- the rules as the whole-rule driver runs them -----------------------------------------
 
-// Interior index i of a family lands at output position base + step·i of the
-// ascending rule, with x multiplied by x_sign.
-// A mirrored run also writes position n − 1 − p with −x.
-struct EndpointRun {
-    EndpointOrder order;
-    unsigned long first, last;  // indices i, inclusive
-    long base;
-    int step;
-    double x_sign;
-    bool mirrored;
-};
+// Node k (counted from x = +1) of a rule of order n above the tabulated ones,
+// given the orders of its families (`first`: Lobatto or RadauNear; `second`:
+// RadauFar).
+inline EndpointNode endpoint_node(endpoint_detail::Rule rule, const EndpointOrder& first, const EndpointOrder& second,
+                                  unsigned long n, unsigned long k) noexcept {
+    if (rule == endpoint_detail::Rule::lobatto) return lobatto_node(first, n, k);
+    if (rule == endpoint_detail::Rule::radau_left) return radau_left_node(first, second, n, k);
+    return endpoint_mirror(radau_left_node(first, second, n, n + 1 - k));
+}
 
 // The centre of an odd Lobatto order has x = 0 exactly.
 KELVOR_FAITHFUL_INLINE bool endpoint_is_centre(const EndpointOrder& o, unsigned long i) noexcept {
     return o.family == EndpointFamily::Lobatto && (o.n - 1) - i == i;
 }
 
-inline void endpoint_run(const EndpointRun& run, unsigned long start, unsigned long stop, double* x,
-                         double* w) noexcept {
-    const auto position = [&](unsigned long i) { return static_cast<unsigned long>(run.base + run.step * static_cast<long>(i)); };
-    const auto store = [&](unsigned long i, double xi, double wi) {
-        const unsigned long p = position(i);
-        const double xx = endpoint_is_centre(run.order, i) ? 0.0 : run.x_sign * xi;
-        if (p >= start && p < stop) {
-            x[p - start] = xx;
-            w[p - start] = wi;
-        }
-        const unsigned long q = (run.order.n - 1) - p;
-        if (run.mirrored && q != p && q >= start && q < stop) {
-            x[q - start] = -xx;
-            w[q - start] = wi;
-        }
-    };
-    const EndpointOrder& o = run.order;
-    unsigned long i = run.first;
-    while (i <= run.last) {
-        const bool middle = endpoint_near_middle(o, i);
+// The orders of a rule's families (first: Lobatto or RadauNear; second:
+// RadauFar); not needed, and left empty, for the tabulated orders.
+inline std::pair<EndpointOrder, EndpointOrder> orders_of(endpoint_detail::Rule rule, unsigned long n) noexcept {
+    if (n <= EndpointMaxTabulatedOrder) return {EndpointOrder{}, EndpointOrder{}};
+    if (rule == endpoint_detail::Rule::lobatto) return {endpoint_order(n, EndpointFamily::Lobatto), EndpointOrder{}};
+    return {endpoint_order(n, EndpointFamily::RadauNear), endpoint_order(n, EndpointFamily::RadauFar)};
+}
+
+// Family indices i ∈ [i_begin, i_end) of `o`, each evaluated once (in blocks
+// where it can) and handed to store(i, x, w) with x = cos of the family's angle.
+template <typename Store>
+KELVOR_FAITHFUL_INLINE void endpoint_family_run(const EndpointOrder& o, unsigned long i_begin, unsigned long i_end,
+                                                Store store) noexcept {
+    unsigned long i = i_begin;
+    while (i < i_end) {
         const unsigned long i_last = i + (kEndpointBlock - 1);
+        const bool middle = endpoint_near_middle(o, i);
         const bool short_series = i >= kEndpointShortSeries;
-        if (i > 20 && i_last <= run.last && endpoint_near_middle(o, i_last) == middle &&
-            (i_last >= kEndpointShortSeries) == short_series && o.n < kBlockMaxOrder) {
+        if (i > 20 && i_last < i_end && endpoint_near_middle(o, i_last) == middle &&
+            (i_last >= kEndpointShortSeries) == short_series && o.n < kEndpointBlockMaxOrder) {
             double xs[kEndpointBlock], ws[kEndpointBlock];
-            const int variant = (o.a == 1 ? 4 : 0) + (middle ? 2 : 0) + (short_series ? 1 : 0);
-            switch (variant) {
+            switch ((o.a == 1 ? 4 : 0) + (middle ? 2 : 0) + (short_series ? 1 : 0)) {
                 case 0: endpoint_block<0, false, false>(o, i, xs, ws); break;
                 case 1: endpoint_block<0, false, true>(o, i, xs, ws); break;
                 case 2: endpoint_block<0, true, false>(o, i, xs, ws); break;
@@ -413,45 +429,94 @@ inline void endpoint_run(const EndpointRun& run, unsigned long start, unsigned l
     }
 }
 
-inline void endpoint_rule_slice(int rule, unsigned long n, unsigned long start, unsigned long stop, double* x,
-                                double* w) noexcept {
-    const auto put = [&](unsigned long p, double xp, double wp) {
-        if (p >= start && p < stop) {
-            x[p - start] = xp;
-            w[p - start] = wp;
+// A Lobatto or Radau rule of one order, for the driver: Lobatto is mirrored
+// (indices up to the centre, each stored on both sides), Radau is not (every
+// index m = 1 … n, position n − m). Indices are the nodes k counted from x = +1;
+// interior ones map onto a family's own index i (Lobatto: i = k − 1; Radau: the
+// left rule's node k' = k (left) or n + 1 − k (right) is RadauNear's i = k' for
+// 2k' ≤ n and RadauFar's i = n − k' beyond).
+class EndpointEvaluator final : public engine::Evaluator {
+   public:
+    EndpointEvaluator(endpoint_detail::Rule rule, unsigned long n) noexcept
+        : Evaluator(rule == endpoint_detail::Rule::lobatto, 1, kEndpointBlock),
+          rule_(rule),
+          n_(n),
+          first_(orders_of(rule, n).first),
+          second_(orders_of(rule, n).second) {}
+
+    void evaluate(const engine::Target& t, const engine::IndexRun& run) const noexcept override {
+        const unsigned long n = n_;
+        const auto put = [&t](unsigned long p, double x, double w) {
+            t.x[p - t.start] = x;
+            t.w[p - t.start] = w;
+        };
+        // The fixed end nodes and the tabulated orders, one by one.
+        const auto single = [&](unsigned long k) {
+            const EndpointNode node = endpoint_node(rule_, first_, second_, n, k);
+            if (run.right) put(n - k, node.x, node.weight);
+            if (run.left) put(k - 1, -node.x, node.weight);
+        };
+        if (n <= EndpointMaxTabulatedOrder) {
+            for (unsigned long k = run.m_begin; k < run.m_end; ++k) single(k);
+            return;
         }
-    };
-    if (n <= EndpointMaxTabulatedOrder) {
-        for (unsigned long p = start; p < stop; ++p) {
-            const unsigned long k = n - p;
-            EndpointNode node;
-            if (rule == 0) {
-                node = lobatto_node(EndpointOrder{}, n, k);
-            } else {
-                node = radau_left_node(EndpointOrder{}, EndpointOrder{}, n, rule == 1 ? k : n + 1 - k);
-                if (rule == 2) node = endpoint_mirror(node);
-            }
-            x[p - start] = node.x;
-            w[p - start] = node.weight;
+        unsigned long m = run.m_begin, m_end = run.m_end;
+        if (rule_ == endpoint_detail::Rule::lobatto) {
+            if (m == 1) single(m++);
+            // k = i + 1; the centre of an odd order has x = 0 exactly.
+            endpoint_family_run(first_, m - 1, m_end - 1, [&](unsigned long i, double x, double w) {
+                const double xx = endpoint_is_centre(first_, i) ? 0.0 : x;
+                if (run.right) put(n - 1 - i, xx, w);
+                if (run.left) put(i, -xx, w);
+            });
+            return;
         }
-        return;
+        const bool left = rule_ == endpoint_detail::Rule::radau_left;
+        // The fixed node: k = n (left) or k = 1 (right).
+        if (left && m_end == n + 1) single(--m_end);
+        if (!left && m == 1) single(m++);
+        if (m >= m_end) return;
+        // Left rule: k' = m; right rule: k' = n + 1 − m. RadauNear serves k' ≤ n/2.
+        const unsigned long half = n / 2;
+        if (left) {
+            // m ∈ [m, min(m_end, half + 1)): i = m, position n − i, x = cos θ.
+            const unsigned long near_end = std::min(m_end, half + 1);
+            if (m < near_end) endpoint_family_run(first_, m, near_end, [&](unsigned long i, double x, double w) { put(n - i, x, w); });
+            // m ∈ [max(m, half + 1), m_end): i = n − m, position i, x = −cos φ.
+            const unsigned long far_begin = std::max(m, half + 1);
+            if (far_begin < m_end) endpoint_family_run(second_, n - m_end + 1, n - far_begin + 1, [&](unsigned long i, double x, double w) { put(i, -x, w); });
+        } else {
+            // k' = n + 1 − m ≤ half ⇔ m ≥ n + 1 − half: i = n + 1 − m, position n − m = i − 1, x = −cos θ.
+            const unsigned long near_begin = std::max(m, n + 1 - half);
+            if (near_begin < m_end) endpoint_family_run(first_, n + 1 - m_end + 1, n + 1 - near_begin + 1, [&](unsigned long i, double x, double w) { put(i - 1, -x, w); });
+            // m < n + 1 − half: i = n − k' = m − 1, position n − m = n − 1 − i, x = cos φ.
+            const unsigned long far_end = std::min(m_end, n + 1 - half);
+            if (m < far_end) endpoint_family_run(second_, m - 1, far_end - 1, [&](unsigned long i, double x, double w) { put(n - 1 - i, x, w); });
+        }
     }
-    if (rule == 0) {
-        const double we = two_over_product(n, n - 1);
-        put(0, -1.0, we);
-        put(n - 1, 1.0, we);
-        const EndpointRun run{endpoint_order(n, EndpointFamily::Lobatto), 1, (n - 1) / 2,
-                              static_cast<long>(n - 1), -1, 1.0, true};
-        endpoint_run(run, start, stop, x, w);
-        return;
-    }
-    const double wf = two_over_product(n, n);
-    const bool left = rule == 1;
-    put(left ? 0 : n - 1, left ? -1.0 : 1.0, wf);
-    const EndpointRun near{endpoint_order(n, EndpointFamily::RadauNear), 1, n / 2,
-                           left ? static_cast<long>(n) : -1L, left ? -1 : 1, left ? 1.0 : -1.0, false};
-    const EndpointRun far{endpoint_order(n, EndpointFamily::RadauFar), 1, (n - 1) / 2,
-                          left ? 0L : static_cast<long>(n - 1), left ? 1 : -1, left ? -1.0 : 1.0, false};
-    endpoint_run(near, start, stop, x, w);
-    endpoint_run(far, start, stop, x, w);
+
+   private:
+    endpoint_detail::Rule rule_;
+    unsigned long n_;
+    EndpointOrder first_;
+    EndpointOrder second_;
+};
+
+FaithfulPair pair_entry(endpoint_detail::Rule rule, unsigned long n, unsigned long k) noexcept {
+    const std::pair<EndpointOrder, EndpointOrder> o = orders_of(rule, n);
+    const EndpointNode p = endpoint_node(rule, o.first, o.second, n, k);
+    return {p.theta, p.x, p.weight};
 }
+
+engine::Status slice_entry(endpoint_detail::Rule rule, unsigned long n, unsigned long start, unsigned long stop, double* x,
+                           double* w, const engine::Options& options) noexcept {
+    return engine::run(EndpointEvaluator(rule, n), n, start, stop, x, w, options);
+}
+
+// The kernel of the build that includes this header.
+constexpr endpoint_detail::Kernel kThisBuild{&pair_entry, &slice_entry};
+
+}  // namespace
+}  // namespace kelvor::faithful_detail
+
+#endif  // KELVOR_ENDPOINT_EVALUATOR_HPP

@@ -1,0 +1,10 @@
+// The Lobatto and Radau kernel with exact products by fused multiply–add,
+// compiled for CPUs with FMA and AVX2 (-mfma -mavx2) and only called after a
+// run-time check; -ffp-contract=off still keeps the compiler from fusing
+// anything on its own.
+#define KELVOR_FAITHFUL_FMA 1
+#include "endpoint/evaluator.hpp"
+
+const kelvor::endpoint_detail::Kernel& kelvor::endpoint_detail::fma_kernel() noexcept {
+    return faithful_detail::kThisBuild;
+}
