@@ -7,7 +7,10 @@ import numpy.typing as npt
 MAX_RULE_LENGTH: int  # the largest order of a whole rule or a slice, 2**60 - 1
 MAX_ORDER: int  # the largest order of a single pair, 2**64 - 1
 
-def pair(n: SupportsIndex, k: SupportsIndex, *, faithful: bool = False) -> tuple[float, float, float]: ...
+# kind: "legendre", "lobatto", "radau-left" or "radau-right" (the last three with faithful=True only)
+def pair(
+    n: SupportsIndex, k: SupportsIndex, *, faithful: bool = False, kind: str = "legendre"
+) -> tuple[float, float, float]: ...
 def rule_slice(
-    n: SupportsIndex, start: SupportsIndex, stop: SupportsIndex, *, faithful: bool = False
+    n: SupportsIndex, start: SupportsIndex, stop: SupportsIndex, *, faithful: bool = False, kind: str = "legendre"
 ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]: ...
