@@ -2,9 +2,13 @@
 
 ``rule(n, a, b)`` gives the n-point rule on any finite interval, ``integrate(f, a, b, n)``
 applies it (in bounded memory for any n), ``pair(n, k)`` gives one node and
-``barycentric_weights(n)`` interpolates at the nodes. Each gives the correctly rounded
-rule unless called with ``faithful=False``, which selects the formula path (the bits
-of ``_kelvor``). ``roots_legendre(n, mu=False)`` and ``leggauss(deg)`` take the calls
+``barycentric_weights(n)`` interpolates at the nodes. ``lobatto(n, a, b)`` and
+``radau(n, a, b, fixed="left")`` give the Gauss–Lobatto and Gauss–Radau rules, which
+include the ends of the interval; ``kind="lobatto"``, ``"radau-left"`` or
+``"radau-right"`` selects them in ``rule``, ``pair``, ``integrate``,
+``barycentric_weights`` and ``kelvor.dask``. Each gives the correctly rounded rule
+unless called with ``faithful=False``, which selects the formula path (the bits of
+``_kelvor``; Gauss–Legendre only). ``roots_legendre(n, mu=False)`` and ``leggauss(deg)`` take the calls
 of ``scipy.special.roots_legendre`` and ``numpy.polynomial.legendre.leggauss`` and give
 the correctly rounded rule; ``roots_legendre_brute`` is the Newton rule of ``_kelvor``
 with clear messages. ``QuadPair`` and ``GLPair`` are the exact low-level interface of
@@ -18,7 +22,17 @@ import _kelvor as _kelvor
 from _kelvor import GLPair, QuadPair
 
 from kelvor._integrate import integrate
-from kelvor._rules import Node, barycentric_weights, leggauss, pair, roots_legendre, roots_legendre_brute, rule
+from kelvor._rules import (
+    Node,
+    barycentric_weights,
+    leggauss,
+    lobatto,
+    pair,
+    radau,
+    roots_legendre,
+    roots_legendre_brute,
+    rule,
+)
 
 __all__ = [
     "GLPair",
@@ -27,7 +41,9 @@ __all__ = [
     "barycentric_weights",
     "integrate",
     "leggauss",
+    "lobatto",
     "pair",
+    "radau",
     "roots_legendre",
     "roots_legendre_brute",
     "rule",

@@ -11,7 +11,18 @@ import numpy as np
 import numpy.typing as npt
 
 from kelvor._progress import Progress
-from kelvor._rules import AffineMap, FloatArray, bound_of, faithful_of, order_of, rule_order_of, rule_slice
+from kelvor._rules import (
+    AffineMap,
+    FloatArray,
+    Kind,
+    bound_of,
+    faithful_of,
+    kind_of,
+    kind_order_of,
+    order_of,
+    rule_order_of,
+    rule_slice,
+)
 
 Integrand = Callable[[FloatArray], npt.ArrayLike]
 
@@ -56,12 +67,12 @@ def values_of(f: Integrand, x: FloatArray) -> npt.NDArray[np.generic]:
 
 
 def slice_sum(
-    f: Integrand, n: int, start: int, stop: int, affine: AffineMap, faithful: bool
+    f: Integrand, n: int, start: int, stop: int, affine: AffineMap, faithful: bool, kind: str = "legendre"
 ) -> npt.NDArray[np.float64 | np.complex128]:
     """Σ w·f(x) over positions [start, stop) of the mapped rule, summed pairwise by NumPy.
 
     Shape () for a scalar or constant integrand, (...) for one returning shape (..., m)."""
-    x, w = rule_slice(n, start, stop, affine, faithful=faithful)
+    x, w = rule_slice(n, start, stop, affine, faithful=faithful, kind=kind)
     values = values_of(f, x)
     with np.errstate(all="ignore"):  # inf and nan are results here, carried as values
         if values.dtype.kind == "c":
@@ -127,8 +138,10 @@ def integrate(
     *,
     chunk: SupportsIndex | None = None,
     faithful: bool = True,
+    kind: Kind = "legendre",
 ) -> Any:
-    """Gauss–Legendre approximation of the integral of *f* from *a* to *b* with *n* nodes.
+    """Gauss–Legendre (or, with *kind*, Lobatto or Radau) approximation of the integral of *f*
+    from *a* to *b* with *n* nodes.
 
     Parameters
     ----------
@@ -152,6 +165,11 @@ def integrate(
     faithful : bool
         True (the default): the correctly rounded rule; False: the formula
         path, as for :func:`kelvor.rule`.
+    kind : str
+        The rule, as for :func:`kelvor.rule`: ``"legendre"`` (the default),
+        ``"lobatto"`` (both ends among the nodes, exact for degree ≤ 2n − 3),
+        ``"radau-left"`` or ``"radau-right"`` (the lower or the upper end among
+        the nodes, exact for degree ≤ 2n − 2).
 
     Returns
     -------
@@ -197,12 +215,14 @@ def integrate(
     affine = AffineMap.onto(bound_of(a, "a"), bound_of(b, "b"))
     size = chunk_of(chunk)
     precise = faithful_of(faithful)
+    family = kind_of(kind, precise)
+    kind_order_of(order, family)
     if order <= size:
-        return total_of([slice_sum(f, order, 0, order, affine, precise)])
+        return total_of([slice_sum(f, order, 0, order, affine, precise, family)])
     progress = Progress("kelvor.integrate", order)
     partial_sums = []
     for start, stop in slice_bounds(order, size):
-        partial_sums.append(slice_sum(f, order, start, stop, affine, precise))
+        partial_sums.append(slice_sum(f, order, start, stop, affine, precise, family))
         progress.update(stop)
     progress.finish()
     return total_of(partial_sums)

@@ -1,5 +1,5 @@
-"""Gauss–Legendre rules on any finite interval, single pairs, barycentric weights, and the
-SciPy- and NumPy-style entry points."""
+"""Gauss–Legendre, Gauss–Lobatto and Gauss–Radau rules on any finite interval, single pairs,
+barycentric weights, and the SciPy- and NumPy-style entry points."""
 
 from __future__ import annotations
 
@@ -64,6 +64,32 @@ def faithful_of(faithful: object) -> bool:
     raise TypeError(f"faithful must be True or False, got {faithful!r}")
 
 
+# The rule families: ``kind=`` of rule, pair, barycentric_weights, integrate and kelvor.dask.
+KINDS = ("legendre", "lobatto", "radau-left", "radau-right")
+Kind = Literal["legendre", "lobatto", "radau-left", "radau-right"]
+
+
+def kind_of(kind: object, faithful: bool) -> str:
+    """The ``kind`` keyword: one of KINDS; the end-point rules exist only correctly rounded."""
+    if not isinstance(kind, str):
+        raise TypeError(f"kind must be a string, one of {', '.join(map(repr, KINDS))}; got {kind!r}")
+    if kind not in KINDS:
+        raise ValueError(f"kind must be one of {', '.join(map(repr, KINDS))}, got {kind!r}")
+    if kind != "legendre" and not faithful:
+        raise ValueError(
+            f"kind={kind!r} has only its correctly rounded rule; faithful=False (the formula path) "
+            "exists for kind='legendre' only"
+        )
+    return kind
+
+
+def kind_order_of(order: int, kind: str) -> int:
+    """An order checked against its kind: a Gauss–Lobatto rule has both ends, n ≥ 2."""
+    if kind == "lobatto" and order < 2:
+        raise ValueError(f"a Gauss–Lobatto rule has at least 2 points (both ends), got n={order}")
+    return order
+
+
 def bound_of(value: object, name: str) -> float:
     """Check that an interval bound is a finite real number and return it as float."""
     if isinstance(value, bool) or not isinstance(value, numbers.Real):
@@ -117,8 +143,11 @@ class AffineMap(NamedTuple):
         np.multiply(w, self.sign * self.half, out=w)
 
 
-def rule(n: SupportsIndex, a: float = -1.0, b: float = 1.0, *, faithful: bool = True) -> tuple[FloatArray, FloatArray]:
-    """The n-point Gauss–Legendre rule on the interval from *a* to *b*.
+def rule(
+    n: SupportsIndex, a: float = -1.0, b: float = 1.0, *, faithful: bool = True, kind: Kind = "legendre"
+) -> tuple[FloatArray, FloatArray]:
+    """The n-point Gauss–Legendre rule (or, with *kind*, Gauss–Lobatto or Gauss–Radau rule)
+    on the interval from *a* to *b*.
 
     Parameters
     ----------
@@ -135,6 +164,14 @@ def rule(n: SupportsIndex, a: float = -1.0, b: float = 1.0, *, faithful: bool = 
         the centre node of an odd order exactly 0. False: the formula path,
         the closed-form asymptotic formula with the C library's sin and cos
         (the bits of ``_kelvor.roots_legendre``), within a few ulp.
+    kind : str
+        ``"legendre"`` (the default): Gauss–Legendre, exact for degree ≤ 2n − 1.
+        ``"lobatto"``: Gauss–Lobatto, n ≥ 2, both ends of the interval among the
+        nodes, exact for degree ≤ 2n − 3. ``"radau-left"``, ``"radau-right"``:
+        Gauss–Radau with the lower or the upper end of the interval among the
+        nodes (x = −1 or x = +1 on [−1, 1]), exact for degree ≤ 2n − 2. The
+        end-point rules are always correctly rounded (``faithful=True`` only);
+        see :func:`lobatto` and :func:`radau`.
 
     Returns
     -------
@@ -152,8 +189,8 @@ def rule(n: SupportsIndex, a: float = -1.0, b: float = 1.0, *, faithful: bool = 
     Raises
     ------
     TypeError
-        If n is not an integer, a bound is not a real number or faithful is
-        not True or False.
+        If n is not an integer, a bound is not a real number, faithful is
+        not True or False or kind is not a string.
     ValueError
         If n < 1 or n exceeds the largest rule (2**60 − 1), a bound is
         infinite or NaN, or b − a overflows.
@@ -179,20 +216,74 @@ def rule(n: SupportsIndex, a: float = -1.0, b: float = 1.0, *, faithful: bool = 
     """
     order = rule_order_of(n)
     affine = AffineMap.onto(bound_of(a, "a"), bound_of(b, "b"))
-    x, w = rule_slice(order, 0, order, affine, faithful=faithful_of(faithful))
+    precise = faithful_of(faithful)
+    family = kind_of(kind, precise)
+    x, w = rule_slice(kind_order_of(order, family), 0, order, affine, faithful=precise, kind=family)
     return x, w
 
 
+def lobatto(n: SupportsIndex, a: float = -1.0, b: float = 1.0) -> tuple[FloatArray, FloatArray]:
+    """The n-point Gauss–Lobatto rule on the interval from *a* to *b*, correctly rounded.
+
+    Its nodes are both ends of the interval and, between them, the n − 2 zeros of
+    P'_{n−1} (mapped); it integrates polynomials of degree ≤ 2n − 3 exactly (up to
+    rounding). Weights: 2/(n(n − 1)) at the ends, 2/(n(n − 1) P_{n−1}(x)²) between,
+    times (b − a)/2. ``rule(n, a, b, kind="lobatto")``; see :func:`rule` for the
+    interval, the order of the nodes and the errors. On [−1, 1] the end nodes are
+    exactly ±1 and the rule is exactly symmetric.
+
+    Examples
+    --------
+    >>> import kelvor
+    >>> x, w = kelvor.lobatto(4)
+    >>> x
+    array([-1.       , -0.4472136,  0.4472136,  1.       ])
+    >>> w
+    array([0.16666667, 0.83333333, 0.83333333, 0.16666667])
+    >>> float(np.sum(w * x**4))   # degree 4 ≤ 2n - 3 = 5: 2/5, up to rounding
+    0.39999999999999997
+    """
+    return rule(n, a, b, kind="lobatto")
+
+
+def radau(
+    n: SupportsIndex, a: float = -1.0, b: float = 1.0, fixed: Literal["left", "right"] = "left"
+) -> tuple[FloatArray, FloatArray]:
+    """The n-point Gauss–Radau rule on the interval from *a* to *b*, correctly rounded.
+
+    One end of the interval is a node: the lower end with ``fixed="left"`` (x = −1
+    on [−1, 1], weight 2/n²), the upper one with ``fixed="right"``; the other
+    n − 1 nodes are the zeros of (P_{n−1} + P_n)/(1 + x) (for the left rule; the
+    right rule is its mirror image). It integrates polynomials of degree ≤ 2n − 2
+    exactly (up to rounding). ``rule(n, a, b, kind="radau-left")`` or
+    ``kind="radau-right"``; see :func:`rule` for the interval and the errors.
+
+    Examples
+    --------
+    >>> import kelvor
+    >>> x, w = kelvor.radau(3)
+    >>> x
+    array([-1.        , -0.28989795,  0.68989795])
+    >>> w
+    array([0.22222222, 1.02497165, 0.75280613])
+    >>> kelvor.radau(2, 0.0, 1.0, fixed="right")[0]
+    array([0.33333333, 1.        ])
+    """
+    if fixed not in ("left", "right"):
+        raise ValueError(f'fixed must be "left" or "right", got {fixed!r}')
+    return rule(n, a, b, kind="radau-left" if fixed == "left" else "radau-right")
+
+
 def rule_slice(
-    n: int, start: int, stop: int, affine: AffineMap, *, faithful: bool = True
+    n: int, start: int, stop: int, affine: AffineMap, *, faithful: bool = True, kind: str = "legendre"
 ) -> tuple[FloatArray, FloatArray]:
     """Positions [start, stop) of the rule mapped by *affine*: the same bits as the whole rule's."""
-    x, w = _ext.rule_slice(n, start, stop, faithful=faithful)
+    x, w = _ext.rule_slice(n, start, stop, faithful=faithful, kind=kind)
     affine.apply(x, w)
     return x, w
 
 
-def pair(n: SupportsIndex, k: SupportsIndex, *, faithful: bool = True) -> Node:
+def pair(n: SupportsIndex, k: SupportsIndex, *, faithful: bool = True, kind: Kind = "legendre") -> Node:
     """The k-th node of the n-point rule on [−1, 1], counted from x = +1.
 
     Parameters
@@ -205,6 +296,9 @@ def pair(n: SupportsIndex, k: SupportsIndex, *, faithful: bool = True) -> Node:
     faithful : bool
         True (the default): θ, x and the weight correctly rounded. False: the
         formula path (``_kelvor.GLPair``'s θ and weight, x = cos θ).
+    kind : str
+        The rule: ``"legendre"`` (the default), ``"lobatto"``, ``"radau-left"`` or
+        ``"radau-right"``, as for :func:`rule`.
 
     Returns
     -------
@@ -226,42 +320,57 @@ def pair(n: SupportsIndex, k: SupportsIndex, *, faithful: bool = True) -> Node:
     """
     order = pair_order_of(n)
     precise = faithful_of(faithful)
+    family = kind_of(kind, precise)
+    kind_order_of(order, family)
     if isinstance(k, bool) or not isinstance(k, numbers.Integral):
         raise TypeError(f"k must be an integer, got {k!r} of type {type(k).__name__}")
     index = operator.index(k)
     if not 1 <= index <= order:
         raise ValueError(f"k must satisfy 1 <= k <= n = {order}, got k={index}")
-    theta, x, weight = _ext.pair(order, index, faithful=precise)
+    theta, x, weight = _ext.pair(order, index, faithful=precise, kind=family)
     return Node(theta, x, weight)
 
 
-def barycentric_weights(n: SupportsIndex, *, faithful: bool = True) -> FloatArray:
-    """Barycentric interpolation weights of the n Gauss–Legendre points.
+def barycentric_weights(n: SupportsIndex, *, faithful: bool = True, kind: Kind = "legendre") -> FloatArray:
+    """Barycentric interpolation weights of the n points of a rule (Gauss–Legendre by default).
 
-    ``v[k] = (−1)**k * sqrt((1 − x[k]**2) * w[k])`` for the nodes ``x`` and weights
-    ``w`` of ``kelvor.rule(n)`` (k counted from 0 in that ascending order),
-    scaled so that ``max(abs(v)) == 1``. With them, the polynomial of degree
-    < n through the values ``y`` at the nodes is, at any t not a node,
-    ``p(t) = sum(v*y/(t−x)) / sum(v/(t−x))``. ``1 − x²`` is formed as
-    ``(1 − x)(1 + x)``, which keeps its full relative accuracy for the given x.
+    For nodes ``x`` and weights ``w`` of ``kelvor.rule(n, kind=kind)`` (k counted from 0
+    in that ascending order), scaled so that ``max(abs(v)) == 1``:
+
+    - ``"legendre"``: ``v[k] = (−1)**k * sqrt((1 − x[k]**2) * w[k])``;
+    - ``"lobatto"``: ``v[k] = (−1)**k * sqrt(w[k])``;
+    - ``"radau-left"``: ``v[k] = (−1)**k * sqrt((1 − x[k]) * w[k])``;
+    - ``"radau-right"``: ``v[k] = (−1)**k * sqrt((1 + x[k]) * w[k])``.
+
+    Each is 1/ℓ'(x_k) up to one common factor, ℓ the node polynomial: P_n, (1 − x²)P'_{n−1},
+    P_{n−1} + P_n or its mirror image, whose derivatives at the nodes follow from the
+    weights (for Lobatto ℓ'(x_k) = −n(n − 1) P_{n−1}(x_k) at every node, the ends
+    included). With them, the polynomial of degree < n through the values ``y`` at the
+    nodes is, at any t not a node, ``p(t) = sum(v*y/(t−x)) / sum(v/(t−x))``.
+    ``1 − x²`` is formed as ``(1 − x)(1 + x)``, which keeps its full relative accuracy
+    for the given x.
 
     Parameters
     ----------
     n : int
-        Number of points, at least 1.
+        Number of points, at least 1 (2 for Lobatto).
     faithful : bool
         True (the default): from the correctly rounded rule; False: from the
-        formula path's rule, as :func:`rule`.
+        formula path's rule, as :func:`rule` (Gauss–Legendre only).
+    kind : str
+        The node set, as for :func:`rule`.
 
     Returns
     -------
     ndarray of float64, shape (n,)
-        The weights, in the node order of ``kelvor.rule(n)`` and ``roots_legendre(n)``.
+        The weights, in the node order of ``kelvor.rule(n, kind=kind)``.
 
     Examples
     --------
     >>> import kelvor
     >>> kelvor.barycentric_weights(3)
+    array([ 0.5, -1. ,  0.5])
+    >>> kelvor.barycentric_weights(3, kind="lobatto")
     array([ 0.5, -1. ,  0.5])
     >>> x, _ = kelvor.rule(8)
     >>> v = kelvor.barycentric_weights(8)
@@ -271,12 +380,18 @@ def barycentric_weights(n: SupportsIndex, *, faithful: bool = True) -> FloatArra
     True
     """
     order = rule_order_of(n)
-    x, w = _ext.rule_slice(order, 0, order, faithful=faithful_of(faithful))
+    precise = faithful_of(faithful)
+    family = kind_of(kind, precise)
+    x, w = _ext.rule_slice(kind_order_of(order, family), 0, order, faithful=precise, kind=family)
     # In place on fresh arrays, one temporary: NumPy releases the GIL inside each step.
-    v = np.subtract(1.0, x)
-    np.add(x, 1.0, out=x)
-    v *= x
-    v *= w
+    if family == "lobatto":
+        v = w
+    else:
+        v = np.subtract(1.0, x) if family != "radau-right" else np.add(x, 1.0)
+        if family == "legendre":
+            np.add(x, 1.0, out=x)
+            v *= x
+        v *= w
     np.sqrt(v, out=v)
     v[1::2] *= -1.0
     v /= max(float(v.max()), -float(v.min()))

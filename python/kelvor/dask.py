@@ -25,7 +25,18 @@ from dask.layers import ArraySliceDep
 from dask.utils import parse_bytes
 
 from kelvor._integrate import Integrand, slice_sum, total_of
-from kelvor._rules import AffineMap, FloatArray, bound_of, faithful_of, order_of, rule_order_of, rule_slice
+from kelvor._rules import (
+    AffineMap,
+    FloatArray,
+    Kind,
+    bound_of,
+    faithful_of,
+    kind_of,
+    kind_order_of,
+    order_of,
+    rule_order_of,
+    rule_slice,
+)
 
 # Nodes per block when none is given: 32 MiB per block of each array.
 DEFAULT_BLOCK = 1 << 22
@@ -79,13 +90,17 @@ def block_lengths(n: int, chunks: Chunks) -> tuple[int, ...]:
     return lengths
 
 
-def rule_block(n: int, start: int, stop: int, affine: AffineMap, faithful: bool) -> tuple[FloatArray, FloatArray]:
-    return rule_slice(n, start, stop, affine, faithful=faithful)
+def rule_block(
+    n: int, start: int, stop: int, affine: AffineMap, faithful: bool, kind: str = "legendre"
+) -> tuple[FloatArray, FloatArray]:
+    return rule_slice(n, start, stop, affine, faithful=faithful, kind=kind)
 
 
-def rule_block_at(where: tuple[slice], n: int, affine: AffineMap, faithful: bool) -> tuple[FloatArray, FloatArray]:
+def rule_block_at(
+    where: tuple[slice], n: int, affine: AffineMap, faithful: bool, kind: str = "legendre"
+) -> tuple[FloatArray, FloatArray]:
     """The block at positions where[0] = slice(start, stop): both arrays from one task."""
-    return rule_block(n, where[0].start, where[0].stop, affine, faithful)
+    return rule_block(n, where[0].start, where[0].stop, affine, faithful, kind)
 
 
 def nodes_of(block: tuple[FloatArray, FloatArray]) -> FloatArray:
@@ -103,6 +118,7 @@ def rule(
     *,
     chunks: Chunks = None,
     faithful: bool = True,
+    kind: Kind = "legendre",
 ) -> tuple[da.Array, da.Array]:
     """The n-point rule on the interval from *a* to *b* as two lazy Dask arrays.
 
@@ -121,13 +137,16 @@ def rule(
     faithful : bool
         True (the default): the correctly rounded rule; False: the formula
         path, as for :func:`kelvor.rule`.
+    kind : str
+        ``"legendre"`` (the default), ``"lobatto"``, ``"radau-left"`` or
+        ``"radau-right"``, as for :func:`kelvor.rule`.
 
     Returns
     -------
     x, w : dask.array.Array of float64, shape (n,)
         Nodes ascending and weights. Each block is computed by one task where it
         runs; computing x and w together runs each task once. The values equal
-        ``kelvor.rule(n, a, b)`` bit for bit. Building the arrays costs a few
+        ``kelvor.rule(n, a, b, kind=kind)`` bit for bit. Building the arrays costs a few
         bytes per block and no work per block: the graph describes its blocks
         lazily.
 
@@ -144,12 +163,14 @@ def rule(
     order = rule_order_of(n)
     affine = AffineMap.onto(bound_of(a, "a"), bound_of(b, "b"))
     precise = faithful_of(faithful)
+    family = kind_of(kind, precise)
+    kind_order_of(order, family)
     chunks_of_rule = (block_lengths(order, chunks),)
     # One task per block makes both arrays' blocks (a pair of arrays, never handed out
     # whole); x and w take their halves. The positions come from the block index at
     # graph materialisation, so nothing per block is built here.
     explicit = isinstance(chunks, Sequence) and not isinstance(chunks, str)
-    name = "rule_block-" + tokenize(order, affine, precise, chunks_of_rule if explicit else chunks_of_rule[0][0])
+    name = "rule_block-" + tokenize(order, affine, precise, family, chunks_of_rule if explicit else chunks_of_rule[0][0])
     layer = blockwise(
         rule_block_at,
         name,
@@ -160,6 +181,7 @@ def rule(
         n=order,
         affine=affine,
         faithful=precise,
+        kind=family,
     )
     meta = np.empty(0, dtype=np.float64)
     pairs = da.Array(layer, name, chunks_of_rule, meta=meta)
@@ -177,6 +199,7 @@ def integrate(
     *,
     chunks: Chunks = None,
     faithful: bool = True,
+    kind: Kind = "legendre",
 ) -> Any:
     """Gauss–Legendre approximation of the integral of *f* from *a* to *b*, block by block on Dask.
 
@@ -202,6 +225,8 @@ def integrate(
         blocks, ``'auto'`` or a size such as ``'64 MiB'``.
     faithful : bool
         True (the default): the correctly rounded rule; False: the formula path.
+    kind : str
+        The rule, as for :func:`kelvor.rule` (default ``"legendre"``).
 
     Returns
     -------
@@ -216,28 +241,47 @@ def integrate(
     ...     kelvor.dask.integrate(np.cos, 0.0, np.pi / 2, 50, chunks=16)
     1.0
     """
-    return integral_graph(f, a, b, n, chunks=chunks, faithful=faithful).compute()
+    return integral_graph(f, a, b, n, chunks=chunks, faithful=faithful, kind=kind).compute()
 
 
 def slice_sum_at(
-    where: tuple[slice], f: Integrand, n: int, affine: AffineMap, faithful: bool
+    where: tuple[slice], f: Integrand, n: int, affine: AffineMap, faithful: bool, kind: str = "legendre"
 ) -> npt.NDArray[np.float64 | np.complex128]:
-    return slice_sum(f, n, where[0].start, where[0].stop, affine, faithful)
+    return slice_sum(f, n, where[0].start, where[0].stop, affine, faithful, kind)
 
 
 def integral_graph(
-    f: Integrand, a: float, b: float, n: SupportsIndex, *, chunks: Chunks = None, faithful: bool = True
+    f: Integrand,
+    a: float,
+    b: float,
+    n: SupportsIndex,
+    *,
+    chunks: Chunks = None,
+    faithful: bool = True,
+    kind: Kind = "legendre",
 ) -> Delayed:
     """The integral as one lazy value: a task per block (described lazily, like the blocks of
     :func:`rule`) and one task adding their sums, so that building it costs a few bytes per block."""
     order = rule_order_of(n)
     affine = AffineMap.onto(bound_of(a, "a"), bound_of(b, "b"))
     precise = faithful_of(faithful)
+    family = kind_of(kind, precise)
+    kind_order_of(order, family)
     blocks = (block_lengths(order, chunks),)
     token = uuid.uuid4().hex  # f may be impure: never share results between calls
     sums = "slice_sum-" + token
     layer = blockwise(
-        slice_sum_at, sums, "i", ArraySliceDep(blocks), "i", numblocks={}, f=f, n=order, affine=affine, faithful=precise
+        slice_sum_at,
+        sums,
+        "i",
+        ArraySliceDep(blocks),
+        "i",
+        numblocks={},
+        f=f,
+        n=order,
+        affine=affine,
+        faithful=precise,
+        kind=family,
     )
     total = "integral-" + token
     adding = MaterializedLayer({total: (total_of, [(sums, i) for i in range(len(blocks[0]))])})

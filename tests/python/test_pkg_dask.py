@@ -53,9 +53,11 @@ def test_the_graph_carries_no_nodes_and_each_block_runs_once(monkeypatch: pytest
     calls: list[tuple[int, int]] = []
     original = kelvor.dask.rule_block
 
-    def counting(n: int, start: int, stop: int, affine: kelvor._rules.AffineMap, faithful: bool) -> tuple[FloatArray, FloatArray]:
+    def counting(
+        n: int, start: int, stop: int, affine: kelvor._rules.AffineMap, faithful: bool, kind: str = "legendre"
+    ) -> tuple[FloatArray, FloatArray]:
         calls.append((start, stop))
-        return original(n, start, stop, affine, faithful)
+        return original(n, start, stop, affine, faithful, kind)
 
     n = 3_000_000
     x, w = kelvor.dask.rule(n, chunks=1 << 19)
