@@ -27,6 +27,7 @@ LONG_CALLS = {
     "roots_legendre_brute": "_kelvor.roots_legendre_brute(100_000)",
     "rule_slice": "_ext.rule_slice(2**40, 0, 40_000_000)",
     "rule_slice_faithful": "_ext.rule_slice(2**40, 0, 40_000_000, faithful=True)",
+    "rule_slice_radau": "_ext.rule_slice(2**40, 0, 40_000_000, faithful=True, kind='radau-left')",
 }
 
 # Small calls after the interrupt, against their values from a fresh interpreter.
