@@ -57,11 +57,16 @@ def test_every_value_of_the_reference_data_is_within_one_ulp_and_nearly_always_c
 @pytest.mark.slow
 def test_random_nodes_of_large_orders_against_mpmath() -> None:
     rng = random.Random(2026)
+    cases = []
     for i in range(24):
-        kind = KINDS[i % 3]
         n = rng.choice([rng.randint(301, 10**6), rng.randint(10**9, 10**12), rng.randint(2**33, 10**12)])
         k = rng.choice([rng.randint(1, n), rng.randint(1, 25), n + 1 - rng.randint(1, 25), rng.randint(2**31 + 1, n)
                         if n > 2**32 else n // 2])
+        cases.append((KINDS[i % 3], n, k))
+    # the largest orders, where indices wrap if computed carelessly and doubles cannot tell zeros apart
+    for n in (2**64 - 1, 2**53 + 1):
+        cases += [(kind, n, k) for kind in KINDS for k in (2, n // 2, n // 2 + 1, n - 2**33)]
+    for kind, n, k in cases:
         got = _ext.pair(n, k, faithful=True, kind=kind)
         exact = reference.endpoint_rounded(kind, n, k, got[0])
         for g, e in zip(got, exact):
