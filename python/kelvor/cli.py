@@ -546,9 +546,14 @@ def run_check(args: argparse.Namespace) -> int:
     # to 2 within a few eps when added exactly.
     tol_x, tol_w, tol_sum = 8.0 * EPS, 8.0 * max(n, 8) ** 2 * EPS, 16.0 * EPS
     checks = [
-        (f"max |Δx|           = {dx:.3g} ({ulps_of_one(dx):g} ulp of 1; tolerance {ulps_of_one(tol_x):g} ulp)", dx, tol_x),
-        (f"max |Δw|/|w|       = {dw:.3g} (tolerance {tol_w:.3g}, set by the Newton weights)", dw, tol_w),
-        (f"Σw − 2 (exact sum) = {sum_rule:.3g} (tolerance {tol_sum:.3g}; Newton rule: {sum_newton:.3g}, not checked)", abs(sum_rule), tol_sum),
+        (f"max |Δx| in ulp of 1 = {ulps_of_one(dx):.3g} (tolerance {ulps_of_one(tol_x):.3g})", dx, tol_x),
+        (f"max |Δw|/|w|         = {dw:.3g} (tolerance {tol_w:.3g}, set by the Newton weights)", dw, tol_w),
+        (
+            f"Σw − 2 (exact sum)   = {sum_rule:.3g} (tolerance ±{tol_sum:.3g}; the Newton rule's: {sum_newton:.3g}, "
+            "not checked)",
+            abs(sum_rule),
+            tol_sum,
+        ),
     ]
     name = method_name(faithful)
     print(f"check N={n}: the {name} rule against the Newton rule")
