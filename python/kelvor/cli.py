@@ -520,9 +520,10 @@ def run_pair(args: argparse.Namespace) -> int:
         raise UsageError(f"K must satisfy 1 <= K <= N = {args.n}, got K={args.k}")
     faithful = not args.formula
     node = pair(args.n, args.k, faithful=faithful)
-    print(f"pair N={args.n} K={args.k} ({method_name(faithful)})")
-    for name, value in (("theta", node.theta), ("x", node.x), ("weight", node.weight)):
-        print(f"{name:<6} = {value!r:<24} {value.hex()}")
+    with standard_output(binary=False) as out:
+        out.write(f"pair N={args.n} K={args.k} ({method_name(faithful)})\n")
+        for name, value in (("theta", node.theta), ("x", node.x), ("weight", node.weight)):
+            out.write(f"{name:<6} = {value!r:<24} {value.hex()}\n")
     return 0
 
 
@@ -556,12 +557,13 @@ def run_check(args: argparse.Namespace) -> int:
         ),
     ]
     name = method_name(faithful)
-    print(f"check N={n}: the {name} rule against the Newton rule")
-    for line, value, tolerance in checks:
-        print(f"{line}: {'ok' if value <= tolerance else 'EXCEEDED'}")
     ok = all(value <= tolerance for _, value, tolerance in checks)
     verdict = "agree" if ok else "DISAGREE"
-    print(f"{'OK' if ok else 'FAIL'}: the {name} and Newton rules of order {n} {verdict} within tolerance")
+    with standard_output(binary=False) as out:
+        out.write(f"check N={n}: the {name} rule against the Newton rule\n")
+        for line, value, tolerance in checks:
+            out.write(f"{line}: {'ok' if value <= tolerance else 'EXCEEDED'}\n")
+        out.write(f"{'OK' if ok else 'FAIL'}: the {name} and Newton rules of order {n} {verdict} within tolerance\n")
     return 0 if ok else 1
 
 
@@ -575,14 +577,7 @@ def main(argv: Sequence[str] | None = None) -> int:
         args = parser.parse_args(argv)
         prog = f"kelvor {args.command}"
         try:
-            status = COMMANDS[args.command](args)
-            try:
-                sys.stdout.flush()
-            except BrokenPipeError:
-                raise
-            except OSError as error:
-                raise write_error("to standard output", error) from None
-            return status
+            return COMMANDS[args.command](args)
         except BrokenPipeError:  # e.g. `kelvor rule 10000000 | head`: stop quietly
             return BROKEN_PIPE_STATUS
         except (UsageError, ValueError, OSError) as error:
@@ -622,4 +617,10 @@ def entry_point() -> NoReturn:
             # What standard output still holds belongs to a run that failed; don't let the
             # interpreter block on, or fail at, writing it when it exits.
             discard_buffered(sys.stdout)
+        if status >= 128:
+            # Stopped by a signal or a closed pipe: everything to undo is undone and every
+            # file is closed, so skip the interpreter's tear-down (tens of milliseconds).
+            with contextlib.suppress(OSError, ValueError):
+                sys.stderr.flush()
+            os._exit(status)
         sys.exit(status)
