@@ -357,6 +357,8 @@ def output_file(path: str, binary: bool) -> Iterator[IO[Any]]:
     written directly. A directory is refused.
     """
     shown = repr(path)
+    if os.path.basename(path) in ("", ".", ".."):  # '', 'dir/', '.': a directory, existing or not
+        raise UsageError(f"cannot write {shown}: not a file name")
     try:
         status: os.stat_result | None = os.stat(path)
     except FileNotFoundError:

@@ -178,6 +178,22 @@ def test_a_pipe_closed_early_ends_quietly(fmt: str) -> None:
     assert process.returncode == 128 + signal.SIGPIPE and stderr == b""
 
 
+def test_a_fifo_closed_early_ends_quietly(tmp_path: Path) -> None:
+    fifo = tmp_path / "pipe.npy"
+    os.mkfifo(fifo)
+
+    def read_a_little() -> None:
+        with open(fifo, "rb") as reader:
+            reader.read(200)
+
+    reader = threading.Thread(target=read_a_little, daemon=True)
+    reader.start()
+    completed = kelvor_run(["rule", "10000000", "-o", fifo.name], tmp_path)
+    reader.join(timeout=60)
+    assert completed.returncode == 128 + signal.SIGPIPE and completed.stderr == b""
+    assert fifo.is_fifo() and [p.name for p in tmp_path.iterdir()] == [fifo.name]
+
+
 # Runs `kelvor` with progress shown at once and at every slice, as a long run would.
 EAGER_PROGRESS = (
     "import sys, kelvor._progress as progress\n"
