@@ -190,6 +190,30 @@ def method_name(faithful: bool) -> str:
 # Signals
 
 
+@dataclass
+class Holding:
+    """Ending signals that arrived while they were held (see hold_signals)."""
+
+    depth: int = 0
+    pending: int | None = None
+
+
+HOLDING = Holding()
+
+
+def end_the_run(signum: int) -> NoReturn:
+    if signum == signal.SIGINT:
+        raise KeyboardInterrupt
+    raise Terminated(signum)
+
+
+def on_ending_signal(signum: int, frame: FrameType | None) -> None:
+    if HOLDING.depth:
+        HOLDING.pending = HOLDING.pending or signum
+        return
+    end_the_run(signum)
+
+
 @contextlib.contextmanager
 def signals_end_the_run() -> Iterator[None]:
     """Turn SIGINT, SIGTERM and SIGHUP into exceptions in the main thread while the block runs.
@@ -201,18 +225,12 @@ def signals_end_the_run() -> Iterator[None]:
     if threading.current_thread() is not threading.main_thread():
         yield
         return
-
-    def end_the_run(signum: int, frame: FrameType | None) -> None:
-        if signum == signal.SIGINT:
-            raise KeyboardInterrupt
-        raise Terminated(signum)
-
     previous: dict[int, Any] = {}
     for signum in ENDING_SIGNALS:
         handler = signal.getsignal(signum)
         if handler not in (signal.SIG_IGN, None):
             previous[signum] = handler
-            signal.signal(signum, end_the_run)
+            signal.signal(signum, on_ending_signal)
     try:
         yield
     finally:
@@ -220,17 +238,34 @@ def signals_end_the_run() -> Iterator[None]:
             signal.signal(ending, handler)
 
 
+def hold_signals() -> Callable[[], None]:
+    """Hold back the ending signals until the returned function is called, which then
+    raises for one that arrived meanwhile. (Held in Python, not by a signal mask: any
+    thread may receive a process's signal, but its Python handler runs in the main thread.)"""
+    HOLDING.depth += 1
+    released = False
+
+    def release() -> None:
+        nonlocal released
+        if released:
+            return
+        released = True
+        HOLDING.depth -= 1
+        if HOLDING.depth == 0 and HOLDING.pending is not None:
+            signum, HOLDING.pending = HOLDING.pending, None
+            end_the_run(signum)
+
+    return release
+
+
 @contextlib.contextmanager
 def signals_held() -> Iterator[None]:
-    """Delay the ending signals while the block runs (a few system calls that must not be cut short)."""
-    if threading.current_thread() is not threading.main_thread():
-        yield
-        return
-    held = signal.pthread_sigmask(signal.SIG_BLOCK, ENDING_SIGNALS)
+    """Hold back the ending signals while the block runs (a few calls that must not be cut short)."""
+    release = hold_signals()
     try:
         yield
     finally:
-        signal.pthread_sigmask(signal.SIG_SETMASK, held)
+        release()
 
 
 def interruptibly(function: Callable[[], None]) -> None:
@@ -297,21 +332,16 @@ def atomic_file(target: str, shown: str, binary: bool) -> Iterator[IO[Any]]:
     existing *target* is left as it was. *target* must not be a symbolic link.
     """
     directory, name = os.path.split(target)
-    with signals_held():  # no signal between creating the file and being ready to remove it
-        try:
-            fd, temporary = tempfile.mkstemp(
-                prefix=f".{temporary_stem(directory, name)}.", suffix=TEMPORARY_SUFFIX, dir=directory
-            )
-        except OSError as error:
-            raise write_error(shown, error) from None
-        try:
-            stream = open_stream(fd, binary)
-        except BaseException:
-            os.close(fd)
-            os.unlink(temporary)
-            raise
+    # No signal may end the run between creating the file and being ready to remove it.
+    release = hold_signals()
     try:
-        with stream:
+        fd, temporary = tempfile.mkstemp(prefix=f".{temporary_stem(directory, name)}.", suffix=TEMPORARY_SUFFIX, dir=directory)
+    except OSError as error:
+        release()
+        raise write_error(shown, error) from None
+    try:
+        with open_stream(fd, binary) as stream:
+            release()  # a signal held until now is raised here, inside the cleanup's reach
             yield stream
             stream.flush()
             interruptibly(lambda: os.fsync(stream.fileno()))
@@ -321,6 +351,8 @@ def atomic_file(target: str, shown: str, binary: bool) -> Iterator[IO[Any]]:
         with signals_held(), contextlib.suppress(OSError):
             os.unlink(temporary)
         raise
+    finally:
+        release()
 
 
 @contextlib.contextmanager

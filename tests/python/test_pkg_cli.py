@@ -8,9 +8,12 @@ import io
 import json
 import os
 import re
+import signal
 import subprocess
 import sys
+import tempfile
 from pathlib import Path
+from typing import Any
 
 import _kelvor
 import numpy as np
@@ -187,6 +190,26 @@ def test_failed_write_leaves_old_file_and_no_temporary(tmp_path: Path, monkeypat
     assert cli.main(["rule", "20", "-o", str(target)]) == 0
     assert os.stat(target).st_mode & 0o777 == 0o640
     assert_same_bits(read_back(target, "csv"), best(20))
+
+
+@pytest.mark.parametrize("signum", [signal.SIGINT, signal.SIGTERM, signal.SIGHUP])
+def test_a_signal_right_after_the_temporary_file_is_made_removes_it(
+    tmp_path: Path, monkeypatch: pytest.MonkeyPatch, capsys: pytest.CaptureFixture[str], signum: int
+) -> None:
+    # The signal arrives while the temporary file is being created, before the code that
+    # removes it on failure is in place; it must be held until that code is.
+    make_temporary = tempfile.mkstemp
+
+    def signalled_mkstemp(*args: Any, **kwargs: Any) -> tuple[int, str]:
+        made = make_temporary(*args, **kwargs)
+        os.kill(os.getpid(), signum)
+        return made
+
+    monkeypatch.setattr(tempfile, "mkstemp", signalled_mkstemp)
+    (tmp_path / "r.csv").write_text("old\n")
+    assert cli.main(["rule", "5", "-o", str(tmp_path / "r.csv")]) == 128 + signum
+    assert [p.name for p in tmp_path.iterdir()] == ["r.csv"] and (tmp_path / "r.csv").read_text() == "old\n"
+    assert len(capsys.readouterr().err.splitlines()) == 1
 
 
 def test_writing_over_a_directory_fails_cleanly(tmp_path: Path) -> None:

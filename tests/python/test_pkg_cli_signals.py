@@ -103,6 +103,36 @@ def test_a_signal_ends_the_wait_for_a_fifo_reader(tmp_path: Path) -> None:
     assert [p.name for p in tmp_path.iterdir()] == ["fifo"] and fifo.is_fifo()
 
 
+# A run whose final fsync hangs (a slow disk): it says so on standard error, then waits.
+SLOW_SYNC = (
+    "import os, sys, time\n"
+    "from kelvor import cli\n"
+    "def fsync(fd):\n"
+    "    print('syncing', file=sys.stderr, flush=True)\n"
+    "    time.sleep(60)\n"
+    "os.fsync = fsync\n"
+    "sys.argv[0] = 'kelvor'\n"
+    "cli.entry_point()\n"
+)
+
+
+@pytest.mark.parametrize("signum", [signal.SIGINT, signal.SIGTERM], ids=lambda s: signal.Signals(s).name)
+def test_a_signal_ends_a_run_waiting_for_the_disk(tmp_path: Path, signum: int) -> None:
+    (tmp_path / "r.csv").write_text("old\n")
+    process = subprocess.Popen(
+        [sys.executable, "-c", SLOW_SYNC, "rule", "1000", "-o", "r.csv"],
+        cwd=tmp_path,
+        stdin=subprocess.DEVNULL,
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.PIPE,
+    )
+    assert process.stderr is not None
+    assert process.stderr.readline() == b"syncing\n"
+    latency, stderr = signal_and_time(process, signum)
+    assert_ended_cleanly(process, signum, latency, stderr, "rule -o r.csv, in fsync")
+    assert [p.name for p in tmp_path.iterdir()] == ["r.csv"] and (tmp_path / "r.csv").read_text() == "old\n"
+
+
 def test_an_ignored_hangup_stays_ignored(tmp_path: Path) -> None:
     # Started under nohup, a run goes on after the terminal hangs up.
     process = start(
