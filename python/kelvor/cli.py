@@ -14,6 +14,7 @@ from __future__ import annotations
 
 import argparse
 import contextlib
+import io
 import json
 import math
 import os
@@ -447,6 +448,12 @@ class Job:
             yield start, x, w
             progress.update(offset + stop)
 
+    def column(self, column: int, progress: Progress) -> Iterator[FloatArray]:
+        """The nodes (column 0) or the weights (column 1), slice by slice; *progress*
+        counts both columns, the nodes first."""
+        for _, x, w in self.slices(progress, offset=column * self.n):
+            yield (x, w)[column]
+
 
 def write_table(out: IO[str], job: Job, progress: Progress) -> None:
     # Rows in ascending x; k counts from x = +1 as everywhere else, so it runs N ... 1.
@@ -470,35 +477,40 @@ def write_json(out: IO[str], job: Job, progress: Progress) -> None:
     for column, name in enumerate(("x", "w")):
         out.write(f', "{name}": [')
         separator = ""
-        for _, *pair_of_arrays in job.slices(progress, offset=column * job.n):
-            out.write(separator + ", ".join(map(repr, pair_of_arrays[column].tolist())))
+        for values in job.column(column, progress):
+            out.write(separator + ", ".join(map(repr, values.tolist())))
             separator = ", "
         out.write("]")
     out.write("}\n")
 
 
+def npy_header(shape: tuple[int, ...]) -> bytes:
+    """The .npy header of a C-ordered little-endian float64 array of *shape*."""
+    header = io.BytesIO()
+    fields = {"descr": np.lib.format.dtype_to_descr(np.dtype("<f8")), "fortran_order": False, "shape": shape}
+    np.lib.format.write_array_header_1_0(header, fields)
+    return header.getvalue()
+
+
 def write_npy(out: IO[bytes], job: Job, progress: Progress) -> None:
     """NumPy's .npy format, one float64 array of shape (2, n): row 0 the nodes, row 1 the weights."""
-    np.lib.format.write_array_header_1_0(out, npy_fields((2, job.n)))
+    out.write(npy_header((2, job.n)))
     for column in (0, 1):
-        for _, *pair_of_arrays in job.slices(progress, offset=column * job.n):
-            out.write(pair_of_arrays[column].astype("<f8", copy=False).tobytes())
+        for values in job.column(column, progress):
+            out.write(values.astype("<f8", copy=False).tobytes())
 
 
 def write_npz(out: IO[bytes], job: Job, progress: Progress) -> None:
     """NumPy's .npz format: a zip archive of x.npy and w.npy, each streamed slice by slice."""
     with zipfile.ZipFile(out, "w", compression=zipfile.ZIP_STORED, allowZip64=True) as archive:
         for column, name in enumerate(("x", "w")):
-            size = 128 + 8 * job.n  # a bound on the member's size: a version 1.0 header is a multiple of 64 bytes
-            with archive.open(f"{name}.npy", "w", force_zip64=size >= zipfile.ZIP64_LIMIT) as member:
-                np.lib.format.write_array_header_1_0(member, npy_fields((job.n,)))
-                for _, *pair_of_arrays in job.slices(progress, offset=column * job.n):
-                    member.write(pair_of_arrays[column].astype("<f8", copy=False).tobytes())
-
-
-def npy_fields(shape: tuple[int, ...]) -> dict[str, Any]:
-    """The header fields of a C-ordered little-endian float64 array of *shape*."""
-    return {"descr": np.lib.format.dtype_to_descr(np.dtype("<f8")), "fortran_order": False, "shape": shape}
+            header = npy_header((job.n,))
+            # A member's size must be declared large before it is written, if it will be.
+            large = len(header) + 8 * job.n > zipfile.ZIP64_LIMIT
+            with archive.open(f"{name}.npy", "w", force_zip64=large) as member:
+                member.write(header)
+                for values in job.column(column, progress):
+                    member.write(values.astype("<f8", copy=False).tobytes())
 
 
 def check_rule_order(n: int) -> None:

@@ -12,6 +12,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import zipfile
 from pathlib import Path
 from typing import Any
 
@@ -314,6 +315,16 @@ def test_npz_is_written_in_slices(tmp_path: Path) -> None:
     expected = best(n)
     assert x.shape == w.shape == (n,)
     assert x.tobytes() == expected[0].tobytes() and w.tobytes() == expected[1].tobytes()
+
+
+def test_npz_members_too_large_for_plain_zip_are_declared_zip64(tmp_path: Path, monkeypatch: pytest.MonkeyPatch) -> None:
+    # Members beyond 2 GiB need the zip64 form, declared before they are streamed; a
+    # lowered limit shows it on a small rule.
+    monkeypatch.setattr(zipfile, "ZIP64_LIMIT", 1000)
+    monkeypatch.setattr(cli, "SLICE", 64)
+    assert cli.main(["rule", "200", "-o", str(tmp_path / "r.npz")]) == 0
+    monkeypatch.undo()
+    assert_same_bits(read_back(tmp_path / "r.npz", "npy"), best(200))
 
 
 @pytest.mark.parametrize(("n", "k"), [(1, 1), (5, 2), (1000, 999)])
