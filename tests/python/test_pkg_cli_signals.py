@@ -149,15 +149,17 @@ def test_an_ignored_hangup_stays_ignored(tmp_path: Path) -> None:
 
 
 @pytest.mark.parametrize(
-    "argv",
+    ("argv", "signum"),
     [
-        ["check", "100000"],  # the O(N²) Newton rule: one long native call
-        ["check", "100000", "--formula"],
+        (["check", "100000"], signal.SIGINT),  # the O(N²) Newton rule: one long native call
+        (["check", "100000", "--formula"], signal.SIGINT),
+        (["check", "100000"], signal.SIGTERM),  # raised through the native call like Ctrl-C
     ],
 )
-def test_ctrl_c_ends_a_long_check(tmp_path: Path, argv: list[str]) -> None:
+def test_a_signal_ends_a_long_check(tmp_path: Path, argv: list[str], signum: int) -> None:
     process = start(argv, tmp_path, stdout=subprocess.PIPE)
     time.sleep(1.5)
     assert process.poll() is None
-    latency, stderr = signal_and_time(process, signal.SIGINT)
-    assert_ended_cleanly(process, signal.SIGINT, latency, stderr, " ".join(argv))
+    latency, stderr = signal_and_time(process, signum)
+    assert_ended_cleanly(process, signum, latency, stderr, " ".join(argv))
+    assert list(tmp_path.iterdir()) == []
