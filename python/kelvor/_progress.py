@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import io
 import sys
 import time
 from typing import Callable, Protocol
@@ -43,8 +44,10 @@ class Progress:
     ) -> None:
         self.label = label
         self.total = max(total, 1)
-        self.stream: TextStream = sys.stderr if stream is None else stream
-        self.enabled = self.stream.isatty() and not (data is not None and data.isatty())
+        chosen: TextStream | None = sys.stderr if stream is None else stream
+        # sys.stderr is None when the program was started with it closed.
+        self.enabled = chosen is not None and chosen.isatty() and not (data is not None and data.isatty())
+        self.stream: TextStream = chosen if chosen is not None else io.StringIO()  # never written: disabled
         self.delay = DELAY if delay is None else delay
         self.interval = INTERVAL if interval is None else interval
         self.clock = clock

@@ -415,6 +415,8 @@ def output_file(path: str, binary: bool) -> Iterator[IO[Any]]:
 
 @contextlib.contextmanager
 def standard_output(binary: bool) -> Iterator[IO[Any]]:
+    if sys.stdout is None:  # started with it closed
+        raise UsageError("cannot write to standard output: it is closed")
     stream: IO[Any] = sys.stdout.buffer if binary else sys.stdout
     try:
         if binary:
@@ -535,7 +537,7 @@ def run_rule(args: argparse.Namespace) -> int:
     job = Job(n, affine, not args.formula, (a, b))
     binary = fmt == "npy"
     passes = 2 if fmt in ("json", "npy") else 1
-    if args.output is None and binary and sys.stdout.isatty():
+    if args.output is None and binary and sys.stdout is not None and sys.stdout.isatty():
         raise UsageError("the npy format is binary: give -o FILE or redirect standard output")
 
     output = standard_output(binary) if args.output is None else output_file(args.output, binary)
@@ -643,7 +645,8 @@ def main(argv: Sequence[str] | None = None) -> int:
 def say(line: str) -> None:
     """One line on standard error, if it can still be written (a hangup may have closed it)."""
     with contextlib.suppress(OSError, ValueError):
-        print(line, file=sys.stderr, flush=True)
+        if sys.stderr is not None:  # None: started with it closed
+            print(line, file=sys.stderr, flush=True)
 
 
 def one_line(error: BaseException) -> str:
@@ -659,14 +662,14 @@ def entry_point() -> NoReturn:
             status = 128 + signal.SIGINT
         except Terminated as ending:
             status = 128 + ending.signum
-        if status not in (0, 1):
+        if status not in (0, 1) and sys.stdout is not None:
             # What standard output still holds belongs to a run that failed; don't let the
             # interpreter block on, or fail at, writing it when it exits.
             discard_buffered(sys.stdout)
         if status >= 128:
             # Stopped by a signal or a closed pipe: everything to undo is undone and every
             # file is closed, so skip the interpreter's tear-down (tens of milliseconds).
-            with contextlib.suppress(OSError, ValueError):
+            with contextlib.suppress(OSError, ValueError, AttributeError):
                 sys.stderr.flush()
             os._exit(status)
         sys.exit(status)

@@ -162,6 +162,33 @@ def test_a_full_standard_output_is_an_error(tmp_path: Path, argv: list[str]) -> 
     assert len(lines) == 1 and lines[0].endswith("cannot write to standard output: No space left on device")
 
 
+@pytest.mark.parametrize(
+    ("closed", "argv", "status"),
+    [
+        (1, ["rule", "3"], 2),  # nowhere to write the data: one line on standard error
+        (1, ["pair", "3", "1"], 2),
+        (1, ["rule", "3", "-o", "r.csv"], 0),
+        (2, ["rule", "3"], 0),  # nowhere to write messages: the data still goes out
+        (2, ["rule", "3", "-o", "r.csv"], 0),
+        (2, ["rule", "0"], 2),
+    ],
+)
+def test_a_closed_standard_stream_gives_a_status_not_a_traceback(
+    tmp_path: Path, closed: int, argv: list[str], status: int
+) -> None:
+    completed = subprocess.run(
+        [*KELVOR, *argv], cwd=tmp_path, stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
+        preexec_fn=lambda: os.close(closed),  # started with that stream closed, as by `>&-`
+    )
+    assert completed.returncode == status
+    if closed == 1 and status:
+        assert completed.stderr == f"kelvor {argv[0]}: error: cannot write to standard output: it is closed\n".encode()
+    elif closed == 2 and not status and "-o" not in argv:
+        assert completed.stdout == kelvor_run(argv, tmp_path).stdout  # as with standard error open
+    if "-o" in argv:
+        assert (tmp_path / "r.csv").read_bytes() == expected_csv(3)
+
+
 @pytest.mark.parametrize("fmt", ["table", "csv", "json", "npy"])
 def test_a_pipe_closed_early_ends_quietly(fmt: str) -> None:
     # Like any command killed by SIGPIPE: status 128 + 13, and nothing on standard error.
