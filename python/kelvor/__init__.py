@@ -2,17 +2,23 @@
 
 ``rule(n, a, b)`` gives the n-point rule on any finite interval, ``integrate(f, a, b, n)``
 applies it (in bounded memory for any n), ``pair(n, k)`` gives one node and
-``barycentric_weights(n)`` interpolates at the nodes. ``QuadPair``, ``GLPair``,
-``roots_legendre`` and ``roots_legendre_brute`` are the exact low-level interface of
-the extension module ``_kelvor``, re-exported unchanged.
+``barycentric_weights(n)`` interpolates at the nodes. Each gives the correctly rounded
+rule unless called with ``faithful=False``, which selects the formula path (the bits
+of ``_kelvor``). ``roots_legendre(n, mu=False)`` and ``leggauss(deg)`` take the calls
+of ``scipy.special.roots_legendre`` and ``numpy.polynomial.legendre.leggauss`` and give
+the correctly rounded rule; ``roots_legendre_brute`` is the Newton rule of ``_kelvor``
+with clear messages. ``QuadPair`` and ``GLPair`` are the exact low-level interface of
+the extension module ``_kelvor`` (``import _kelvor``, also ``kelvor._kelvor``),
+re-exported unchanged.
 """
 
 from __future__ import annotations
 
-from _kelvor import GLPair, QuadPair, roots_legendre, roots_legendre_brute
+import _kelvor as _kelvor
+from _kelvor import GLPair, QuadPair
 
 from kelvor._integrate import integrate
-from kelvor._rules import Node, barycentric_weights, pair, rule
+from kelvor._rules import Node, barycentric_weights, leggauss, pair, roots_legendre, roots_legendre_brute, rule
 
 __all__ = [
     "GLPair",
@@ -20,6 +26,7 @@ __all__ = [
     "QuadPair",
     "barycentric_weights",
     "integrate",
+    "leggauss",
     "pair",
     "roots_legendre",
     "roots_legendre_brute",

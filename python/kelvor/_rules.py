@@ -1,12 +1,14 @@
-"""Gauss–Legendre rules on any finite interval, single pairs and barycentric weights."""
+"""Gauss–Legendre rules on any finite interval, single pairs, barycentric weights, and the
+SciPy- and NumPy-style entry points."""
 
 from __future__ import annotations
 
 import math
 import numbers
 import operator
-from typing import NamedTuple, SupportsIndex
+from typing import Literal, NamedTuple, SupportsIndex, overload
 
+import _kelvor
 import numpy as np
 import numpy.typing as npt
 
@@ -31,6 +33,35 @@ def order_of(n: object, name: str = "n") -> int:
     if value < 1:
         raise ValueError(f"{name} must be at least 1, got {name}={value}")
     return value
+
+
+def power_of_two_less_one(value: int) -> str:
+    """2**60 - 1 rather than 1152921504606846975 in messages."""
+    bits = (value + 1).bit_length() - 1
+    return f"2**{bits} - 1" if value + 1 == 1 << bits else str(value)
+
+
+def rule_order_of(n: object) -> int:
+    """The order of a whole rule: an integer from 1 to the largest rule length."""
+    order = order_of(n)
+    if order > _ext.MAX_RULE_LENGTH:
+        raise ValueError(f"order n={order} exceeds the largest rule, {power_of_two_less_one(_ext.MAX_RULE_LENGTH)}")
+    return order
+
+
+def pair_order_of(n: object) -> int:
+    """The order of a single pair: an integer from 1 to the largest order."""
+    order = order_of(n)
+    if order > _ext.MAX_ORDER:
+        raise ValueError(f"order n={order} exceeds the largest order, {power_of_two_less_one(_ext.MAX_ORDER)}")
+    return order
+
+
+def faithful_of(faithful: object) -> bool:
+    """The ``faithful`` keyword: True or False (numpy.bool_ too); anything else is refused."""
+    if isinstance(faithful, (bool, np.bool_)):
+        return bool(faithful)
+    raise TypeError(f"faithful must be True or False, got {faithful!r}")
 
 
 def bound_of(value: object, name: str) -> float:
@@ -86,7 +117,7 @@ class AffineMap(NamedTuple):
         np.multiply(w, self.sign * self.half, out=w)
 
 
-def rule(n: SupportsIndex, a: float = -1.0, b: float = 1.0, *, faithful: bool = False) -> tuple[FloatArray, FloatArray]:
+def rule(n: SupportsIndex, a: float = -1.0, b: float = 1.0, *, faithful: bool = True) -> tuple[FloatArray, FloatArray]:
     """The n-point Gauss–Legendre rule on the interval from *a* to *b*.
 
     Parameters
@@ -99,7 +130,11 @@ def rule(n: SupportsIndex, a: float = -1.0, b: float = 1.0, *, faithful: bool = 
         infinite or NaN bound, or if b − a overflows). ``a == b`` gives n
         copies of *a* with zero weights.
     faithful : bool
-        Use the faithful variant of the rule instead of the fast one.
+        True (the default): the correctly rounded rule, every node and weight
+        the double nearest the exact value, the nodes exactly symmetric and
+        the centre node of an odd order exactly 0. False: the formula path,
+        the closed-form asymptotic formula with the C library's sin and cos
+        (the bits of ``_kelvor.roots_legendre``), within a few ulp.
 
     Returns
     -------
@@ -117,9 +152,11 @@ def rule(n: SupportsIndex, a: float = -1.0, b: float = 1.0, *, faithful: bool = 
     Raises
     ------
     TypeError
-        If n is not an integer or a bound is not a real number.
+        If n is not an integer, a bound is not a real number or faithful is
+        not True or False.
     ValueError
-        If n < 1, a bound is infinite or NaN, or b − a overflows.
+        If n < 1 or n exceeds the largest rule (2**60 − 1), a bound is
+        infinite or NaN, or b − a overflows.
 
     Examples
     --------
@@ -131,6 +168,8 @@ def rule(n: SupportsIndex, a: float = -1.0, b: float = 1.0, *, faithful: bool = 
     array([0.27777778, 0.44444444, 0.27777778])
     >>> float(np.sum(w * x**5))    # degree 5 = 2n - 1 is still exact: 1/6
     0.16666666666666669
+    >>> kelvor.rule(1)              # the centre node is exactly 0
+    (array([0.]), array([2.]))
 
     Reversed bounds give the oriented integral:
 
@@ -138,14 +177,14 @@ def rule(n: SupportsIndex, a: float = -1.0, b: float = 1.0, *, faithful: bool = 
     >>> bool((x2 == x).all() and (w2 == -w).all())
     True
     """
-    order = order_of(n)
+    order = rule_order_of(n)
     affine = AffineMap.onto(bound_of(a, "a"), bound_of(b, "b"))
-    x, w = rule_slice(order, 0, order, affine, faithful=faithful)
+    x, w = rule_slice(order, 0, order, affine, faithful=faithful_of(faithful))
     return x, w
 
 
 def rule_slice(
-    n: int, start: int, stop: int, affine: AffineMap, *, faithful: bool = False
+    n: int, start: int, stop: int, affine: AffineMap, *, faithful: bool = True
 ) -> tuple[FloatArray, FloatArray]:
     """Positions [start, stop) of the rule mapped by *affine*: the same bits as the whole rule's."""
     x, w = _ext.rule_slice(n, start, stop, faithful=faithful)
@@ -153,7 +192,7 @@ def rule_slice(
     return x, w
 
 
-def pair(n: SupportsIndex, k: SupportsIndex, *, faithful: bool = False) -> Node:
+def pair(n: SupportsIndex, k: SupportsIndex, *, faithful: bool = True) -> Node:
     """The k-th node of the n-point rule on [−1, 1], counted from x = +1.
 
     Parameters
@@ -164,12 +203,16 @@ def pair(n: SupportsIndex, k: SupportsIndex, *, faithful: bool = False) -> Node:
         Index of the node, 1 ≤ k ≤ n; k = 1 is the node nearest x = +1 (the
         smallest angle), so ``pair(n, k)`` is element ``n − k`` of ``rule(n)``.
     faithful : bool
-        Use the faithful variant instead of the fast one.
+        True (the default): θ, x and the weight correctly rounded. False: the
+        formula path (``_kelvor.GLPair``'s θ and weight, x = cos θ).
 
     Returns
     -------
     Node
-        ``(theta, x, weight)``: the angle θ in radians, x = cos θ, and the weight.
+        ``(theta, x, weight)``: the angle θ in radians, the node x = cos θ and
+        the weight. By default each is the double nearest its exact value (x
+        from the exact angle, so the centre node is 0); with ``faithful=False``
+        x is ``math.cos(theta)`` of the rounded angle.
 
     Examples
     --------
@@ -181,17 +224,18 @@ def pair(n: SupportsIndex, k: SupportsIndex, *, faithful: bool = False) -> Node:
         ...
     ValueError: k must satisfy 1 <= k <= n = 5, got k=6
     """
-    order = order_of(n)
+    order = pair_order_of(n)
+    precise = faithful_of(faithful)
     if isinstance(k, bool) or not isinstance(k, numbers.Integral):
         raise TypeError(f"k must be an integer, got {k!r} of type {type(k).__name__}")
     index = operator.index(k)
     if not 1 <= index <= order:
         raise ValueError(f"k must satisfy 1 <= k <= n = {order}, got k={index}")
-    theta, x, weight = _ext.pair(order, index, faithful=faithful)
+    theta, x, weight = _ext.pair(order, index, faithful=precise)
     return Node(theta, x, weight)
 
 
-def barycentric_weights(n: SupportsIndex, *, faithful: bool = False) -> FloatArray:
+def barycentric_weights(n: SupportsIndex, *, faithful: bool = True) -> FloatArray:
     """Barycentric interpolation weights of the n Gauss–Legendre points.
 
     ``v[k] = (−1)**k * sqrt((1 − x[k]**2) * w[k])`` for the nodes ``x`` and weights
@@ -206,7 +250,8 @@ def barycentric_weights(n: SupportsIndex, *, faithful: bool = False) -> FloatArr
     n : int
         Number of points, at least 1.
     faithful : bool
-        Use the nodes and weights of the faithful rule.
+        True (the default): from the correctly rounded rule; False: from the
+        formula path's rule, as :func:`rule`.
 
     Returns
     -------
@@ -225,9 +270,131 @@ def barycentric_weights(n: SupportsIndex, *, faithful: bool = False) -> FloatArr
     >>> bool(abs(p - (t**7 - t)) < 1e-15)
     True
     """
-    order = order_of(n)
-    x, w = _ext.rule_slice(order, 0, order, faithful=faithful)
-    v = np.sqrt((1.0 - x) * (1.0 + x) * w)
+    order = rule_order_of(n)
+    x, w = _ext.rule_slice(order, 0, order, faithful=faithful_of(faithful))
+    # In place on fresh arrays, one temporary: NumPy releases the GIL inside each step.
+    v = np.subtract(1.0, x)
+    np.add(x, 1.0, out=x)
+    v *= x
+    v *= w
+    np.sqrt(v, out=v)
     v[1::2] *= -1.0
-    v /= np.max(np.abs(v))
+    v /= max(float(v.max()), -float(v.min()))
     return v
+
+
+# ---------------------------------------------------------------------------------------
+# Drop-ins for the functions users call today
+
+
+@overload
+def roots_legendre(n: SupportsIndex | float, mu: Literal[False] = False) -> tuple[FloatArray, FloatArray]: ...
+@overload
+def roots_legendre(n: SupportsIndex | float, mu: Literal[True]) -> tuple[FloatArray, FloatArray, float]: ...
+@overload
+def roots_legendre(
+    n: SupportsIndex | float, mu: bool
+) -> tuple[FloatArray, FloatArray] | tuple[FloatArray, FloatArray, float]: ...
+
+
+def roots_legendre(
+    n: SupportsIndex | float, mu: bool = False
+) -> tuple[FloatArray, FloatArray] | tuple[FloatArray, FloatArray, float]:
+    """The correctly rounded n-point rule on [−1, 1], called as ``scipy.special.roots_legendre``.
+
+    Parameters
+    ----------
+    n : int
+        Number of nodes. Like SciPy, any number whose value is a positive
+        integer is accepted (``5``, ``5.0``, ``numpy.int64(5)``).
+    mu : bool, optional
+        If true, also return the sum of the weights, 2.0.
+
+    Returns
+    -------
+    x, w : ndarray of float64, shape (n,)
+        Nodes ascending and weights: ``kelvor.rule(n)``, each value the double
+        nearest the exact one.
+    mu : float
+        2.0, only with ``mu=True``.
+
+    Raises
+    ------
+    ValueError
+        If n is not a positive integer (``0``, ``-1``, ``3.3``) or exceeds the
+        largest rule.
+
+    Examples
+    --------
+    >>> import kelvor
+    >>> kelvor.roots_legendre(3.0)
+    (array([-0.77459667,  0.        ,  0.77459667]), array([0.55555556, 0.88888889, 0.55555556]))
+    >>> kelvor.roots_legendre(2, mu=True)[2]
+    2.0
+    """
+    try:  # as SciPy does: whatever int() takes, if that keeps the value
+        m = int(n)
+        refused = n < 1 or n != m  # type: ignore[operator]
+    except (TypeError, ValueError, OverflowError) as error:  # SciPy's exception types, our words
+        raise type(error)(f"n must be a positive integer, got {n!r} of type {type(n).__name__}") from None
+    if refused:
+        raise ValueError(f"n must be a positive integer, got {n!r}")
+    x, w = rule(m)
+    if mu:
+        return x, w, 2.0
+    return x, w
+
+
+def leggauss(deg: SupportsIndex) -> tuple[FloatArray, FloatArray]:
+    """The correctly rounded rule of *deg* points, called as ``numpy.polynomial.legendre.leggauss``.
+
+    Parameters
+    ----------
+    deg : int
+        Number of sample points and weights, at least 1. Like NumPy, only
+        integers are accepted (``operator.index``): ``3.0`` is a TypeError.
+
+    Returns
+    -------
+    x, w : ndarray of float64, shape (deg,)
+        Nodes ascending and weights: ``kelvor.rule(deg)``.
+
+    Examples
+    --------
+    >>> import kelvor
+    >>> kelvor.leggauss(2)
+    (array([-0.57735027,  0.57735027]), array([1., 1.]))
+    """
+    try:
+        ideg = operator.index(deg)
+    except TypeError as error:
+        raise TypeError(f"deg must be an integer, received {deg!r}") from error
+    if ideg <= 0:
+        raise ValueError(f"deg must be a positive integer, got deg={ideg}")
+    return rule(ideg)
+
+
+# The Newton solver of _kelvor takes its order as a C int.
+BRUTE_LARGEST = 2**31 - 1
+
+
+def roots_legendre_brute(n: SupportsIndex) -> tuple[FloatArray, FloatArray]:
+    """The n-point rule by Newton iteration (O(n²)): ``_kelvor.roots_legendre_brute`` with
+    clear messages.
+
+    The values are ``_kelvor``'s, bit for bit; an order it cannot take is refused with
+    the exception type ``_kelvor`` raises (``ValueError`` for n < 1, which includes 0,
+    ``TypeError`` for a non-integer or an order beyond 2**31 − 1), saying what is wrong.
+
+    Examples
+    --------
+    >>> import kelvor
+    >>> kelvor.roots_legendre_brute(-1)
+    Traceback (most recent call last):
+        ...
+    ValueError: n must be at least 1, got n=-1
+    """
+    order = order_of(n)
+    if order > BRUTE_LARGEST:
+        raise TypeError(f"n={order} exceeds the largest order of the Newton rule, {power_of_two_less_one(BRUTE_LARGEST)}")
+    return _kelvor.roots_legendre_brute(order)

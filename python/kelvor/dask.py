@@ -9,44 +9,91 @@ whatever Dask scheduler is active — threads, processes or a ``distributed`` cl
 
 from __future__ import annotations
 
-import math
+import uuid
 from collections.abc import Sequence
-from itertools import accumulate
-from typing import SupportsIndex
+from typing import Any, SupportsIndex
 
 import dask
 import dask.array as da
 import numpy as np
-from dask.delayed import delayed
+import numpy.typing as npt
+from dask.base import tokenize
+from dask.blockwise import blockwise
+from dask.delayed import Delayed
+from dask.highlevelgraph import HighLevelGraph, MaterializedLayer
+from dask.layers import ArraySliceDep
+from dask.utils import parse_bytes
 
-from kelvor._integrate import Integrand, slice_integral
-from kelvor._rules import AffineMap, FloatArray, bound_of, order_of, rule_slice
+from kelvor._integrate import Integrand, slice_sum, total_of
+from kelvor._rules import AffineMap, FloatArray, bound_of, faithful_of, order_of, rule_order_of, rule_slice
 
 # Nodes per block when none is given: 32 MiB per block of each array.
 DEFAULT_BLOCK = 1 << 22
 
-Chunks = SupportsIndex | Sequence[SupportsIndex] | None
+# Dask keeps the length of every block (and the scheduler a task for each): beyond this many
+# blocks merely describing the rule would take minutes and gigabytes, so such a request is
+# refused with the advice to use larger blocks.
+MAX_BLOCKS = 1 << 24
+
+Chunks = SupportsIndex | Sequence[SupportsIndex] | str | None
+
+
+def block_size_of(chunks: str) -> int:
+    """Nodes per block for 'auto' (Dask's ``array.chunk-size``) or a size in bytes such as
+    '64 MiB', counted in float64 values."""
+    text = dask.config.get("array.chunk-size") if chunks == "auto" else chunks
+    try:
+        size = parse_bytes(text)
+        if size < 1:
+            raise ValueError
+    except (ValueError, TypeError):
+        raise ValueError(
+            f"chunks must be a number of nodes, a sequence of block lengths, 'auto' or a size "
+            f"such as '64 MiB', got {chunks!r}"
+        ) from None
+    return max(size // np.dtype(np.float64).itemsize, 1)
 
 
 def block_lengths(n: int, chunks: Chunks) -> tuple[int, ...]:
     """Block lengths covering n nodes: equal blocks of at most *chunks* nodes (the last one
     shorter), or the given sequence of positive lengths, which must add up to n."""
-    if chunks is None or not isinstance(chunks, Sequence):
-        size = DEFAULT_BLOCK if chunks is None else order_of(chunks, "chunks")
-        return tuple(min(size, n - start) for start in range(0, n, size))
+    if chunks is None or isinstance(chunks, str) or not isinstance(chunks, Sequence):
+        if chunks is None:
+            size = DEFAULT_BLOCK
+        elif isinstance(chunks, str):
+            size = block_size_of(chunks)
+        else:
+            size = order_of(chunks, "chunks")
+        full, rest = divmod(n, size)
+        if full + (rest > 0) > MAX_BLOCKS:
+            raise ValueError(
+                f"n={n} in blocks of {size} nodes would make {full + (rest > 0)} blocks, more than "
+                f"Dask can describe in reasonable time and memory ({MAX_BLOCKS}); pass chunks of at "
+                f"least {-(-n // MAX_BLOCKS)} nodes"
+            )
+        # One int object shared by the equal blocks: 8 bytes per block.
+        return (size,) * full + ((rest,) if rest else ())
     lengths = tuple(order_of(length, "every block length") for length in chunks)
     if sum(lengths) != n:
         raise ValueError(f"block lengths must add up to n={n}, they add up to {sum(lengths)}")
     return lengths
 
 
-def block_ranges(lengths: tuple[int, ...]) -> list[tuple[int, int]]:
-    stops = list(accumulate(lengths))
-    return [(stop - length, stop) for length, stop in zip(lengths, stops)]
-
-
 def rule_block(n: int, start: int, stop: int, affine: AffineMap, faithful: bool) -> tuple[FloatArray, FloatArray]:
     return rule_slice(n, start, stop, affine, faithful=faithful)
+
+
+def rule_block_at(where: tuple[slice], n: int, affine: AffineMap, faithful: bool) -> tuple[FloatArray, FloatArray]:
+    """The block at positions where[0] = slice(start, stop): both arrays from one task."""
+    return rule_block(n, where[0].start, where[0].stop, affine, faithful)
+
+
+def nodes_of(block: tuple[FloatArray, FloatArray]) -> FloatArray:
+    return block[0]
+
+
+def weights_of(block: tuple[FloatArray, FloatArray]) -> FloatArray:
+    return block[1]
 
 
 def rule(
@@ -55,28 +102,34 @@ def rule(
     b: float = 1.0,
     *,
     chunks: Chunks = None,
-    faithful: bool = False,
+    faithful: bool = True,
 ) -> tuple[da.Array, da.Array]:
     """The n-point rule on the interval from *a* to *b* as two lazy Dask arrays.
 
     Parameters
     ----------
     n : int
-        Number of nodes, at least 1.
+        Number of nodes, from 1 to the largest rule (2**60 − 1).
     a, b : float
         Finite bounds, with the meaning of :func:`kelvor.rule` (``a > b``
         negates the weights).
-    chunks : int or sequence of int, optional
-        Nodes per block (default 2**22), or the lengths of all blocks.
+    chunks : int, sequence of int or str, optional
+        Nodes per block (default 2**22), the lengths of all blocks, ``'auto'``
+        (blocks of Dask's ``array.chunk-size``, 128 MiB = 2**24 nodes unless
+        configured otherwise) or a size per block such as ``'64 MiB'``. At most
+        2**24 blocks.
     faithful : bool
-        Use the faithful variant of the rule.
+        True (the default): the correctly rounded rule; False: the formula
+        path, as for :func:`kelvor.rule`.
 
     Returns
     -------
     x, w : dask.array.Array of float64, shape (n,)
-        Nodes ascending and weights, with equal chunks. Each block is computed by
-        one task where it runs; computing x and w together runs each task once.
-        The values equal ``kelvor.rule(n, a, b)`` bit for bit.
+        Nodes ascending and weights. Each block is computed by one task where it
+        runs; computing x and w together runs each task once. The values equal
+        ``kelvor.rule(n, a, b)`` bit for bit. Building the arrays costs a few
+        bytes per block and no work per block: the graph describes its blocks
+        lazily.
 
     Examples
     --------
@@ -88,20 +141,32 @@ def rule(
     >>> bool((xs == kelvor.rule(10, 0.0, 1.0)[0]).all())
     True
     """
-    order = order_of(n)
+    order = rule_order_of(n)
     affine = AffineMap.onto(bound_of(a, "a"), bound_of(b, "b"))
-    x_blocks: list[da.Array] = []
-    w_blocks: list[da.Array] = []
-    for start, stop in block_ranges(block_lengths(order, chunks)):
-        block = delayed(rule_block, pure=True, nout=2)(order, start, stop, affine, faithful)
-        meta = np.empty(0, dtype=np.float64)
-        x_blocks.append(da.from_delayed(block[0], shape=(stop - start,), dtype=np.float64, meta=meta))
-        w_blocks.append(da.from_delayed(block[1], shape=(stop - start,), dtype=np.float64, meta=meta))
-    return da.concatenate(x_blocks), da.concatenate(w_blocks)
-
-
-def exact_sum(partial_sums: list[float]) -> float:
-    return math.fsum(partial_sums)
+    precise = faithful_of(faithful)
+    chunks_of_rule = (block_lengths(order, chunks),)
+    # One task per block makes both arrays' blocks (a pair of arrays, never handed out
+    # whole); x and w take their halves. The positions come from the block index at
+    # graph materialisation, so nothing per block is built here.
+    explicit = isinstance(chunks, Sequence) and not isinstance(chunks, str)
+    name = "rule_block-" + tokenize(order, affine, precise, chunks_of_rule if explicit else chunks_of_rule[0][0])
+    layer = blockwise(
+        rule_block_at,
+        name,
+        "i",
+        ArraySliceDep(chunks_of_rule),
+        "i",
+        numblocks={},
+        n=order,
+        affine=affine,
+        faithful=precise,
+    )
+    meta = np.empty(0, dtype=np.float64)
+    pairs = da.Array(layer, name, chunks_of_rule, meta=meta)
+    token = name[len("rule_block-"):]
+    x = da.map_blocks(nodes_of, pairs, dtype=np.float64, meta=meta, name="rule_x-" + token)
+    w = da.map_blocks(weights_of, pairs, dtype=np.float64, meta=meta, name="rule_w-" + token)
+    return x, w
 
 
 def integrate(
@@ -111,34 +176,38 @@ def integrate(
     n: SupportsIndex,
     *,
     chunks: Chunks = None,
-    faithful: bool = False,
-) -> float:
+    faithful: bool = True,
+) -> Any:
     """Gauss–Legendre approximation of the integral of *f* from *a* to *b*, block by block on Dask.
 
     Each task makes its block of the rule, calls the vectorised *f* on the block's
     nodes and returns the block's pairwise sum of ``w·f(x)``; one final task adds
-    these block sums exactly rounded (``math.fsum``). So the result is the
-    streaming :func:`kelvor.integrate` with ``chunk`` equal to the block length,
-    bit for bit, whatever scheduler runs it. *f* travels to the workers (it must
-    be picklable, e.g. by cloudpickle); nodes never do.
+    these block sums exactly rounded. So the result is the streaming
+    :func:`kelvor.integrate` with ``chunk`` equal to the block length, bit for bit,
+    whatever scheduler runs it, for real, complex, vector-valued and constant
+    integrands alike. *f* travels to the workers (it must be picklable, e.g. by
+    cloudpickle); nodes never do.
 
     Parameters
     ----------
     f : callable
-        Vectorised real integrand, as for :func:`kelvor.integrate`.
+        Vectorised integrand, as for :func:`kelvor.integrate`: shape ``(m,)``,
+        ``(..., m)`` or ``()``, real or complex.
     a, b : float
         Finite bounds; ``a > b`` gives the oriented integral.
     n : int
-        Number of nodes, at least 1.
-    chunks : int or sequence of int, optional
-        Nodes per block (default 2**22), or the lengths of all blocks.
+        Number of nodes, from 1 to the largest rule (2**60 − 1).
+    chunks : int, sequence of int or str, optional
+        As for :func:`rule`: nodes per block (default 2**22), the lengths of all
+        blocks, ``'auto'`` or a size such as ``'64 MiB'``.
     faithful : bool
-        Use the faithful variant of the rule.
+        True (the default): the correctly rounded rule; False: the formula path.
 
     Returns
     -------
-    float
-        The computed integral.
+    float, complex or ndarray
+        The computed integral, as :func:`kelvor.integrate` returns it (IEEE
+        infinities and NaN as values).
 
     Examples
     --------
@@ -147,11 +216,30 @@ def integrate(
     ...     kelvor.dask.integrate(np.cos, 0.0, np.pi / 2, 50, chunks=16)
     1.0
     """
-    order = order_of(n)
+    return integral_graph(f, a, b, n, chunks=chunks, faithful=faithful).compute()
+
+
+def slice_sum_at(
+    where: tuple[slice], f: Integrand, n: int, affine: AffineMap, faithful: bool
+) -> npt.NDArray[np.float64 | np.complex128]:
+    return slice_sum(f, n, where[0].start, where[0].stop, affine, faithful)
+
+
+def integral_graph(
+    f: Integrand, a: float, b: float, n: SupportsIndex, *, chunks: Chunks = None, faithful: bool = True
+) -> Delayed:
+    """The integral as one lazy value: a task per block (described lazily, like the blocks of
+    :func:`rule`) and one task adding their sums, so that building it costs a few bytes per block."""
+    order = rule_order_of(n)
     affine = AffineMap.onto(bound_of(a, "a"), bound_of(b, "b"))
-    partials = [
-        delayed(slice_integral, pure=False)(f, order, start, stop, affine, faithful)
-        for start, stop in block_ranges(block_lengths(order, chunks))
-    ]
-    total = delayed(exact_sum, pure=False)(partials)
-    return float(total.compute())
+    precise = faithful_of(faithful)
+    blocks = (block_lengths(order, chunks),)
+    token = uuid.uuid4().hex  # f may be impure: never share results between calls
+    sums = "slice_sum-" + token
+    layer = blockwise(
+        slice_sum_at, sums, "i", ArraySliceDep(blocks), "i", numblocks={}, f=f, n=order, affine=affine, faithful=precise
+    )
+    total = "integral-" + token
+    adding = MaterializedLayer({total: (total_of, [(sums, i) for i in range(len(blocks[0]))])})
+    graph = HighLevelGraph({sums: layer, total: adding}, {sums: set(), total: {sums}})
+    return Delayed(total, graph)

@@ -4,6 +4,7 @@
 // (faithful=True: every value within 1 ulp of the exact one).
 #include <pybind11/pybind11.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,9 @@ py::tuple pair(unsigned long n, unsigned long k, bool faithful) {
 
 PYBIND11_MODULE(_ext, m) {
     m.doc() = "Additions to _kelvor: single pairs and slices of rules, fast or faithful.";
+    // The limits, for the Python layer to name in its messages.
+    m.attr("MAX_RULE_LENGTH") = kMaxRuleLength;
+    m.attr("MAX_ORDER") = std::numeric_limits<unsigned long>::max();
     using kelvor_py::Index;
     m.def("pair", [](Index n, Index k, bool faithful) { return pair(n.value, k.value, faithful); },
           py::arg("n"), py::arg("k"), py::kw_only(), py::arg("faithful") = false,

@@ -307,6 +307,6 @@ def test_instance_made_without_init_is_readable() -> None:
 def test_module_entry_points_are_all_covered() -> None:
     """A new entry point must be added to the tables above."""
     covered = {"QuadPair", "GLPair", "roots_legendre", "roots_legendre_brute", "pair", "rule_slice"}
-    public = {n for n in dir(_kelvor) if not n.startswith("_")} | {n for n in dir(_ext) if not n.startswith("_")}
+    public = {n for m in (_kelvor, _ext) for n in dir(m) if not n.startswith("_") and callable(getattr(m, n))}
     assert public <= covered, public - covered
     assert {m for m in vars(QuadPair) if not m.startswith("_")} <= {"theta", "weight", "x"}

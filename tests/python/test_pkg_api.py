@@ -7,6 +7,8 @@ an independent starting guess, weights from 2 / ((1 − x²) P_n'(x)²).
 from __future__ import annotations
 
 import math
+import re
+from collections.abc import Callable
 from fractions import Fraction
 from functools import cache
 
@@ -15,16 +17,18 @@ import mpmath
 import numpy as np
 import numpy.typing as npt
 import pytest
+from dask.base import compute
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
 import kelvor
+import kelvor.dask
+from kelvor import _ext
+from test_faithful import ORDERS_FILE, read_reference
 
 FloatArray = npt.NDArray[np.float64]
 EPS = 2.0**-52
-
-
-
+REFERENCE = read_reference(ORDERS_FILE)  # n, k, θ, π − θ, x, w: nearest doubles from mpmath
 
 
 def legendre_and_derivative(n: int, x: mpmath.mpf) -> tuple[mpmath.mpf, mpmath.mpf]:
@@ -64,17 +68,44 @@ def ulp_distance(a: float, b: float) -> float:
 # Re-exports and the rule on [-1, 1]
 
 
-@pytest.mark.parametrize("name", ["QuadPair", "GLPair", "roots_legendre", "roots_legendre_brute"])
+@pytest.mark.parametrize("name", ["QuadPair", "GLPair"])
 def test_low_level_interface_is_reexported_unchanged(name: str) -> None:
     assert getattr(kelvor, name) is getattr(_kelvor, name)
+    assert kelvor._kelvor is _kelvor
 
 
 @pytest.mark.parametrize("n", [1, 2, 3, 64, 100, 101, 1001, 4096])
 def test_default_interval_is_the_rule_itself_bit_for_bit(n: int) -> None:
-    x, w = kelvor.rule(n)
+    x, w = kelvor.rule(n, faithful=False)
     xr, wr = _kelvor.roots_legendre(n)
     assert x.dtype == w.dtype == np.float64 and x.shape == w.shape == (n,)
     assert x.tobytes() == xr.tobytes() and w.tobytes() == wr.tobytes()
+    x, w = kelvor.rule(n)
+    xr, wr = _ext.rule_slice(n, 0, n, faithful=True)
+    assert x.tobytes() == xr.tobytes() and w.tobytes() == wr.tobytes()
+
+
+def reference_rule(n: int) -> tuple[FloatArray, FloatArray]:
+    """The correctly rounded rule (mpmath, tests/data), ascending: x and w of the lower half
+    k ≤ (n + 1)/2 mirrored, the centre node of an odd order 0."""
+    rows = REFERENCE[REFERENCE[:, 0] == n]
+    x_right, w_right = rows[:, 4].astype(np.float64), rows[:, 5].astype(np.float64)  # k = 1, 2, … from x = +1
+    middle = n // 2
+    return np.concatenate([-x_right[:middle], x_right[::-1]]), np.concatenate([w_right[:middle], w_right[::-1]])
+
+
+@pytest.mark.parametrize("n", [1, 2, 3, 5, 64, 100, 101, 150, 299, 300, 1000])
+def test_default_rule_and_pairs_are_correctly_rounded_and_symmetric(n: int) -> None:
+    x, w = kelvor.rule(n)
+    xr, wr = reference_rule(n)
+    assert x.tobytes() == xr.tobytes() and w.tobytes() == wr.tobytes()
+    assert (x == -x[::-1]).all() and (w == w[::-1]).all()
+    if n % 2:
+        assert x[n // 2] == 0.0
+    rows = REFERENCE[REFERENCE[:, 0] == n]
+    for k in sorted({1, 2, (n + 1) // 2} & set(range(1, (n + 1) // 2 + 1))):  # the rows cover k ≤ (n + 1)/2
+        _, _, theta, _, xk, wk = rows[k - 1]
+        assert kelvor.pair(n, k) == (theta, xk, wk)
 
 
 # ---------------------------------------------------------------------------------------
@@ -162,20 +193,73 @@ def test_integer_like_arguments_are_accepted() -> None:
 
 
 # ---------------------------------------------------------------------------------------
+# The faithful keyword and the largest orders, across the user layer
+
+
+WITH_FAITHFUL: dict[str, Callable[[object], object]] = {
+    "rule": lambda faithful: kelvor.rule(3, faithful=faithful),  # type: ignore[arg-type]
+    "pair": lambda faithful: kelvor.pair(3, 2, faithful=faithful),  # type: ignore[arg-type]
+    "integrate": lambda faithful: kelvor.integrate(np.sign, -1.0, 1.0, 3, chunk=2, faithful=faithful),  # type: ignore[arg-type]
+    "barycentric_weights": lambda faithful: kelvor.barycentric_weights(3, faithful=faithful),  # type: ignore[arg-type]
+    "dask.rule": lambda faithful: compute(*kelvor.dask.rule(3, faithful=faithful), scheduler="sync"),  # type: ignore[arg-type, no-untyped-call]
+    "dask.integrate": lambda faithful: kelvor.dask.integrate(np.sign, -1.0, 1.0, 3, chunks=2, faithful=faithful),  # type: ignore[arg-type]
+}
+
+
+@pytest.mark.parametrize("name", WITH_FAITHFUL)
+def test_faithful_takes_true_or_false_and_nothing_else(name: str) -> None:
+    call = WITH_FAITHFUL[name]
+    for value in (True, False):
+        assert np.asarray(call(np.bool_(value))).tobytes() == np.asarray(call(value)).tobytes()
+    assert np.asarray(call(True)).tobytes() != np.asarray(call(False)).tobytes()  # the centre node: exactly 0, or cos(π/2)
+    for bad in (None, "no", 0, 1, 1.0, np.int64(1)):
+        with pytest.raises(TypeError, match=re.escape(f"faithful must be True or False, got {bad!r}")):
+            call(bad)
+
+
+@pytest.mark.parametrize(
+    ("call", "n", "largest"),
+    [
+        (lambda n: kelvor.rule(n), 2**64, "rule, 2**60 - 1"),
+        (lambda n: kelvor.rule(n, faithful=False), 2**60, "rule, 2**60 - 1"),
+        (lambda n: kelvor.pair(n, 1), 2**64, "order, 2**64 - 1"),
+        (lambda n: kelvor.barycentric_weights(n), 2**64, "rule, 2**60 - 1"),
+        (lambda n: kelvor.integrate(np.cos, 0.0, 1.0, n), 2**60, "rule, 2**60 - 1"),
+        (lambda n: kelvor.roots_legendre(n), 2**64, "rule, 2**60 - 1"),
+        (lambda n: kelvor.leggauss(n), 2**60, "rule, 2**60 - 1"),
+        (lambda n: kelvor.dask.rule(n), 2**64, "rule, 2**60 - 1"),
+        (lambda n: kelvor.dask.integrate(np.cos, 0.0, 1.0, n), 2**60, "rule, 2**60 - 1"),
+    ],
+)
+def test_orders_beyond_the_largest_are_refused_naming_it(call: Callable[[int], object], n: int, largest: str) -> None:
+    with pytest.raises(ValueError, match=re.escape(f"order n={n} exceeds the largest {largest}")):
+        call(n)
+
+
+def test_the_largest_order_has_pairs() -> None:
+    n = 2**64 - 1
+    first, last = kelvor.pair(n, 1), kelvor.pair(n, n)
+    assert 0.0 < first.theta < 1e-18 and last.x == -first.x and last.weight == first.weight
+
+
+# ---------------------------------------------------------------------------------------
 # Single pairs
 
 
 @pytest.mark.parametrize(("n", "k"), [(1, 1), (2, 2), (5, 3), (100, 1), (100, 50), (101, 51), (1000, 1), (1000, 777)])
 def test_pair_agrees_with_glpair_and_the_rule(n: int, k: int) -> None:
-    node = kelvor.pair(n, k)
+    node = kelvor.pair(n, k, faithful=False)
     low = _kelvor.GLPair(n, k)
     assert (node.theta, node.weight) == (low.theta, low.weight)
     assert node.x == math.cos(node.theta)
-    x, w = kelvor.rule(n)
+    x, w = kelvor.rule(n, faithful=False)
     assert (x[n - k], w[n - k]) == (node.x, node.weight)
     theta, _, weight = exact_node(n, k)
     assert ulp_distance(node.theta, float(theta)) <= 2
     assert ulp_distance(node.weight, float(weight)) <= 3
+    node = kelvor.pair(n, k)
+    x, w = kelvor.rule(n)
+    assert (x[n - k], w[n - k]) == (node.x, node.weight)
 
 
 @pytest.mark.parametrize(("n", "k", "error"), [(5, 0, ValueError), (5, 6, ValueError), (0, 1, ValueError), (5, 1.0, TypeError)])
@@ -213,11 +297,14 @@ def test_integrate_oscillatory_against_closed_form() -> None:
 @pytest.mark.parametrize(
     ("f", "error", "text"),
     [
-        (lambda t: 1.0, ValueError, r"shape \(\)"),
         (lambda t: t[:-1], ValueError, r"shape \(4,\)"),
-        (lambda t: np.stack([t, t]), ValueError, r"shape \(2, 5\)"),
-        (lambda t: np.exp(1j * t), TypeError, "real and imaginary"),
-        (lambda t: t.astype(str), TypeError, "real numbers"),
+        (lambda t: np.stack([t, t]).T, ValueError, r"shape \(5, 2\)"),
+        (lambda t: t[:1], ValueError, r"shape \(1,\)"),  # one value is not one per node
+        (lambda t: np.ones(1), ValueError, r"shape \(1,\)"),
+        (lambda t: t.astype(str), TypeError, "numbers"),
+        (lambda t: t.astype(object), TypeError, "dtype object"),
+        (lambda t: [Fraction(1)] * len(t), TypeError, "dtype object"),
+        (lambda t: t.astype("datetime64[s]"), TypeError, "numbers"),
     ],
 )
 def test_integrate_explains_a_wrong_integrand(f: kelvor._integrate.Integrand, error: type[Exception], text: str) -> None:

@@ -7,11 +7,14 @@ import math
 import pickle
 import subprocess
 import sys
+import tracemalloc
+from collections.abc import Callable
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 import dask
 from dask.base import compute
+from dask.highlevelgraph import HighLevelGraph
 import numpy as np
 import numpy.typing as npt
 import pytest
@@ -64,7 +67,17 @@ def test_the_graph_carries_no_nodes_and_each_block_runs_once(monkeypatch: pytest
     assert sorted(calls) == [(s, min(s + (1 << 19), n)) for s in range(0, n, 1 << 19)]
 
 
-@pytest.mark.parametrize(("chunks", "error", "text"), [(0, ValueError, "chunks"), ([3, 3], ValueError, "add up to n=7"), ([7, 0], ValueError, "block length"), (2.5, TypeError, "chunks")])
+@pytest.mark.parametrize(
+    ("chunks", "error", "text"),
+    [
+        (0, ValueError, "chunks"),
+        ([3, 3], ValueError, "add up to n=7"),
+        ([7, 0], ValueError, "block length"),
+        (2.5, TypeError, "chunks"),
+        ("a", ValueError, "'auto' or a size such as '64 MiB', got 'a'"),
+        ("-8 B", ValueError, "got '-8 B'"),
+    ],
+)
 def test_dask_rule_refuses_bad_chunks(chunks: object, error: type[Exception], text: str) -> None:
     with pytest.raises(error, match=text):
         kelvor.dask.rule(7, chunks=chunks)  # type: ignore[arg-type]
@@ -124,3 +137,54 @@ def test_readme_cluster_example_runs() -> None:
     example = Path(__file__).resolve().parents[2] / "examples" / "cluster_integral.py"
     completed = subprocess.run([sys.executable, str(example), "2000000", "2"], capture_output=True, text=True, check=True, timeout=300)
     assert "on 2 workers" in completed.stdout and "peak memory per worker" in completed.stdout
+
+
+@pytest.mark.parametrize(
+    ("n", "chunks", "config", "expected"),
+    [
+        (3 * 2**24 + 5, "auto", {}, (2**24, 2**24, 2**24, 5)),  # Dask's array.chunk-size, 128 MiB of float64
+        (300, "auto", {"array.chunk-size": "1 KiB"}, (128, 128, 44)),
+        (10**5, "64 KiB", {}, (8192,) * 12 + (1696,)),
+        (3, "12 B", {}, (1, 1, 1)),  # less than one node per block: one node per block
+    ],
+)
+def test_chunks_given_as_auto_or_in_bytes(n: int, chunks: str, config: dict[str, str], expected: tuple[int, ...]) -> None:
+    with dask.config.set(config):
+        x, w = kelvor.dask.rule(n, chunks=chunks)
+    assert x.chunks == w.chunks == (expected,)
+
+
+def built_within[T](budget: int, build: Callable[[], T]) -> T:
+    tracemalloc.start()
+    try:
+        built = build()
+        _, peak = tracemalloc.get_traced_memory()
+    finally:
+        tracemalloc.stop()
+    assert peak < budget, peak
+    return built
+
+
+def test_a_trillion_node_rule_and_integral_are_built_lazily() -> None:
+    """Building the arrays or the integral describes the blocks, a few bytes each, and
+    materialises no task per block."""
+    n, block = 10**12, 1 << 22
+    blocks = -(-n // block)
+    # measured: about 72 bytes per block for the rule, 60 for the integral
+    x, w = built_within(200 * blocks, lambda: kelvor.dask.rule(n, 0.0, 1.0))
+    integral = built_within(200 * blocks, lambda: kelvor.dask.integral_graph(np.cos, 0.0, 1.0, n))
+    assert x.numblocks == w.numblocks == (blocks,)
+    for graph in (x.__dask_graph__(), w.__dask_graph__(), integral.__dask_graph__()):
+        assert isinstance(graph, HighLevelGraph)
+        assert sum(layer.is_materialized() for layer in graph.layers.values()) <= 1  # the final sum only
+    # The ends of the rule, computed from the last and the first block alone
+    tail, head = compute(x[-3:], w[:2], scheduler="sync")
+    mapped = kelvor._rules.AffineMap.onto(0.0, 1.0)
+    assert tail.tobytes() == kelvor._rules.rule_slice(n, n - 3, n, mapped)[0].tobytes()
+    assert head.tobytes() == kelvor._rules.rule_slice(n, 0, 2, mapped)[1].tobytes()
+
+
+@pytest.mark.parametrize(("n", "chunks", "smallest"), [(2**60 - 1, None, 2**36), (10**9, 2, 60)])
+def test_more_blocks_than_dask_can_describe_are_refused_at_once(n: int, chunks: int | None, smallest: int) -> None:
+    with pytest.raises(ValueError, match=f"pass chunks of at least {smallest} nodes"):
+        kelvor.dask.rule(n, chunks=chunks)

@@ -8,7 +8,9 @@ import math
 import subprocess
 import sys
 import textwrap
+from collections.abc import Callable
 from fractions import Fraction
+from functools import partial
 from pathlib import Path
 
 import _kelvor
@@ -19,6 +21,7 @@ import pytest
 
 import kelvor
 import kelvor._progress
+import kelvor.dask
 from kelvor import _ext
 from kelvor._rules import AffineMap, rule_slice
 
@@ -173,3 +176,105 @@ def test_readme_streaming_example_runs() -> None:
     example = Path(__file__).resolve().parents[2] / "examples" / "big_integral.py"
     completed = subprocess.run([sys.executable, str(example), "3000000"], capture_output=True, text=True, check=True, timeout=300)
     assert completed.stdout.startswith("n = 3000000: ") and "peak memory" in completed.stdout
+
+
+# ---------------------------------------------------------------------------------------
+# Integrands as scipy.integrate.fixed_quad takes them: complex, vector-valued, constant,
+# the same in every chunking, locally and on Dask
+
+
+def exact_integral(g: Callable[[mpmath.mpf], object], a: float, b: float) -> complex:
+    with mpmath.workdps(30):
+        return complex(mpmath.quad(g, [a, b]))
+
+
+def exp_ikt(k: int, t: mpmath.mpf) -> mpmath.mpc:
+    return mpmath.exp(1j * k * t)
+
+
+SMOOTH, ROUGH = 1e-13, 1e-2  # exact to rounding; a jump or a square-root singularity inside
+
+SHAPED = [
+    # f, a, b, exact value (mpmath or closed form), the result's type or shape, tolerance
+    pytest.param(lambda t: np.exp(3j * t), 0.0, 1.0, exact_integral(lambda t: mpmath.exp(3j * t), 0, 1), complex, SMOOTH, id="complex"),
+    pytest.param(lambda t: np.stack([t**2, np.cos(t)]), 0.0, 2.0, [8 / 3, math.sin(2.0)], (2,), SMOOTH, id="vector"),
+    pytest.param(
+        lambda t: np.array([[t**k for k in range(3)], [np.exp(1j * k * t) for k in range(3)]]),
+        -1.0,
+        0.5,
+        [[1.5, -3 / 8, 3 / 8], [exact_integral(partial(exp_ikt, k), -1, 0.5) for k in range(3)]],
+        (2, 3),
+        SMOOTH,
+        id="complex-matrix",
+    ),
+    pytest.param(lambda t: 2.5, 1.0, 3.0, 5.0, float, SMOOTH, id="constant"),
+    pytest.param(lambda t: np.int8(3), 3.0, 1.0, -6.0, float, SMOOTH, id="constant-int"),
+    pytest.param(lambda t: np.complex64(1 + 2j), 0.0, 1.0, 1 + 2j, complex, SMOOTH, id="constant-complex"),
+    pytest.param(lambda t: t > 0, -1.0, 1.0, 1.0, float, SMOOTH, id="bool"),  # half the symmetric weights
+    pytest.param(lambda t: (t * 4).astype(np.int64), 0.0, 1.0, 1.5, float, ROUGH, id="int"),  # ∫ floor(4t) = (0+1+2+3)/4
+    pytest.param(lambda t: np.cos(t).astype(np.float32), 0.0, 1.0, math.sin(1.0), float, 1e-7, id="float32"),
+    # real for positive nodes, complex for negative ones: complex in every chunking
+    pytest.param(lambda t: np.emath.sqrt(t), -1.0, 1.0, 2 / 3 + 2j / 3, complex, ROUGH, id="real-or-complex"),
+]
+
+
+@pytest.mark.parametrize(("f", "a", "b", "exact", "kind", "tolerance"), SHAPED)
+def test_shaped_integrands_give_the_same_result_in_every_chunking(
+    f: kelvor._integrate.Integrand, a: float, b: float, exact: npt.ArrayLike, kind: type | tuple[int, ...], tolerance: float
+) -> None:
+    n = 64
+    whole = kelvor.integrate(f, a, b, n)
+    for chunk in (1, 3, 64):
+        streamed = kelvor.integrate(f, a, b, n, chunk=chunk)
+        on_dask = kelvor.dask.integrate(f, a, b, n, chunks=chunk)
+        for value in (streamed, on_dask):
+            if isinstance(kind, tuple):
+                assert isinstance(value, np.ndarray) and value.shape == kind and value.dtype == whole.dtype
+            else:
+                assert type(value) is kind
+        assert np.array_equal(on_dask, streamed)  # the same slices, the same sums
+        assert np.allclose(streamed, whole, rtol=8 * EPS, atol=8 * EPS)
+    assert np.allclose(whole, exact, rtol=tolerance, atol=tolerance)
+
+
+INF, NAN = math.inf, math.nan
+
+IEEE = [
+    # f, a, b, the IEEE result
+    pytest.param(lambda t: np.where(t < 0.5, -INF, INF), 0.0, 1.0, NAN, id="-inf+inf"),
+    pytest.param(lambda t: np.where(t < 0.5, 1.0, INF), 0.0, 1.0, INF, id="inf"),
+    pytest.param(lambda t: np.where(t < 0.5, -INF, 1.0), 1.0, 0.0, INF, id="reversed-inf"),
+    pytest.param(lambda t: np.where(t < 0.5, 1.0, NAN), 0.0, 1.0, NAN, id="nan"),
+    pytest.param(lambda t: 1e308, 0.0, 4.0, INF, id="overflow-constant"),
+    pytest.param(lambda t: np.full_like(t, 1e308), 0.0, 4.0, INF, id="overflow"),
+    pytest.param(lambda t: np.where(t < 0.5, 1e308, -1e308), 0.0, 4.0, -INF, id="overflow-negative"),
+    pytest.param(lambda t: INF + 1j * t, 0.0, 1.0, complex(INF, 0.5), id="complex-inf"),  # not inf + nan j
+    pytest.param(lambda t: np.stack([np.full_like(t, INF), t, np.full_like(t, NAN)]), 0.0, 1.0, [INF, 0.5, NAN], id="vector"),
+]
+
+
+@pytest.mark.parametrize(("f", "a", "b", "expected"), IEEE)
+def test_infinite_and_nan_results_are_values_in_every_chunking(
+    f: kelvor._integrate.Integrand, a: float, b: float, expected: complex | list[float]
+) -> None:
+    # pytest turns warnings into errors here: no exception and no warning may escape
+    n = 16
+    results = [kelvor.integrate(f, a, b, n, chunk=chunk) for chunk in (1, 3, 7, None)]
+    results += [kelvor.dask.integrate(f, a, b, n, chunks=chunks) for chunks in (3, None)]
+    for value in results:
+        np.testing.assert_allclose(value, expected, rtol=1e-15)  # nan == nan, inf == inf here
+
+
+def test_finite_sums_beyond_an_intermediate_overflow_are_exact() -> None:
+    # Positive slices sum past the largest double before the negative ones bring it back.
+    def f(t: FloatArray) -> FloatArray:
+        return np.where(t < 2.0, 1e308, -1e308)
+
+    n = 40
+    x, w = kelvor.rule(n, 0.0, 3.0)
+    with mpmath.workdps(50):
+        exact = float(mpmath.fsum(mpmath.mpf(float(wk)) * mpmath.mpf(float(fk)) for wk, fk in zip(w, f(x))))
+    for chunk in (1, 3, 7, None):
+        value = kelvor.integrate(f, 0.0, 3.0, n, chunk=chunk)
+        assert math.isfinite(value) and abs(value - exact) <= 4 * EPS * 3e308, chunk
+    assert kelvor.integrate(f, 0.0, 3.0, n, chunk=1) == exact  # each w·f rounded once, then summed exactly
