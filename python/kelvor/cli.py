@@ -33,9 +33,8 @@ from typing import IO, Any, NoReturn
 import numpy as np
 from _kelvor import roots_legendre_brute
 
-from kelvor import _ext
 from kelvor._progress import Progress
-from kelvor._rules import AffineMap, FloatArray, bound_of, pair, rule_slice
+from kelvor._rules import AffineMap, FloatArray, bound_of, pair, pair_order_of, rule_order_of, rule_slice
 
 # Nodes produced, formatted and written at a time: memory stays bounded for any N, and
 # no single step (computing a slice, or formatting one into text) takes long enough to
@@ -44,8 +43,6 @@ SLICE = 1 << 16
 FORMATS = ("table", "csv", "json", "npy")
 SUFFIX_FORMATS = {".csv": "csv", ".json": "json", ".npy": "npy", ".npz": "npy"}
 EPS = 2.0**-52  # spacing of doubles at 1
-# Orders are passed to the extension as unsigned 64-bit integers.
-LARGEST_PAIR_ORDER = 2**64 - 1
 # Signals that end a run early; the temporary file is removed on each of them.
 ENDING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 BROKEN_PIPE_STATUS = 128 + signal.SIGPIPE
@@ -515,23 +512,11 @@ def write_npz(out: IO[bytes], job: Job, progress: Progress) -> None:
                     member.write(values.astype("<f8", copy=False).tobytes())
 
 
-def check_rule_order(n: int) -> None:
-    """Refuse an order beyond the largest rule before anything is opened or written.
-
-    The extension knows the largest rule; an order too wide for its integers is put to
-    it as the widest one, and the answer reported for the order the user gave."""
-    probe = min(n, LARGEST_PAIR_ORDER)
-    try:
-        _ext.rule_slice(probe, 0, 0)
-    except ValueError as error:
-        raise UsageError(str(error).replace(f"n={probe}", f"N={n}")) from None
-
-
 def run_rule(args: argparse.Namespace) -> int:
     n: int = args.n
     a, b = (float(v) for v in args.interval)
     affine = AffineMap.onto(bound_of(a, "A"), bound_of(b, "B"))
-    check_rule_order(n)
+    rule_order_of(n)  # refuse an order beyond the largest rule before opening anything
     fmt: str = args.format or SUFFIX_FORMATS.get(os.path.splitext(args.output or "")[1].lower(), "table")
     npz = fmt == "npy" and args.output is not None and args.output.lower().endswith(".npz")
     job = Job(n, affine, not args.formula, (a, b))
@@ -562,8 +547,7 @@ def run_rule(args: argparse.Namespace) -> int:
 
 
 def run_pair(args: argparse.Namespace) -> int:
-    if args.n > LARGEST_PAIR_ORDER:
-        raise UsageError(f"order N={args.n} exceeds the largest order of a pair, 2**64 - 1")
+    pair_order_of(args.n)
     if args.k > args.n:
         raise UsageError(f"K must satisfy 1 <= K <= N = {args.n}, got K={args.k}")
     faithful = not args.formula
