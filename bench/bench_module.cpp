@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "floor_kernel.hpp"
-#include "core/dispatch.hpp"
+#include "core/rules.hpp"
 #include "python/numpy_handoff.hpp"
 
 namespace py = pybind11;
@@ -53,5 +53,5 @@ PYBIND11_MODULE(_kelvor_bench, m) {
     m.def("empty_rule", &empty_rule, py::arg("n"));
     m.def("set_threads", [](int t) { omp_set_num_threads(t); }, py::arg("threads"));
     m.def("max_threads", [] { return omp_get_max_threads(); });
-    m.def("lane_width", [] { return kelvor::detail::active_lane_width(); });
+    m.def("lane_width", [] { return kelvor::detail::best_lane_width(); });
 }

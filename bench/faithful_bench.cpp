@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
                 double* wp = w.data();
                 const double tf = seconds([&] { kelvor::roots_legendre_slice(n, 0, n, xp, wp); });
                 const double ta = seconds([&] { kelvor::roots_legendre_faithful_slice(n, 0, n, xp, wp); });
-                const double td = seconds([&] { detail::dekker_kernel().rule_slice(n, 0, n, xp, wp); });
+                const double td = seconds([&] { detail::dekker_kernel().rule_slice(n, 0, n, xp, wp, kelvor::engine::Options{}); });
                 fast.push_back(tf);
                 faithful.push_back(ta);
                 dekker.push_back(td);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The benchmark suite in one command:
 #   bash bench/run.sh            # everything; writes bench/results/{results.md,results.json,timings.png}
-#   bash bench/run.sh --quick    # small sizes only, a check that the suite works
+#   bash bench/run.sh --quick    # small sizes only, a check that the suite works;
+#                                # writes bench/results/quick/ (ignored by git)
 #   bash bench/run.sh --no-huge  # skip the rule of order 10^9 (16 GB)
 # Builds _kelvor, _kelvor_bench and the Google Benchmark program into bench/build
 # with the project's release flags, in a venv of its own (bench/.venv: numpy,

@@ -3,7 +3,8 @@
 Run through ``bash bench/run.sh`` (which builds the native parts first). Every
 figure is the median of repeated timings, with min and max kept beside it in
 results.json. Writes bench/results/results.md (the tables), results.json (all
-samples' statistics) and timings.png (time against n, log-log).
+samples' statistics) and timings.png (time against n, log-log); a --quick run
+writes them to bench/results/quick/ instead, which git ignores.
 """
 
 from __future__ import annotations
@@ -24,6 +25,7 @@ from typing import Callable
 
 HERE = Path(__file__).resolve().parent
 RESULTS = HERE / "results"
+QUICK_RESULTS = RESULTS / "quick"  # ignored by git
 
 
 @dataclass
@@ -366,7 +368,9 @@ def main() -> None:
     parser.add_argument("--no-huge", action="store_true", help="skip roots_legendre(10**9)")
     parser.add_argument("--rules-only", action="store_true",
                         help="only whole rules and the floor (e.g. to compare another build of _kelvor)")
-    parser.add_argument("--results", type=Path, default=RESULTS, help="where to write the results")
+    parser.add_argument("--results", type=Path,
+                        help=f"where to write the results (default: {RESULTS.relative_to(HERE.parent)}, "
+                             f"or {QUICK_RESULTS.relative_to(HERE.parent)} with --quick)")
     args = parser.parse_args()
     build = args.build.resolve()
     sys.path[:0] = [str(build), str(build / "bench")]
@@ -396,7 +400,8 @@ def main() -> None:
             bench_huge(report, build, 10**9)
     report.machine["load average at end"] = " ".join(f"{x:.2f}" for x in os.getloadavg())
 
-    out = args.results
+    # A quick run never replaces the committed results of a full one.
+    out = args.results or (QUICK_RESULTS if args.quick else RESULTS)
     out.mkdir(parents=True, exist_ok=True)
     text = markdown(report, sizes)
     (out / "results.md").write_text(text + "\n")

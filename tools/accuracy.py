@@ -20,14 +20,11 @@ import random
 import sys
 import time
 from dataclasses import dataclass, field
-from pathlib import Path
 
 import mpmath
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import reference  # noqa: E402
-
-import _kelvor  # noqa: E402
+import _kelvor
+import reference
 
 PI = 3.141592653589793
 THETA_CLAIM_ULP = 2.0
@@ -36,13 +33,6 @@ EPS = 2.0**-52
 
 ALL_K_ORDERS = (101, 150, 1000, 2000, 12345, 10**5)
 SAMPLED_ORDERS = (10**6, 10**7, 10**8, 10**9)
-
-
-# McMahon's series for the zeros of J0, as the evaluator stores it (u¹⁷ … u).
-MCMAHON = (
-    50922546.24022268, -849353.5802991488, 18690.476528232066, -567.6444121351834,
-    25.336414797343906, -1.824438767206101, 0.24602864583333334, -0.08072916666666667, 0.125,
-)
 
 
 def sine_argument(n: int, k: int) -> float:
@@ -56,8 +46,9 @@ def sine_argument(n: int, k: int) -> float:
         beta = PI * (float(k) - 0.25)
         u = 1.0 / beta
         u2 = u * u
-        t = MCMAHON[0]
-        for c in MCMAHON[1:]:
+        mcmahon = reference.formula_coefficients()["kMcMahon"]  # u¹⁷ … u, as the evaluator stores them
+        t = mcmahon[0]
+        for c in mcmahon[1:]:
             t = t * u2 + c
         j = t * u + beta
     return v * j

@@ -4,8 +4,9 @@ finish) against mpmath references, as a markdown table.
 
 For each order, every node of the lower half (orders up to --all-up-to) or a
 seeded random sample of --sample of them (always with the first and the last
-few), is computed exactly by tools/faithful_reference.py; each method's theta,
-x and w are then measured in units in the last place of the exact value
+few), is computed exactly by tools/reference.py; each method's theta,
+x and w, of the node and of its mirror image in the upper half (pi - theta,
+-x, w), are then measured in units in the last place of the exact value
 (|got - exact| / ulp(exact)), and counted as correctly rounded when they equal
 the nearest double.  The fast path's x is cos(theta) by the C library, as its
 rules hand it out.
@@ -15,7 +16,6 @@ rules hand it out.
 from __future__ import annotations
 
 import argparse
-import importlib.util
 import math
 import random
 import sys
@@ -26,19 +26,7 @@ from pathlib import Path
 
 from mpmath import mp, mpf
 
-TOOLS = Path(__file__).resolve().parent
-
-
-def load_reference():
-    spec = importlib.util.spec_from_file_location("faithful_reference", TOOLS / "faithful_reference.py")
-    assert spec is not None and spec.loader is not None
-    module = importlib.util.module_from_spec(spec)
-    sys.modules["faithful_reference"] = module
-    spec.loader.exec_module(module)
-    return module
-
-
-ref = load_reference()
+import reference
 
 DEFAULT_ORDERS = (101, 150, 300, 301, 1000, 10**4, 10**5, 10**6, 10**9, 10**12)
 PEER_MAX_ORDER = 2000  # NumPy/SciPy rules are O(n^2) or worse and drift well before this
@@ -59,11 +47,11 @@ class Score:
     count: int = 0
 
     def add(self, got: float, exact: mpf) -> None:
-        nearest = ref.nearest_double(exact)
+        nearest = reference.nearest_double(exact)
         # An exact zero (x at the centre of an odd order) has no ulp to measure
         # in; it only counts as correctly rounded or not.
         if exact != 0:
-            with mp.workdps(ref.DPS):
+            with mp.workdps(reference.DIGITS):
                 self.worst = max(self.worst, float(abs(mpf(got) - exact)) / math.ulp(nearest))
         self.exact += got == nearest
         self.count += 1
@@ -85,11 +73,11 @@ def lower_half_indices(n: int, all_up_to: int, sample: int, rng: random.Random) 
 
 def exact_nodes(n: int, ks: Sequence[int]) -> list[Exact]:
     out = []
-    with mp.workdps(ref.DPS):
-        for k in ks:
-            nd = ref.node(n, k)
-            x = mpf(0) if nd.centre else mp.cos(nd.theta)
-            out.append(Exact(k, nd.theta, x, nd.weight))
+    for k in ks:
+        theta, weight = reference.exact_node(n, k)
+        with mp.workdps(reference.DIGITS + 10):
+            x = mpf(0) if reference.is_centre(n, k) else mp.cos(theta)
+        out.append(Exact(k, theta, x, weight))
     return out
 
 
@@ -97,6 +85,8 @@ Method = Callable[[int, list[Exact]], dict[str, Score]]
 
 
 def score_pairs(pair: Callable[[int, int], tuple[float, float, float]]) -> Method:
+    """Both halves: node k ≤ (n + 1)/2 and its mirror image n + 1 − k (π − θ, −x, w)."""
+
     def run(n: int, nodes: list[Exact]) -> dict[str, Score]:
         scores = {q: Score() for q in ("theta", "x", "w")}
         for e in nodes:
@@ -104,13 +94,20 @@ def score_pairs(pair: Callable[[int, int], tuple[float, float, float]]) -> Metho
             scores["theta"].add(theta, e.theta)
             scores["x"].add(x, e.x)
             scores["w"].add(w, e.w)
+            if not reference.is_centre(n, e.k):
+                theta, x, w = pair(n, n + 1 - e.k)
+                with mp.workdps(reference.DIGITS + 10):
+                    scores["theta"].add(theta, mp.pi - e.theta)
+                scores["x"].add(x, -e.x)
+                scores["w"].add(w, e.w)
         return scores
 
     return run
 
 
 def score_rule(rule: Callable[[int], tuple[Sequence[float], Sequence[float]]]) -> Method:
-    """Peers hand out ascending x and w only: node k (from x = +1) sits at position n - k."""
+    """Peers hand out ascending x and w only: node k (from x = +1) sits at position n - k,
+    its mirror image at position k - 1."""
 
     def run(n: int, nodes: list[Exact]) -> dict[str, Score]:
         scores = {q: Score() for q in ("theta", "x", "w")}
@@ -120,6 +117,9 @@ def score_rule(rule: Callable[[int], tuple[Sequence[float], Sequence[float]]]) -
         for e in nodes:
             scores["x"].add(float(xs[n - e.k]), e.x)
             scores["w"].add(float(ws[n - e.k]), e.w)
+            if not reference.is_centre(n, e.k):
+                scores["x"].add(float(xs[e.k - 1]), -e.x)
+                scores["w"].add(float(ws[e.k - 1]), e.w)
         return scores
 
     return run
@@ -180,9 +180,10 @@ def main(argv: Sequence[str] | None = None) -> int:
     header = f"""# Accuracy of Gauss–Legendre rules against mpmath
 
 Produced by `python tools/faithful_sweep.py --output {args.output.as_posix()}` (seed {args.seed}).
-Exact values: Newton on P_n(cos θ) in mpmath at {ref.DPS} digits (tools/faithful_reference.py).
-Orders up to {args.all_up_to}: every node of the lower half (the upper half mirrors it);
-larger orders: {args.sample} nodes, the first and last few and a random sample.
+Exact values: Newton on P_n(cos θ) in mpmath at {reference.DIGITS} digits (tools/reference.py).
+Orders up to {args.all_up_to}: every node of the lower half and its mirror image in the upper
+half; larger orders: {args.sample} nodes of the lower half (the first and last few and a random
+sample) and their mirror images. "nodes" counts the lower-half nodes.
 "max ulp" is |value − exact| / ulp(exact); "correctly rounded" counts values equal to the
 nearest double. x = 0 at the centre of an odd order counts only as correctly rounded or not
 (the fast path gives cos(1.5707963267948966) = 6.123233995736766e-17 there). NumPy and SciPy

@@ -5,15 +5,20 @@ The file holds, for every order n = 2 .. 100, the Gauss-Legendre nodes with
 x > 0 as angles theta (x = cos theta) and their weights, the table Cl of
 P_n(0) / P_n'(0) used for the middle weight of odd orders, and the first zeros
 of the Bessel function J0 together with J1 squared at those zeros, which seed
-the asymptotic evaluator above order 100.
+the asymptotic evaluator above order 100. With --faithful-output and
+--refined-output it also writes the tables of the faithful evaluator:
+src/faithful/tables.inc (constants and the orders up to 100) and
+src/faithful/refined_tables.inc (the nodes above order 100 that it tabulates).
 
 Every value is computed in high precision with mpmath and rounded exactly
 once, directly, to the nearest double (never through a decimal string), then
 written as the shortest decimal literal that converts back to that double.
 
-Regenerate with:
+Regenerate all three with (about half a minute on two cores):
 
-    python tools/gen_tables.py --output src/core/tables.inc
+    python tools/gen_tables.py --output src/core/tables.inc \\
+        --faithful-output src/faithful/tables.inc \\
+        --refined-output src/faithful/refined_tables.inc
 
 Pass --report to print, for every value, its distance from the nearest
 rounding midpoint in units in the last place, and the minimum over all.
@@ -22,8 +27,10 @@ from __future__ import annotations
 
 import argparse
 import math
+import re
 import sys
-from collections.abc import Iterable, Sequence
+from collections.abc import Callable, Iterable, Sequence
+from concurrent.futures import ProcessPoolExecutor
 from dataclasses import dataclass
 from fractions import Fraction
 from pathlib import Path
@@ -32,15 +39,17 @@ from typing import TextIO
 import mpmath
 from mpmath import mp, mpf
 
-# Working precision for the Legendre nodes and weights.  The nearest rounding
-# tie lies about 1e-4 ulp (~1e-20 relative) away, so 50 digits leave a margin
-# of some thirty orders of magnitude.
-LEGENDRE_DPS = 50
+import reference
+from reference import midpoint_margin, nearest_double
+from reference import to_fraction as exact_fraction
+
+# Working precision for the Legendre nodes and weights (those of
+# tools/reference.py).  The nearest rounding tie lies about 1e-4 ulp (~1e-20
+# relative) away, so 50 digits leave a margin of some thirty orders of magnitude.
+LEGENDRE_DPS = reference.DIGITS
 # Working precision for the Bessel zeros and J1 values; j_{0,20} lies within
 # a thousandth of an ulp of a midpoint and needs about 20 correct digits.
 BESSEL_DPS = 50
-# Newton stops once a step is below this fraction of the angle.
-NEWTON_RELATIVE_STEP = mpf("1e-35")
 
 MAX_ORDER = 100
 # Count of Bessel zeros tabulated, and of J1(j_{0,k})^2 values (one more,
@@ -106,23 +115,6 @@ KNOWN_VALUES: dict[tuple[str, int], float] = {
 # --- exact rounding -------------------------------------------------------
 
 
-def exact_fraction(value: mpf) -> Fraction:
-    """The binary value of an mpf as an exact rational."""
-    man, exp = value.man_exp
-    if exp >= 0:
-        return Fraction(man * 2**exp)
-    return Fraction(man, 2 ** (-exp))
-
-
-def nearest_double(exact: Fraction) -> float:
-    """Round an exact rational once to the nearest double (ties to even).
-
-    Fraction.__float__ divides numerator by denominator as Python ints, and
-    CPython's int true division is correctly rounded.
-    """
-    return float(exact)
-
-
 def check_rounding() -> None:
     """Confirm on constructed cases that the conversion rounds to nearest."""
     one = Fraction(1)
@@ -143,56 +135,7 @@ def check_rounding() -> None:
             raise AssertionError("mpf to Fraction conversion lost bits")
 
 
-def midpoint_margin(exact: Fraction, rounded: float) -> Fraction:
-    """Distance of an exact value from the nearest rounding midpoint, in ulps.
-
-    The ulp is the gap between the rounded double and its neighbour on the
-    side of the exact value; 1/2 means the value is a double, 0 a tie.
-    """
-    here = Fraction(rounded)
-    if exact == here:
-        return Fraction(1, 2)
-    toward = math.inf if exact > here else -math.inf
-    gap = abs(Fraction(math.nextafter(rounded, toward)) - here)
-    return Fraction(1, 2) - abs(exact - here) / gap
-
-
 # --- Legendre nodes and weights ---------------------------------------------
-
-
-def legendre_pair(n: int, x: mpf) -> tuple[mpf, mpf]:
-    """P_n(x) and P_(n-1)(x) by the three-term recurrence."""
-    previous, current = mpf(1), x
-    for m in range(1, n):
-        previous, current = current, ((2 * m + 1) * x * current - m * previous) / (m + 1)
-    return current, previous
-
-
-def legendre_derivative(n: int, x: mpf, p_n: mpf, p_n_minus_1: mpf) -> mpf:
-    """P_n'(x) from P_n and P_(n-1); valid away from x = +-1."""
-    return n * (x * p_n - p_n_minus_1) / (x * x - 1)
-
-
-def node_angle(n: int, j: int) -> mpf:
-    """Angle of the j-th zero of P_n counted from x = +1, by Newton in theta."""
-    theta = (j - mpf(1) / 4) * mp.pi / (n + mpf(1) / 2)
-    while True:
-        x = mp.cos(theta)
-        p_n, p_n_minus_1 = legendre_pair(n, x)
-        # f(theta) = P_n(cos theta), f'(theta) = -sin theta * P_n'(cos theta)
-        slope = -mp.sin(theta) * legendre_derivative(n, x, p_n, p_n_minus_1)
-        step = p_n / slope
-        theta -= step
-        if abs(step) < NEWTON_RELATIVE_STEP * theta:
-            return theta
-
-
-def node_weight(n: int, theta: mpf) -> mpf:
-    """Gauss weight 2 / ((1 - x^2) P_n'(x)^2) at x = cos theta."""
-    x = mp.cos(theta)
-    p_n, p_n_minus_1 = legendre_pair(n, x)
-    derivative = legendre_derivative(n, x, p_n, p_n_minus_1)
-    return 2 / ((1 - x * x) * derivative**2)
 
 
 @dataclass(frozen=True)
@@ -205,9 +148,9 @@ class Rule:
 
 
 def half_rule(n: int) -> Rule:
-    half = n // 2
-    angles = [node_angle(n, j) for j in range(1, half + 1)]
-    weights = [node_weight(n, theta) for theta in angles]
+    nodes = [reference.exact_node(n, j) for j in range(1, n // 2 + 1)]
+    angles = [theta for theta, _ in nodes]
+    weights = [weight for _, weight in nodes]
     # Angle j = 1 is nearest theta = 0 and belongs at entry L - 1.
     rule = Rule(n, angles[::-1], weights[::-1])
     check_rule(rule)
@@ -354,7 +297,7 @@ def report_margins(tables: Sequence[Table], out: TextIO) -> None:
             print(f"{t.name} {i} {d!r} {float(m):.3e}", file=out)
             if (t.name, i) != ("Cl", CL_TIE_INDEX):
                 overall.append((m, f"{t.name}[{i}]"))
-    groups = {
+    groups: dict[str, Callable[[str], bool]] = {
         "angles": lambda name: "ThetaZero" in name,
         "weights": lambda name: name.startswith(("EvenW", "OddW")),
         "Cl (except the tie Cl[62])": lambda name: name == "Cl",
@@ -382,8 +325,8 @@ HEADER = """\
 // the angles theta (x = cos theta) of the L nodes with x > 0 and their weights
 // w = 2 / ((1 - x^2) P_n'(x)^2); entry 0 is the node nearest pi/2, entry L - 1
 // the node nearest theta = 0.  The angles come from Newton iteration on
-// P_n(cos theta) (three-term recurrence, start (j - 1/4) pi / (n + 1/2), stop
-// once a step is below 1e-35 of the angle) in mpmath with {legendre_dps} digits.
+// P_n(cos theta) (three-term recurrence) in mpmath with {legendre_dps} digits, by
+// tools/reference.py.
 // Cl[n] is P_n(0) for even n and P_n'(0) for odd n, from the exact rationals;
 // Cl[62] is an exact tie and holds the neighbour of larger magnitude.
 // JZ[i] is the zero j_(0,i+1) of J0 and J1[i] is J1(j_(0,i+1))^2 at the exact
@@ -583,10 +526,13 @@ FAITHFUL_HEADER = """\
 // FaithfulZeros:        j_(0,k), the zeros of J0, k = 1 .. {jz}.
 // FaithfulWeightFactor: 2 / (j_(0,k) J1(j_(0,k))^2), k = 1 .. {wf}, J1 at the exact zero.
 // FaithfulSinCos:       sin hi, sin lo, cos hi, cos lo of i/{steps}, i = 0 .. {steps}.
-// FaithfulTheta, FaithfulThetaMirror, FaithfulX, FaithfulW: for every order
-// n = 1 .. {max_order} and its nodes k = 1 .. (n + 1)/2 counted from x = +1, at
-// slot FaithfulOffset[n] + k - 1: the nearest doubles to theta, pi - theta,
-// x = cos theta and the weight (at the centre of an odd order theta = pi/2, x = 0).
+// FaithfulThetaMirror, FaithfulX: for every order n = 1 .. {max_order} and its
+// nodes k = 1 .. (n + 1)/2 counted from x = +1, at slot FaithfulOffset[n] + k - 1:
+// the nearest doubles to pi - theta and x = cos theta (at the centre of an odd
+// order theta = pi/2, x = 0).  Theta and the weight of every other node are the
+// entries of src/core/tables.inc (the same nearest doubles).
+// FaithfulCentreW:      the nearest double to the centre weight 2 / P_n'(0)^2 of
+// the odd order n = 2i + 1 at index i.
 //
 // This file is included inside an anonymous namespace of the faithful evaluator.
 """
@@ -613,9 +559,188 @@ def render_faithful(tables: FaithfulTables) -> str:
     parts.append(format_array("double", "FaithfulSinCos", flat(tables.sincos)))
     parts.append("\n")
     parts.append(format_array("unsigned", "FaithfulOffset", [str(o) for o in tables.offsets]))
-    for table in tables.nodes.values():
-        parts.append(format_array("double", table.name, [repr(v) for v in table.values]))
+    for name in ("ThetaMirror", "X"):
+        parts.append(format_array("double", f"Faithful{name}", [repr(v) for v in tables.nodes[name].values]))
+    # Only the centre weights: the weights of the other nodes are in the core's tables.
+    weights = tables.nodes["W"].values
+    centres = [weights[tables.offsets[n] + n // 2] for n in range(1, MAX_ORDER + 1, 2)]
+    parts.append(format_array("double", "FaithfulCentreW", [repr(v) for v in centres]))
     return "".join(parts)
+
+
+# --- tabulated nodes of the faithful evaluator above order 100 --------------------------
+#
+# Where the faithful evaluator's double-double expansion does not decide the
+# rounding (src/faithful/refined_nodes.hpp says which nodes, and why), it reads
+# theta, pi - theta, x and w from src/faithful/refined_tables.inc instead: each
+# the nearest double to the exact value of tools/reference.py.
+
+REFINED_LIMITS_HEADER = Path(__file__).resolve().parents[1] / "src" / "faithful" / "refined_nodes.hpp"
+REFINED_LIMIT_NAMES = ("kRefinedAllNodesMaxOrder", "kRefinedMaxOrder", "kRefinedMaxDistance")
+# Nodes per task of the worker processes.
+REFINED_CHUNK = 250
+
+
+@dataclass(frozen=True)
+class RefinedLimits:
+    all_nodes_max_order: int
+    max_order: int
+    max_distance: int
+
+    def selects(self, n: int, k: int) -> bool:
+        return n <= self.all_nodes_max_order or (n <= self.max_order and n + 1 - 2 * k <= self.max_distance)
+
+    def first_index(self, n: int) -> int:
+        """The first tabulated k of order n, as the C++ lookup computes it."""
+        return 1 if n <= self.all_nodes_max_order else (n + 2 - self.max_distance) // 2
+
+
+def refined_limits() -> RefinedLimits:
+    text = REFINED_LIMITS_HEADER.read_text(encoding="utf-8")
+    values = []
+    for name in REFINED_LIMIT_NAMES:
+        match = re.search(rf"constexpr unsigned long {name} = (\d+);", text)
+        if match is None:
+            raise AssertionError(f"{name} not found in {REFINED_LIMITS_HEADER}")
+        values.append(int(match.group(1)))
+    return RefinedLimits(*values)
+
+
+def refined_cases(limits: RefinedLimits) -> dict[int, list[int]]:
+    """The tabulated lower-half indices k of every order MAX_ORDER + 1 .. max_order."""
+    cases: dict[int, list[int]] = {}
+    for n in range(MAX_ORDER + 1, limits.max_order + 1):
+        ks = [k for k in range(1, (n + 1) // 2 + 1) if limits.selects(n, k)]
+        if ks != list(range(limits.first_index(n), (n + 1) // 2 + 1)):
+            raise AssertionError(f"order {n}: tabulated indices {ks[:3]}... do not start at the lookup's first index")
+        cases[n] = ks
+    return cases
+
+
+def _exact_rows(cases: Sequence[tuple[int, int]]) -> list[tuple[Fraction, Fraction, Fraction, Fraction]]:
+    return [reference.exact_values(n, k) for n, k in cases]
+
+
+@dataclass(frozen=True)
+class RefinedTable:
+    limits: RefinedLimits
+    offsets: list[int]  # slot of the first tabulated node of order MAX_ORDER + 1 + i; last: the count
+    orders: list[int]  # the order of each slot
+    nodes: Table  # theta, pi - theta, x, w of every slot, flattened
+
+
+def build_refined_table(jobs: int) -> RefinedTable:
+    limits = refined_limits()
+    cases = refined_cases(limits)
+    flat_cases = [(n, k) for n, ks in cases.items() for k in ks]
+    chunks = [flat_cases[i : i + REFINED_CHUNK] for i in range(0, len(flat_cases), REFINED_CHUNK)]
+    if jobs > 1:
+        with ProcessPoolExecutor(jobs) as pool:
+            rows = [row for chunk in pool.map(_exact_rows, chunks) for row in chunk]
+    else:
+        rows = [row for chunk in chunks for row in _exact_rows(chunk)]
+    exact = [value for row in rows for value in row]
+    offsets = [0]
+    for ks in cases.values():
+        offsets.append(offsets[-1] + len(ks))
+    return RefinedTable(
+        limits,
+        offsets,
+        [n for n, _ in flat_cases],
+        Table("RefinedNodes", exact, [nearest_double(e) for e in exact]),
+    )
+
+
+REFINED_COLUMNS = ("theta", "pi - theta", "x", "w")
+
+
+def refined_nearest_tie(table: RefinedTable) -> tuple[Fraction, str]:
+    """The smallest distance of any entry from a rounding midpoint, and where."""
+    def where(i: int) -> str:
+        slot, n = i // 4, table.orders[i // 4]
+        k = slot - table.offsets[n - MAX_ORDER - 1] + table.limits.first_index(n)
+        return f"{REFINED_COLUMNS[i % 4]} of n = {n}, k = {k}"
+
+    margin, i = min(
+        (midpoint_margin(e, d), i) for i, (e, d) in enumerate(zip(table.nodes.exact, table.nodes.values))
+    )
+    return margin, where(i)
+
+
+def check_refined_table(table: RefinedTable) -> None:
+    """Count, known values (order 101, and the centre of order 301), margins."""
+    limits = table.limits
+    count = sum((n + 1) // 2 for n in range(MAX_ORDER + 1, limits.all_nodes_max_order + 1))
+    count += sum((n + 1) // 2 - limits.first_index(n) + 1 for n in range(limits.all_nodes_max_order + 1, limits.max_order + 1))
+    if table.offsets[-1] != count or len(table.nodes.values) != 4 * count:
+        raise AssertionError(f"refined table holds {table.offsets[-1]} nodes, expected {count}")
+    values = table.nodes.values
+    known = {
+        0: 0.023692766811651018,  # theta of n = 101, k = 1
+        2: 0.9997193395297703,  # its x
+        3: 0.0007202317064018636,  # its weight
+    }
+    centre = table.offsets[limits.all_nodes_max_order + 1 - (MAX_ORDER + 1) + 1] - 1  # n = 301, k = 151
+    if values[4 * centre : 4 * centre + 3] != [1.5707963267948966, 1.5707963267948966, 0.0]:
+        raise AssertionError(f"centre of order 301 tabulated as {values[4 * centre : 4 * centre + 4]}")
+    for i, expected in known.items():
+        if values[i] != expected:
+            raise AssertionError(f"RefinedNodes[{i}] = {values[i]!r}, not {expected!r}")
+    check_margins([table.nodes])
+
+
+REFINED_HEADER = """\
+// GENERATED FILE - DO NOT EDIT BY HAND.
+// Generated by tools/gen_tables.py; regenerate with:
+//     python tools/gen_tables.py --output src/core/tables.inc
+//         --faithful-output src/faithful/tables.inc
+//         --refined-output src/faithful/refined_tables.inc
+// (one command line).
+//
+// The nodes from order {first} on that the faithful evaluator reads instead of
+// summing its expansion (see refined_nodes.hpp): every node k = 1 .. (n + 1)/2
+// of the orders {first} .. {all_max}, and the nodes with m = n + 1 - 2k <= {distance}
+// of the orders {next} .. {max_order}; {count} nodes in all. RefinedOffset[n - {first}] is the
+// slot of the first tabulated node of order n (slots run through k), and
+// RefinedNodes[4 * slot ..] holds theta, pi - theta, x = cos theta and w, each
+// the nearest double to the exact value: Newton on P_n(cos theta) in mpmath
+// with {digits} digits (tools/reference.py); at the centre of an odd order
+// theta = pi/2 and x = 0.
+// Nearest approach of any entry to a rounding midpoint: {margin:.2e} ulp
+// ({where}).
+//
+// This file is included inside an anonymous namespace of refined_nodes.cpp.
+"""
+
+
+def render_refined(table: RefinedTable) -> str:
+    limits = table.limits
+    margin, where = refined_nearest_tie(table)
+    parts = [
+        REFINED_HEADER.format(
+            first=MAX_ORDER + 1,
+            all_max=limits.all_nodes_max_order,
+            distance=limits.max_distance,
+            next=limits.all_nodes_max_order + 1,
+            max_order=limits.max_order,
+            count=table.offsets[-1],
+            digits=reference.DIGITS,
+            margin=float(margin),
+            where=where,
+        ),
+        "\n",
+        f"constexpr unsigned long RefinedFirstOrder = {MAX_ORDER + 1};\n",
+        format_array("unsigned", "RefinedOffset", [str(o) for o in table.offsets]),
+        f"constexpr double RefinedNodes[{len(table.nodes.values)}] = {{\n",
+    ]
+    values = table.nodes.values
+    for slot, n in enumerate(table.orders):
+        if slot == table.offsets[n - MAX_ORDER - 1]:
+            parts.append(f"    // n = {n}\n")
+        parts.append("    " + ", ".join(repr(v) for v in values[4 * slot : 4 * slot + 4]) + ",\n")
+    parts.append("};\n")
+    return "".join(parts)
+
 
 
 def main(argv: Sequence[str] | None = None) -> int:
@@ -631,6 +756,13 @@ def main(argv: Sequence[str] | None = None) -> int:
         type=Path,
         help="also write the tables of the faithful evaluator (src/faithful/tables.inc) here",
     )
+    parser.add_argument(
+        "--refined-output",
+        type=Path,
+        help="also write the faithful evaluator's tabulated nodes above order 100 "
+        "(src/faithful/refined_tables.inc) here",
+    )
+    parser.add_argument("--jobs", type=int, default=2, help="processes for the tabulated nodes above order 100")
     args = parser.parse_args(argv)
 
     check_rounding()
@@ -646,6 +778,10 @@ def main(argv: Sequence[str] | None = None) -> int:
         faithful = build_faithful_tables(rules)
         check_faithful_tables(faithful)
         write_text(render_faithful(faithful), args.faithful_output)
+    if args.refined_output is not None:
+        refined = build_refined_table(args.jobs)
+        check_refined_table(refined)
+        write_text(render_refined(refined), args.refined_output)
     return 0
 
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Write tests/python/data/golden_digests.json: SHA-256 digests of the raw bytes
+"""Write tests/data/golden_digests.json: SHA-256 digests of the raw bytes
 of whole rules and of single pairs at a fixed set of orders.
 
 The digests pin today's output bit for bit, so that any change to a single bit
@@ -8,7 +8,7 @@ noticed by tests/python/test_golden_digests.py and has to be explained. They
 are not a statement of accuracy: accuracy is checked against mpmath elsewhere.
 Regenerate only for a change of output that is understood and intended:
 
-    python tools/make_golden.py --output tests/python/data/golden_digests.json
+    python tools/make_golden.py --output tests/data/golden_digests.json
 """
 
 from __future__ import annotations

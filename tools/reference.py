@@ -1,4 +1,11 @@
+#!/usr/bin/env python3
 """Exact Gauss–Legendre nodes and weights, to compare doubles against.
+
+This is the one high-precision reference of the project: the table generator
+(tools/gen_tables.py), the accuracy sweeps (tools/accuracy.py,
+tools/faithful_sweep.py) and the tests all import it as `reference`, from the
+tools folder, and the reference data files under tests/data are written by
+its command line (see the end of these notes).
 
 The node θ_k (k = 1 nearest x = +1, so θ increases with k) is the k-th zero of
 f(θ) = P_n(cos θ). It is found by Newton's method in θ at high precision,
@@ -21,20 +28,45 @@ independent ways to get it:
   whose remainder after M terms is below twice the M-th term with the cosine
   replaced by 1 (0 < θ < π); it is summed until that bound is negligible.
 
-The recurrence serves moderate orders; the two expansions serve any order and
-cost only O(ρθ) and a few dozen terms, so they reach n = 10^9. The Newton
-iterates are checked against Bruns' bracket (k − ½)π/ρ < θ_k < kπ/ρ,
-ρ = n + ½, so a start near a neighbouring zero is refused, not silently
-answered.
+The recurrence serves moderate orders; the two expansions serve any order up
+to 2^64 and cost only O(ρθ) and a few dozen terms. P_{n−1} − x P_n loses up
+to log10(n) digits to cancellation near the ends of a large rule, so the
+expansions carry that many more. The Newton iterates are checked against
+Bruns' bracket (k − ½)π/ρ < θ_k < kπ/ρ, ρ = n + ½, so a start near a
+neighbouring zero is refused, not silently answered.
 
 Rounding to double goes directly from the binary mpf through an exact
 Fraction (never through a decimal string).
+
+The coefficients of the asymptotic formula (McMahon's series and the
+correction polynomials) exist once, in src/core/asymptotic_coefficients.hpp;
+`formula_coefficients()` reads them from there for the tools that mimic the
+formula.
+
+Reference data files (lines "n k theta pi-theta x w", repr of the correctly
+rounded doubles, for the nodes k <= (n + 1)/2; the nodes beyond are their
+mirror images, pi - theta, -x, w):
+
+    python tools/reference.py orders 1-300,1000 --output tests/data/faithful_orders.txt.gz
+    python tools/reference.py samples --count 720 --seed 8 --output tests/data/faithful_samples.txt
+
+`python tools/reference.py validate` compares the evaluation methods where
+their ranges overlap.
 """
 
 from __future__ import annotations
 
+import argparse
+import functools
+import gzip
 import math
+import random
+import re
+import sys
+from collections.abc import Iterable, Iterator, Sequence
+from concurrent.futures import ProcessPoolExecutor
 from fractions import Fraction
+from pathlib import Path
 from typing import Literal
 
 import mpmath
@@ -46,7 +78,13 @@ DIGITS = 50
 # Orders up to here evaluate P_n by the recurrence unless told otherwise.
 RECURRENCE_MAX_ORDER = 20000
 
+REPO = Path(__file__).resolve().parents[1]
+COEFFICIENTS_HEADER = REPO / "src" / "core" / "asymptotic_coefficients.hpp"
+
 Method = Literal["auto", "recurrence", "expansion"]
+
+
+# --- P_n(cos θ) and P_{n−1}(cos θ) ------------------------------------------------
 
 
 def recurrence_pair(n: int, theta: mpf, digits: int) -> tuple[mpf, mpf]:
@@ -131,7 +169,9 @@ def stieltjes_reaches(n: int, theta: mpf, digits: int) -> bool:
 
 
 def expansion_pair(n: int, theta: mpf, digits: int) -> tuple[mpf, mpf]:
-    """(P_n(cos θ), P_{n−1}(cos θ)) from the expansion that converges at θ."""
+    """(P_n(cos θ), P_{n−1}(cos θ)) from the expansion that converges at θ,
+    with log10(n) more digits for the cancellation in P_{n−1} − x P_n."""
+    digits += len(str(n))
     if stieltjes_reaches(n - 1, theta, digits):
         return stieltjes_p(n, theta, digits), stieltjes_p(n - 1, theta, digits)
     return hypergeometric_p(n, theta, digits), hypergeometric_p(n - 1, theta, digits)
@@ -144,11 +184,41 @@ def legendre_pair(n: int, theta: mpf, digits: int, method: Method = "auto") -> t
     return expansion_pair(n, theta, digits)
 
 
+# --- the nodes -------------------------------------------------------------------------
+
+
+@functools.cache
+def bessel_zero(k: int) -> mpf:
+    """j_{0,k} to about 30 digits: mpmath's zero for the first ones, McMahon's
+    series (leading terms, exact rationals) beyond."""
+    with mpmath.workdps(30 + len(str(k))):
+        if k <= 30:
+            return mpmath.besseljzero(0, k)
+        beta = (k - mpf(0.25)) * mpmath.pi
+        return beta + 1 / (8 * beta) - mpf(31) / (384 * beta**3) + mpf(3779) / (15360 * beta**5)
+
+
+def start_angle(n: int, k: int) -> mpf:
+    """A start for Newton: α = j_{0,k}/ρ with its first correction
+    (α cot α − 1)/(8ρ²α), within O(ρ^−4) of θ_k, to about 25 digits (enough
+    to place it between its neighbours at any order below 2^64)."""
+    with mpmath.workdps(25 + len(str(n))):
+        rho = n + mpf(0.5)
+        alpha = bessel_zero(k) / rho
+        return alpha + (alpha * mpmath.cot(alpha) - 1) / (8 * rho * rho * alpha)
+
+
+def is_centre(n: int, k: int) -> bool:
+    """The middle node of an odd order: θ = π/2 and x = 0 exactly."""
+    return 2 * k == n + 1
+
+
 def exact_node(
-    n: int, k: int, theta_start: float, digits: int = DIGITS, method: Method = "auto"
+    n: int, k: int, theta_start: float | mpf | None = None, digits: int = DIGITS, method: Method = "auto"
 ) -> tuple[mpf, mpf]:
     """The exact angle θ_k and weight w_k of the n-point rule (1 ≤ k ≤ (n+1)/2),
-    to `digits` digits, by Newton's method in θ from `theta_start`.
+    to `digits` digits, by Newton's method in θ from `theta_start` (by default
+    `start_angle`, and π/2 itself at the centre of an odd order).
 
     Near the zero f'' = −cot θ f' (Legendre's equation in θ at f = 0), so a
     Newton step of size s leaves an error of about |cot θ| s²/2 + |f'''/f'| |s|³/6
@@ -164,7 +234,10 @@ def exact_node(
         lam = mpf(n) * (n + 1)
         rho = mpf(n) + mpf(0.5)
         low, high = (k - mpf(0.5)) * mpmath.pi / rho, k * mpmath.pi / rho
-        theta = mpf(theta_start)
+        if theta_start is None:
+            theta = mpmath.pi / 2 if is_centre(n, k) else start_angle(n, k)
+        else:
+            theta = mpf(theta_start)
         tol = theta * mpf(10) ** (-work)
         for _ in range(30):
             p, q = legendre_pair(n, theta, work + 5, method)
@@ -184,6 +257,9 @@ def exact_node(
         raise ArithmeticError(f"Newton did not converge for n={n}, k={k}")
 
 
+# --- rounding -------------------------------------------------------------------------
+
+
 def to_fraction(value: mpf | float) -> Fraction:
     """The binary value of a finite mpf or float, exactly (an mpf keeps all of
     its own bits, whatever the current working precision)."""
@@ -192,13 +268,14 @@ def to_fraction(value: mpf | float) -> Fraction:
     sign, man, exp, _ = value._mpf_
     if man == 0 and exp != 0:
         raise ValueError(f"not a finite number: {value}")
-    exact = Fraction(man) * Fraction(2) ** exp
+    exact = Fraction(man) * Fraction(2) ** int(exp)
     return -exact if sign else exact
 
 
-def nearest_double(value: mpf) -> float:
-    """The double nearest to the binary value, rounded once (ties to even)."""
-    return float(to_fraction(value))
+def nearest_double(value: mpf | Fraction) -> float:
+    """The double nearest to the binary value, rounded once (ties to even):
+    Fraction.__float__ divides two Python ints, which CPython rounds correctly."""
+    return float(value if isinstance(value, Fraction) else to_fraction(value))
 
 
 def ulp_of(value: mpf) -> Fraction:
@@ -212,7 +289,199 @@ def ulp_error(approx: float, exact: mpf) -> float:
     return float((Fraction(approx) - to_fraction(exact)) / ulp_of(exact))
 
 
-def exact_pair(n: int, k: int, theta_start: float, method: Method = "auto") -> tuple[float, float]:
+def midpoint_margin(exact: Fraction, rounded: float) -> Fraction:
+    """Distance of an exact value from the nearest rounding midpoint, in ulps.
+
+    The ulp is the gap between the rounded double and its neighbour on the
+    side of the exact value; 1/2 means the value is a double, 0 a tie.
+    """
+    here = Fraction(rounded)
+    if exact == here:
+        return Fraction(1, 2)
+    toward = math.inf if exact > here else -math.inf
+    gap = abs(Fraction(math.nextafter(rounded, toward)) - here)
+    return Fraction(1, 2) - abs(exact - here) / gap
+
+
+def exact_pair(n: int, k: int, theta_start: float | None = None, method: Method = "auto") -> tuple[float, float]:
     """The correctly rounded doubles of θ_k and w_k."""
     theta, weight = exact_node(n, k, theta_start, method=method)
     return nearest_double(theta), nearest_double(weight)
+
+
+def exact_values(n: int, k: int) -> tuple[Fraction, Fraction, Fraction, Fraction]:
+    """θ, π − θ, x = cos θ and w of node k ≤ (n + 1)/2 as exact binary values
+    of their high-precision approximations (π/2, π/2, 0, w at the centre)."""
+    theta, weight = exact_node(n, k)
+    with mpmath.workdps(DIGITS + 10):
+        if is_centre(n, k):
+            half_pi = to_fraction(+mpmath.pi / 2)
+            return half_pi, half_pi, Fraction(0), to_fraction(weight)
+        return (
+            to_fraction(theta),
+            to_fraction(mpmath.pi - theta),
+            to_fraction(mpmath.cos(theta)),
+            to_fraction(weight),
+        )
+
+
+def rounded(n: int, k: int) -> tuple[float, float, float, float]:
+    """(θ, π − θ, x, w) of node k ≤ (n + 1)/2, each the nearest double."""
+    theta, mirror, x, w = exact_values(n, k)
+    return nearest_double(theta), nearest_double(mirror), nearest_double(x), nearest_double(w)
+
+
+# --- the formula's coefficients ---------------------------------------------------------
+
+
+@functools.cache
+def formula_coefficients() -> dict[str, tuple[float, ...]]:
+    """The stored doubles of src/core/asymptotic_coefficients.hpp by name
+    (kMcMahon, kJ1SquaredTail, kJ1SquaredLead, kA1 … kW3), highest power first."""
+    text = re.sub(r"//[^\n]*", "", COEFFICIENTS_HEADER.read_text(encoding="utf-8"))
+    found: dict[str, tuple[float, ...]] = {}
+    for name, body in re.findall(r"std::array<double,\s*\d+>\s+(\w+)\s*=\s*\{([^}]*)\}", text):
+        found[name] = tuple(float(v) for v in body.replace("\n", " ").split(",") if v.strip())
+    for name, value in re.findall(r"constexpr\s+double\s+(\w+)\s*=\s*([-+0-9.eE]+)\s*;", text):
+        found[name] = (float(value),)
+    if "kMcMahon" not in found or len(found["kMcMahon"]) != 9:
+        raise ValueError(f"McMahon coefficients not found in {COEFFICIENTS_HEADER}")
+    return found
+
+
+# --- reference data files ------------------------------------------------------------------
+
+
+def format_line(n: int, k: int) -> str:
+    values = " ".join(repr(v) for v in rounded(n, k))
+    return f"{n} {k} {values}\n"
+
+
+def _format_lines(cases: Sequence[tuple[int, int]]) -> list[str]:
+    return [format_line(n, k) for n, k in cases]
+
+
+def parallel_map_chunks(cases: Sequence[tuple[int, int]], jobs: int, size: int = 200) -> Iterator[list[str]]:
+    """Lines for the cases, in chunks of `size`, computed by `jobs` processes in order."""
+    chunks = [cases[i : i + size] for i in range(0, len(cases), size)]
+    if jobs <= 1:
+        yield from map(_format_lines, chunks)
+        return
+    with ProcessPoolExecutor(jobs) as pool:
+        yield from pool.map(_format_lines, chunks)
+
+
+def parse_orders(spec: str) -> list[int]:
+    orders: list[int] = []
+    for part in spec.split(","):
+        first, _, last = part.partition("-")
+        orders.extend(range(int(first), int(last or first) + 1))
+    return orders
+
+
+def sample_cases(count: int, seed: int, max_order: int) -> list[tuple[int, int]]:
+    """Random (n, k): n log-uniform in [301, max_order], k uniform in the lower half,
+    a sixth of them with k above 2^31 (orders above 2^33), a sixth near the centre,
+    a sixth among the first 40 indices, and a sixth of orders between 2^53 and
+    2^64 - 1 (beyond max_order) with k anywhere in the lower half."""
+    rng = random.Random(seed)
+    cases: list[tuple[int, int]] = []
+    for i in range(count):
+        kind = i % 6
+        if kind == 5:
+            n = rng.randint(2**53, 2**64 - 1)
+            k = rng.choice([rng.randint(1, 40), (n + 1) // 2 - rng.randint(0, 3), rng.randint(1, (n + 1) // 2)])
+        elif kind == 0 and max_order > 2**33:
+            n = int(math.exp(rng.uniform(math.log(2**33), math.log(max_order))))
+            k = rng.randint(2**31 + 1, (n + 1) // 2)
+        else:
+            n = int(math.exp(rng.uniform(math.log(301), math.log(max_order))))
+            half = (n + 1) // 2
+            if kind == 1:
+                k = max(1, half - rng.randint(0, 3))
+            elif kind == 2:
+                k = rng.randint(1, min(40, half))
+            else:
+                k = rng.randint(1, half)
+        cases.append((n, k))
+    return cases
+
+
+def write_lines(path: Path, header: str, lines: Iterable[str]) -> None:
+    path.parent.mkdir(parents=True, exist_ok=True)
+    text = (header + "".join(lines)).encode("ascii")
+    with open(path, "wb") as raw:
+        if path.suffix == ".gz":
+            # mtime=0 keeps a regenerated .gz byte-identical.
+            with gzip.GzipFile(filename="", mode="wb", fileobj=raw, mtime=0) as out:
+                out.write(text)
+        else:
+            raw.write(text)
+
+
+DATA_HEADER = """\
+# Gauss-Legendre reference nodes from mpmath ({digits} digits): Newton on P_n(cos theta)
+# (recurrence up to order {rec}, Stieltjes' series or the hypergeometric series above).
+# Generated by: python tools/reference.py {command}
+# n k theta pi-theta x w   (nearest doubles; nodes k <= (n + 1)/2, counted from x = +1)
+"""
+
+
+def validate() -> None:
+    """Print the largest relative disagreement of P_n and P_{n−1} between the
+    methods where their ranges overlap."""
+
+    def compare(label: str, a: tuple[mpf, mpf], b: tuple[mpf, mpf]) -> None:
+        scale = max(abs(a[0]), abs(a[1]))
+        gap = max(abs(a[0] - b[0]), abs(a[1] - b[1])) / scale
+        print(f"{label}: relative {mpmath.nstr(gap, 3)}")
+
+    with mpmath.workdps(DIGITS):
+        for n in (2000, 5000):
+            for phase in (5, 60, 155, 300, 1000, 0.4 * n):
+                theta = mpf(phase) / n
+                compare(f"n={n} nθ={phase}: recurrence vs expansion",
+                        recurrence_pair(n, theta, DIGITS), expansion_pair(n, theta, DIGITS))
+        for n in (10**4, 10**6, 10**9, 10**12, 2**64 - 1):
+            for phase in (150, 200, 300):
+                theta = mpf(phase) / n
+                both = (stieltjes_p(n, theta, DIGITS), stieltjes_p(n - 1, theta, DIGITS))
+                hyper = (hypergeometric_p(n, theta, DIGITS), hypergeometric_p(n - 1, theta, DIGITS))
+                compare(f"n={n} nθ={phase}: Stieltjes vs hypergeometric", both, hyper)
+
+
+def main(argv: Sequence[str] | None = None) -> int:
+    parser = argparse.ArgumentParser(description=(__doc__ or "").split("\n\n")[0])
+    sub = parser.add_subparsers(dest="command", required=True)
+    p_orders = sub.add_parser("orders", help="every lower-half node of the given orders")
+    p_orders.add_argument("orders", help="e.g. 1-300,1000")
+    p_samples = sub.add_parser("samples", help="random nodes of orders 301 .. --max-order")
+    p_samples.add_argument("--count", type=int, default=720)
+    p_samples.add_argument("--seed", type=int, default=8)
+    p_samples.add_argument("--max-order", type=float, default=1e12)
+    for p in (p_orders, p_samples):
+        p.add_argument("--output", type=Path, required=True)
+        p.add_argument("--jobs", type=int, default=2)
+    sub.add_parser("validate", help="compare the evaluation methods where they overlap")
+    args = parser.parse_args(argv)
+
+    if args.command == "validate":
+        validate()
+        return 0
+    if args.command == "orders":
+        cases = [(n, k) for n in parse_orders(args.orders) for k in range(1, (n + 1) // 2 + 1)]
+        command = f"orders {args.orders} --output {args.output.as_posix()}"
+    else:
+        cases = sample_cases(args.count, args.seed, int(args.max_order))
+        command = (
+            f"samples --count {args.count} --seed {args.seed} --max-order {args.max_order:g} "
+            f"--output {args.output.as_posix()}"
+        )
+    header = DATA_HEADER.format(digits=DIGITS, rec=RECURRENCE_MAX_ORDER, command=command)
+    lines = (line for chunk in parallel_map_chunks(cases, args.jobs) for line in chunk)
+    write_lines(args.output, header, lines)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -4,8 +4,9 @@
 // An addition beside the fast path of kelvor.hpp, which stays as it is. Orders
 // up to 100 come from tables of correctly rounded values; larger orders from
 // the same Bessel-zero asymptotics as the fast path with its main terms carried
-// in double-double, and for orders up to 300 (and the nodes nearest x = 0 up to
-// order 700) one Newton step on P_n besides.
+// in double-double; where that expansion's truncation is not negligible (every
+// node of the orders up to 300, the nodes nearest x = 0 up to order 700) from
+// tables of correctly rounded values too.
 // The node x is computed from the double-double angle (never as cos of a rounded
 // θ), so it keeps its relative accuracy next to x = 0 as well.
 //
@@ -32,7 +33,7 @@ struct FaithfulPair {
 // same weight; the centre of an odd order is θ = 1.5707963267948966, x = 0.
 //
 // Valid input: n ≥ 1 and 1 ≤ k ≤ n (every n below 2^64). Anything else returns
-// three quiet NaNs. Constant time, except O(n) where the Newton step is taken; no allocation.
+// three quiet NaNs. Constant time; no allocation.
 FaithfulPair faithful_pair(unsigned long n, unsigned long k) noexcept;
 
 // Output positions [start, stop) of the faithful n-point rule in ascending x, as

@@ -1,6 +1,7 @@
 // The constants of the asymptotic node–weight formula above order 100, stored
 // once for every evaluator (the fast one in pair_formula.hpp, the faithful one in
-// kelvor_faithful_kernel.inc). Each list runs from the highest power down, the
+// faithful/expansion.hpp; the correction polynomials over them are in
+// polynomials.hpp). Each list runs from the highest power down, the
 // order in which Horner's rule consumes it; every value is the stored double,
 // written as its shortest decimal.
 #ifndef KELVOR_ASYMPTOTIC_COEFFICIENTS_HPP

@@ -16,35 +16,12 @@
 #ifndef KELVOR_PAIR_FORMULA_HPP
 #define KELVOR_PAIR_FORMULA_HPP
 
-#include <array>
-#include <cstddef>
-#include <utility>
-
 #include "core/asymptotic_coefficients.hpp"
+#include "core/limits.hpp"
+#include "core/polynomials.hpp"
 
 namespace kelvor {
 namespace {
-
-constexpr double kPi = 3.141592653589793;
-
-// t ← t·z + c over the first Count coefficients of c, from the highest power
-// down; each step is a rounded product followed by a rounded sum (never a fused
-// multiply–add). The fold unrolls into straight-line code.
-template <typename D, std::size_t N, std::size_t... I>
-inline D horner_steps(D z, const std::array<double, N>& c, std::index_sequence<I...>) noexcept {
-    D t = D(c[0]);
-    ((t = t * z + D(c[I + 1])), ...);
-    return t;
-}
-template <std::size_t Count, typename D, std::size_t N>
-inline D horner(D z, const std::array<double, N>& c) noexcept {
-    static_assert(Count >= 1 && Count <= N);
-    return horner_steps(z, c, std::make_index_sequence<Count - 1>{});
-}
-template <typename D, std::size_t N>
-inline D horner(D z, const std::array<double, N>& c) noexcept {
-    return horner<N>(z, c);
-}
 
 // j_{0,k} by McMahon's expansion in u = 1/β, β = π(k − ¼).
 template <typename D>
@@ -66,20 +43,6 @@ inline D bessel_j1_squared_series(D h) noexcept {
     return t * e;
 }
 
-// The six correction polynomials in a = α² (asymptotic_coefficients.hpp).
-template <typename D>
-inline D poly_A1(D a) noexcept { return horner(a, coefficients::kA1); }
-template <typename D>
-inline D poly_A2(D a) noexcept { return horner(a, coefficients::kA2); }
-template <typename D>
-inline D poly_A3(D a) noexcept { return horner(a, coefficients::kA3); }
-template <typename D>
-inline D poly_W1(D a) noexcept { return horner(a, coefficients::kW1); }
-template <typename D>
-inline D poly_W2(D a) noexcept { return horner(a, coefficients::kW2); }
-template <typename D>
-inline D poly_W3(D a) noexcept { return horner(a, coefficients::kW3); }
-
 // The quantities of the order alone, v = 1/(N + ½) with N = n as the nearest
 // double (n read as unsigned), and the two products of v that every pair uses.
 // Forming them once per rule instead of once per pair changes no bit: each is
@@ -91,7 +54,7 @@ struct OrderScale {
 };
 
 inline OrderScale order_scale(unsigned long n) noexcept {
-    const double N = static_cast<double>(n);
+    const double N = nearest_double(n);
     const double v = 1.0 / (N + 0.5);
     return OrderScale{v, v * v, v + v};
 }

@@ -4,6 +4,8 @@
 #ifndef KELVOR_FAITHFUL_DETAIL_HPP
 #define KELVOR_FAITHFUL_DETAIL_HPP
 
+#include "core/rule_engine.hpp"
+
 namespace kelvor::faithful_detail {
 
 // Node k ≤ (n + 1)/2 of an order above 100, each value rounded once from its
@@ -24,9 +26,10 @@ struct DoubleDouble {
 struct Kernel {
     // Requires 100 < n and 1 ≤ k ≤ (n + 1)/2.
     LowerNode (*lower_node)(unsigned long n, unsigned long k) noexcept;
-    // Positions [start, stop) of the ascending rule; requires 100 < n < 2^60, start ≤ stop ≤ n.
-    void (*rule_slice)(unsigned long n, unsigned long start, unsigned long stop, double* x,
-                       double* w) noexcept;
+    // Positions [start, stop) of the ascending rule, through the whole-rule
+    // driver; requires 100 < n < 2^60, start ≤ stop ≤ n.
+    engine::Status (*rule_slice)(unsigned long n, unsigned long start, unsigned long stop, double* x,
+                                 double* w, const engine::Options& options) noexcept;
     // sin t and cos t for |t| < 1 + 2^-9.
     void (*sincos)(DoubleDouble t, DoubleDouble* sin_t, DoubleDouble* cos_t) noexcept;
 };

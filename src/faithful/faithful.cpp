@@ -1,17 +1,16 @@
 // Faithful Gauss–Legendre rules: the public functions of kelvor/faithful.hpp,
-// the tabulated orders up to 100, the Dekker build of the double-double kernel
-// and the run-time choice of kernel.
+// the evaluator of the tabulated orders up to 100, and the run-time choice of
+// the double-double kernel (evaluator.hpp) for the orders above.
 #include "kelvor/faithful.hpp"
 
-#include <cmath>
 #include <limits>
 
+#include "core/limits.hpp"
+#include "core/rule_engine.hpp"
+#include "core/rules.hpp"
+#include "core/tables.hpp"
 #include "faithful/detail.hpp"
-#include "core/rule_storage.hpp"
-
-#define KELVOR_FAITHFUL_FMA 0
-#define KELVOR_FAITHFUL_KERNEL_NAME dekker_kernel
-#include "faithful/kernel_instance.inc"
+#include "faithful/tables.hpp"
 
 namespace kelvor {
 namespace faithful_detail {
@@ -30,14 +29,43 @@ const Kernel& active_kernel() noexcept {
 
 namespace {
 
-constexpr unsigned long kMaxTabulatedOrder = 100;
-
-// Slot of node k ≤ (n + 1)/2 of an order n ≤ 100 in the tabulated columns.
+// Node k ≤ (n + 1)/2 of an order n ≤ 100: its slot in the faithful columns
+// (π − θ and x), and its angle and weight, which are the core's table entries
+// except at the centre of an odd order (θ = π/2, and the correctly rounded
+// centre weight of the faithful table).
 inline unsigned tabulated_slot(unsigned long n, unsigned long k) noexcept {
     return faithful_detail::FaithfulOffset[n] + static_cast<unsigned>(k) - 1;
 }
 
-inline bool in_lower_half(unsigned long n, unsigned long k) noexcept { return k - 1 <= n - k; }
+inline QuadPair tabulated_lower(unsigned long n, unsigned long k) noexcept {
+    if (n % 2 == 1 && k == n / 2 + 1) return QuadPair(kHalfPi, faithful_detail::FaithfulCentreW[n / 2]);
+    return detail::tabulated_node(n, k);
+}
+
+// Orders up to 100, as the driver runs them: position n − k gets x, its
+// mirror position k − 1 gets −x, both the weight.
+class TableEvaluator final : public engine::Evaluator {
+   public:
+    explicit TableEvaluator(unsigned long n) noexcept : Evaluator(true, 1, 1), n_(n) {}
+
+    void evaluate(const engine::Target& t, const engine::IndexRun& run) const noexcept override {
+        for (unsigned long k = run.m_begin; k < run.m_end; ++k) {
+            const double x = faithful_detail::FaithfulX[tabulated_slot(n_, k)];
+            const double w = tabulated_lower(n_, k).weight;
+            if (run.right) {
+                t.x[n_ - k - t.start] = x;
+                t.w[n_ - k - t.start] = w;
+            }
+            if (run.left) {
+                t.x[k - 1 - t.start] = -x;
+                t.w[k - 1 - t.start] = w;
+            }
+        }
+    }
+
+   private:
+    unsigned long n_;
+};
 
 }  // namespace
 
@@ -51,32 +79,30 @@ FaithfulPair faithful_pair(unsigned long n, unsigned long k) noexcept {
     if (n <= kMaxTabulatedOrder) {
         using namespace faithful_detail;
         const unsigned slot = tabulated_slot(n, node);
-        if (lower) return {FaithfulTheta[slot], FaithfulX[slot], FaithfulW[slot]};
-        return {FaithfulThetaMirror[slot], -FaithfulX[slot], FaithfulW[slot]};
+        const QuadPair q = tabulated_lower(n, node);
+        if (lower) return {q.theta, FaithfulX[slot], q.weight};
+        return {FaithfulThetaMirror[slot], -FaithfulX[slot], q.weight};
     }
     const faithful_detail::LowerNode p = faithful_detail::active_kernel().lower_node(n, node);
     if (lower) return {p.theta, p.x, p.weight};
     return {p.theta_mirror, -p.x, p.weight};
 }
 
-void roots_legendre_faithful_slice(unsigned long n, unsigned long start, unsigned long stop,
-                                   double* x, double* w) noexcept {
-    if (start >= stop) return;
-    if (n > kMaxTabulatedOrder) {
-        faithful_detail::active_kernel().rule_slice(n, start, stop, x, w);
-        return;
-    }
-    // Position p holds node n − p; the tables are a few thousand entries, no threads needed.
-    for (unsigned long p = start; p < stop; ++p) {
-        const FaithfulPair pair = faithful_pair(n, n - p);
-        x[p - start] = pair.x;
-        w[p - start] = pair.weight;
-    }
+engine::Status detail::roots_legendre_faithful_slice(unsigned long n, unsigned long start, unsigned long stop,
+                                                     double* x, double* w,
+                                                     const engine::Options& options) noexcept {
+    if (n > kMaxTabulatedOrder) return faithful_detail::active_kernel().rule_slice(n, start, stop, x, w, options);
+    return engine::run(TableEvaluator(n), n, start, stop, x, w, options);
+}
+
+void roots_legendre_faithful_slice(unsigned long n, unsigned long start, unsigned long stop, double* x,
+                                   double* w) noexcept {
+    detail::roots_legendre_faithful_slice(n, start, stop, x, w, engine::Options{});
 }
 
 std::pair<std::vector<double>, std::vector<double>> roots_legendre_faithful(unsigned long n) {
-    auto rule = detail::zeroed_rule(n);
-    roots_legendre_faithful_slice(n, 0, n, rule.first.data(), rule.second.data());
+    engine::Rule rule;
+    engine::whole_rule(&detail::roots_legendre_faithful_slice, n, rule, engine::Options{});
     return rule;
 }
 

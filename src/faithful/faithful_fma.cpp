@@ -2,10 +2,7 @@
 // compiled for CPUs with FMA and AVX2 (-mfma -mavx2) and is only ever called
 // after a run-time check; -ffp-contract=off still keeps the compiler from
 // fusing anything on its own.
-#include <cmath>
-
-#include "faithful/detail.hpp"
-
 #define KELVOR_FAITHFUL_FMA 1
-#define KELVOR_FAITHFUL_KERNEL_NAME fma_kernel
-#include "faithful/kernel_instance.inc"
+#include "faithful/evaluator.hpp"
+
+const kelvor::faithful_detail::Kernel& kelvor::faithful_detail::fma_kernel() noexcept { return kThisBuild; }

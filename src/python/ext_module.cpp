@@ -8,17 +8,27 @@
 #include <string>
 #include <vector>
 
+#include "core/limits.hpp"
+#include "core/rule_engine.hpp"
+#include "core/rules.hpp"
+#include "faithful/detail.hpp"
 #include "kelvor/faithful.hpp"
 #include "kelvor/kelvor.hpp"
+#include "python/interrupt.hpp"
 #include "python/numpy_handoff.hpp"
-#include "core/rule_storage.hpp"
 #include "python/strict_index.hpp"
 
 namespace py = pybind11;
 
 namespace {
 
-constexpr unsigned long kMaxRuleLength = 1152921504606846975UL;  // 2^60 - 1
+using kelvor::kMaxRuleLength;
+
+// Up to this many positions a slice takes about 20 µs (measured) and keeps the
+// GIL: every node costs O(1) on both paths.
+constexpr unsigned long kLargestHeldSlice = 1024;
+
+bool keeps_gil(unsigned long length) noexcept { return length <= kLargestHeldSlice; }
 
 py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, bool faithful) {
     if (n > kMaxRuleLength) {
@@ -30,13 +40,19 @@ py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, b
                               " (positions 0 … " + std::to_string(n) + ")");
     }
     const unsigned long length = stop > start ? stop - start : 0;
-    kelvor_py::Rule rule = kelvor::detail::zeroed_rule(length);
-    if (length > 0) {
-        if (faithful) {
-            kelvor::roots_legendre_faithful_slice(n, start, stop, rule.first.data(), rule.second.data());
-        } else {
-            kelvor::roots_legendre_slice(n, start, stop, rule.first.data(), rule.second.data());
+    const kelvor::engine::SliceFunction slice =
+        faithful ? &kelvor::detail::roots_legendre_faithful_slice : &kelvor::detail::roots_legendre_slice;
+    kelvor_py::Rule rule;
+    const auto compute = [&](const kelvor::engine::Options& options) {
+        if (kelvor::engine::zeroed_rule(length, rule, options) == kelvor::engine::Status::cancelled) {
+            return kelvor::engine::Status::cancelled;
         }
+        return slice(n, start, start + length, rule.first.data(), rule.second.data(), options);
+    };
+    if (keeps_gil(length)) {
+        compute(kelvor::engine::Options{});
+    } else {
+        kelvor_py::without_gil(compute);
     }
     return kelvor_py::hand_to_numpy(std::move(rule));
 }

@@ -1,7 +1,9 @@
 // The Python module _kelvor: the pair record, single pairs and whole rules.
 //
 // Whole rules from roots_legendre reach NumPy without a copy (numpy_handoff.hpp);
-// roots_legendre_brute returns arrays that own copies of its buffers.
+// roots_legendre_brute returns arrays that own copies of its buffers. Both
+// compute without the interpreter lock and stop on Ctrl-C (interrupt.hpp),
+// except for rules so small that releasing the lock would cost more than it frees.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
@@ -10,7 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/rule_engine.hpp"
+#include "core/rules.hpp"
 #include "kelvor/kelvor.hpp"
+#include "python/interrupt.hpp"
 #include "python/numpy_handoff.hpp"
 
 namespace py = pybind11;
@@ -51,16 +56,39 @@ kelvor::QuadPair checked_pair(unsigned long n, unsigned long k) {
     return kelvor::GLPair(n, k);
 }
 
-py::tuple roots_legendre(unsigned long n) { return kelvor_py::hand_to_numpy(kelvor::roots_legendre(n)); }
+// Up to these orders a call takes about 20 µs (measured) and keeps the GIL.
+constexpr unsigned long kLargestHeldRule = 1024;
+constexpr int kLargestHeldNewtonRule = 32;
+
+py::tuple roots_legendre(unsigned long n) {
+    if (n <= kLargestHeldRule) return kelvor_py::hand_to_numpy(kelvor::roots_legendre(n));
+    kelvor_py::Rule rule;
+    kelvor_py::without_gil([&](const kelvor::engine::Options& options) {
+        return kelvor::engine::whole_rule(&kelvor::detail::roots_legendre_slice, n, rule, options);
+    });
+    return kelvor_py::hand_to_numpy(std::move(rule));
+}
 
 py::tuple roots_legendre_brute(int n) {
-    // A negative n makes the first vector throw std::length_error (→ ValueError).
-    std::vector<double> nodes(n, 0.0);
-    std::vector<double> weights(n, 0.0);
-    kelvor::roots_legendre_brute(n, nodes.data(), weights.data());
+    kelvor_py::Rule buffers;
+    if (n <= kLargestHeldNewtonRule) {
+        // A negative n makes the first vector throw std::length_error (→ ValueError).
+        buffers.first = std::vector<double>(n, 0.0);
+        buffers.second = std::vector<double>(n, 0.0);
+        kelvor::roots_legendre_brute(n, buffers.first.data(), buffers.second.data());
+    } else {
+        const unsigned long order = static_cast<unsigned long>(n);
+        kelvor_py::without_gil([&](const kelvor::engine::Options& options) {
+            if (kelvor::engine::zeroed_rule(order, buffers, options) == kelvor::engine::Status::cancelled) {
+                return kelvor::engine::Status::cancelled;
+            }
+            return kelvor::detail::roots_legendre_brute_slice(order, 0, order, buffers.first.data(),
+                                                              buffers.second.data(), options);
+        });
+    }
     // Without a base, the arrays copy the buffers into storage of their own.
-    py::array_t<double> x(n, nodes.data());
-    py::array_t<double> w(n, weights.data());
+    py::array_t<double> x(n, buffers.first.data());
+    py::array_t<double> w(n, buffers.second.data());
     return py::make_tuple(x, w);
 }
 

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "kelvor/faithful.hpp"
+#include "core/rule_engine.hpp"
+#include "core/rules.hpp"
 #include "faithful/detail.hpp"
 
 namespace {
@@ -98,7 +100,7 @@ TEST(FaithfulSinCos, NormalisedAndOdd) {
     }
 }
 
-// Orders and indices that reach every branch: the Newton-refined orders, the
+// Orders and indices that reach every branch: the tabulated orders above 100, the
 // table seam k = 20/21/22, both regimes around k = n/4, the centre, indices above
 // 2^31 and 2^53, and orders up to 2^64 − 1.
 struct Case {
@@ -141,8 +143,8 @@ TEST(FaithfulKernels, FmaAndDekkerBuildsAgreeBitForBit) {
     }
     for (const unsigned long n : {101UL, 300UL, 301UL, 4001UL, 100000UL}) {
         std::vector<double> xa(n), wa(n), xb(n), wb(n);
-        detail::fma_kernel().rule_slice(n, 0, n, xa.data(), wa.data());
-        detail::dekker_kernel().rule_slice(n, 0, n, xb.data(), wb.data());
+        detail::fma_kernel().rule_slice(n, 0, n, xa.data(), wa.data(), {});
+        detail::dekker_kernel().rule_slice(n, 0, n, xb.data(), wb.data(), {});
         ASSERT_EQ(0, std::memcmp(xa.data(), xb.data(), n * sizeof(double))) << n;
         ASSERT_EQ(0, std::memcmp(wa.data(), wb.data(), n * sizeof(double))) << n;
     }
@@ -259,6 +261,35 @@ TEST(FaithfulRule, IndependentOfThreadCount) {
     omp_set_num_threads(before);
     EXPECT_EQ(0, std::memcmp(one.first.data(), three.first.data(), n * sizeof(double)));
     EXPECT_EQ(0, std::memcmp(one.second.data(), three.second.data(), n * sizeof(double)));
+}
+
+// Chunks of any length, also cutting through the evaluator's blocks of eight
+// nodes, on any number of threads: the bits of the pair-by-pair rule.
+TEST(FaithfulRule, AnySplitGivesTheSameBits) {
+    const int before = omp_get_max_threads();
+    for (const unsigned long n : {3UL, 101UL, 300UL, 301UL, 702UL, 4099UL}) {
+        std::vector<double> want_x(n), want_w(n);
+        for (unsigned long p = 0; p < n; ++p) {
+            const FaithfulPair pair = faithful_pair(n, n - p);
+            want_x[p] = pair.x;
+            want_w[p] = pair.weight;
+        }
+        for (const unsigned long chunk : {1UL, 3UL, 13UL, 0UL}) {
+            kelvor::engine::Options split;
+            split.serial_work = 1;
+            split.chunk = chunk;
+            for (const int threads : {1, 2, 5}) {
+                omp_set_num_threads(threads);
+                std::vector<double> x(n, -7.0), w(n, -7.0);
+                kelvor::detail::roots_legendre_faithful_slice(n, 0, n, x.data(), w.data(), split);
+                for (unsigned long p = 0; p < n; ++p) {
+                    ASSERT_TRUE(same_bits(x[p], want_x[p]) && same_bits(w[p], want_w[p]))
+                        << "n=" << n << " chunk=" << chunk << " threads=" << threads << " position " << p;
+                }
+            }
+        }
+    }
+    omp_set_num_threads(before);
 }
 
 TEST(FaithfulRule, RefusesImpossibleLengths) {

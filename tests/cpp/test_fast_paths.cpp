@@ -5,8 +5,8 @@
 // The loop evaluates each mirrored pair once, runs indices ≥ 22 in SIMD lanes
 // of 1, 2, 4 or 8 doubles chosen by the CPU, splits the half rule between
 // threads and keeps small rules on the calling thread. Each of these choices
-// is forced here through the internal hooks of kelvor_dispatch.hpp, and each
-// must leave every bit of the output unchanged.
+// is forced here through the options of the internal entry points
+// (core/rules.hpp), and each must leave every bit of the output unchanged.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "kelvor/kelvor.hpp"
-#include "core/dispatch.hpp"
+#include "core/rule_engine.hpp"
+#include "core/rules.hpp"
 
 namespace {
 
@@ -41,18 +42,29 @@ Rule reference_slice(unsigned long n, unsigned long start, unsigned long stop) {
     return r;
 }
 
-Rule fast_slice(unsigned long n, unsigned long start, unsigned long stop) {
+using kelvor::engine::Options;
+
+Rule fast_slice(unsigned long n, unsigned long start, unsigned long stop, const Options& options = {}) {
     // One guard element on each side catches a write outside [start, stop).
     const double guard = -12345.0;
     const unsigned long len = stop - start;
     std::vector<double> x(len + 2, guard), w(len + 2, guard);
-    kelvor::roots_legendre_slice(n, start, stop, x.data() + 1, w.data() + 1);
+    EXPECT_EQ(kelvor::detail::roots_legendre_slice(n, start, stop, x.data() + 1, w.data() + 1, options),
+              kelvor::engine::Status::complete);
     EXPECT_EQ(x.front(), guard);
     EXPECT_EQ(x.back(), guard);
     EXPECT_EQ(w.front(), guard);
     EXPECT_EQ(w.back(), guard);
     return Rule{std::vector<double>(x.begin() + 1, x.end() - 1),
                 std::vector<double>(w.begin() + 1, w.end() - 1)};
+}
+
+// The whole fast rule through the driver with the given options.
+Rule fast_rule(unsigned long n, const Options& options) {
+    kelvor::engine::Rule rule;
+    EXPECT_EQ(kelvor::engine::whole_rule(&kelvor::detail::roots_legendre_slice, n, rule, options),
+              kelvor::engine::Status::complete);
+    return Rule{std::move(rule.first), std::move(rule.second)};
 }
 
 std::uint64_t bits(double d) {
@@ -77,8 +89,21 @@ std::uint64_t bits(double d) {
 }
 
 // Orders above 300: odd and even, around powers of two and of ten, and up to 10^5 + 1.
-const unsigned long kLargerOrders[] = {301,  302,   343,   512,   999,   1000,  1001,
-                                       2047, 4096,  4097,  12345, 65536, 65537, 100001};
+const unsigned long kLargerOrders[] = {301,  302,  343,  500,   512,   999,   1000,  1001,
+                                       2001, 2047, 4096, 4097,  12345, 65536, 65537, 100001};
+
+// A whole rule's shape: nodes strictly ascending inside [−1, 1], positive
+// finite weights, weight k − 1 equal to weight n − k bit for bit.
+::testing::AssertionResult well_formed(const Rule& r) {
+    const std::size_t n = r.x.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!(r.x[i] >= -1.0 && r.x[i] <= 1.0) || !(std::isfinite(r.w[i]) && r.w[i] > 0.0) ||
+            bits(r.w[i]) != bits(r.w[n - 1 - i]) || (i > 0 && !(r.x[i - 1] < r.x[i]))) {
+            return ::testing::AssertionFailure() << "position " << i << ": (" << r.x[i] << ", " << r.w[i] << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
 
 // Slice ends that matter to the loop, for a rule of order n: the ends of the
 // rule, the table seams at indices 20–22, the edges of blocks of 16, 32 and 64
@@ -104,36 +129,53 @@ std::vector<unsigned long> interesting_positions(unsigned long n) {
     return kept;
 }
 
-// Each test leaves the process as it found it: best lanes, default thresholds,
-// the runtime's default thread count.
+// Each test runs with lanes of GetParam() doubles.
 class FastPaths : public ::testing::TestWithParam<int> {
    protected:
     void SetUp() override {
-        if (!kelvor::detail::force_lane_width(GetParam())) {
+        if (!kelvor::detail::cpu_runs_lanes(GetParam())) {
             GTEST_SKIP() << "this CPU cannot run lanes of " << GetParam() << " doubles";
         }
+        lanes.lane_width = GetParam();
     }
-    void TearDown() override {
-        kelvor::detail::force_lane_width(0);
-        kelvor::detail::set_parallel_thresholds(0, 0);
-    }
+    Options lanes;
 };
 
+// Element k − 1 of the whole rule is GLPair(n, n + 1 − k) in x.
 TEST_P(FastPaths, WholeRulesOfEveryOrderUpTo300) {
-    ASSERT_EQ(kelvor::detail::active_lane_width(), GetParam());
     for (unsigned long n = 0; n <= 300; ++n) {
         SCOPED_TRACE("n = " + std::to_string(n));
-        const Rule want = reference_slice(n, 0, n);
-        auto [x, w] = kelvor::roots_legendre(n);
-        ASSERT_TRUE(same_bits(Rule{x, w}, want, 0));
+        const Rule rule = fast_rule(n, lanes);
+        ASSERT_TRUE(same_bits(rule, reference_slice(n, 0, n), 0));
+        ASSERT_TRUE(well_formed(rule));
     }
 }
 
 TEST_P(FastPaths, WholeRulesOfLargerOrders) {
     for (unsigned long n : kLargerOrders) {
         SCOPED_TRACE("n = " + std::to_string(n));
-        auto [x, w] = kelvor::roots_legendre(n);
-        ASSERT_TRUE(same_bits(Rule{x, w}, reference_slice(n, 0, n), 0));
+        const Rule rule = fast_rule(n, lanes);
+        ASSERT_TRUE(same_bits(rule, reference_slice(n, 0, n), 0));
+        ASSERT_TRUE(well_formed(rule));
+    }
+}
+
+// Every slice [start, stop) of small orders, the tabulated ones and the
+// first above, equals the whole rule; empty slices may pass null buffers.
+TEST_P(FastPaths, EverySliceOfSmallOrders) {
+    for (unsigned long n : {0UL, 1UL, 2UL, 3UL, 4UL, 5UL, 8UL, 99UL, 100UL, 101UL, 102UL}) {
+        const Rule whole = reference_slice(n, 0, n);
+        for (unsigned long start = 0; start <= n; ++start) {
+            ASSERT_EQ(kelvor::detail::roots_legendre_slice(n, start, start, nullptr, nullptr, lanes),
+                      kelvor::engine::Status::complete);
+            for (unsigned long stop = start + 1; stop <= n; ++stop) {
+                SCOPED_TRACE("n = " + std::to_string(n) + ", [" + std::to_string(start) + ", " +
+                             std::to_string(stop) + ")");
+                const Rule want{std::vector<double>(whole.x.begin() + start, whole.x.begin() + stop),
+                                std::vector<double>(whole.w.begin() + start, whole.w.begin() + stop)};
+                ASSERT_TRUE(same_bits(fast_slice(n, start, stop, lanes), want, start));
+            }
+        }
     }
 }
 
@@ -151,34 +193,49 @@ TEST_P(FastPaths, SlicesWhereverTheyStartAndStop) {
                              std::to_string(stop) + ")");
                 const Rule want{std::vector<double>(whole.x.begin() + start, whole.x.begin() + stop),
                                 std::vector<double>(whole.w.begin() + start, whole.w.begin() + stop)};
-                ASSERT_TRUE(same_bits(fast_slice(n, start, stop), want, start));
+                ASSERT_TRUE(same_bits(fast_slice(n, start, stop, lanes), want, start));
             }
         }
     }
 }
 
-// With the parallel threshold at one pair and small chunks, even small rules
+// Slices of a rule large enough for threads: ends, centre, both sides.
+TEST_P(FastPaths, SlicesOfALargeOrder) {
+    const unsigned long n = 100001, h = n / 2;
+    const Rule whole = fast_rule(n, lanes);
+    const unsigned long ranges[][2] = {{0, n},     {0, 1},     {n - 1, n}, {h - 3, h + 4}, {h, h + 1}, {h - 1, h},
+                                       {h + 1, n}, {0, h},     {17, 42},   {n - 42, n - 17}};
+    for (const auto& r : ranges) {
+        SCOPED_TRACE("[" + std::to_string(r[0]) + ", " + std::to_string(r[1]) + ")");
+        const Rule want{std::vector<double>(whole.x.begin() + r[0], whole.x.begin() + r[1]),
+                        std::vector<double>(whole.w.begin() + r[0], whole.w.begin() + r[1])};
+        ASSERT_TRUE(same_bits(fast_slice(n, r[0], r[1], lanes), want, r[0]));
+    }
+}
+
+// With the serial cut-off at one pair and small chunks, even small rules
 // and short slices are split between threads at chunk edges that fall inside
-// SIMD blocks, also between more threads than chunks; every split gives the
-// same bits.
+// SIMD blocks, also between more threads than chunks (and than nodes: some
+// threads get no chunk at all); every split gives the same bits.
 TEST_P(FastPaths, AnyThreadCountGivesTheSameBits) {
     const int default_threads = omp_get_max_threads();
     for (unsigned long n : {3UL, 100UL, 101UL, 150UL, 1001UL, 4097UL, 100001UL}) {
         const Rule want = reference_slice(n, 0, n);
         const unsigned long half = n / 2;
         for (unsigned long chunk : {1UL, 37UL, 0UL}) {
-            kelvor::detail::set_parallel_thresholds(1, 1, chunk);
-            for (int threads : {1, 2, 3, 8}) {
+            Options split = lanes;
+            split.serial_work = 1;
+            split.chunk = chunk;
+            for (int threads : {1, 2, 3, 8, 64}) {
                 SCOPED_TRACE("n = " + std::to_string(n) + ", chunk " + std::to_string(chunk) + ", " +
                              std::to_string(threads) + " threads");
                 omp_set_num_threads(threads);
-                auto [x, w] = kelvor::roots_legendre(n);
-                ASSERT_TRUE(same_bits(Rule{x, w}, want, 0));
+                ASSERT_TRUE(same_bits(fast_rule(n, split), want, 0));
                 // A slice across the centre, holding one side only of most of its pairs.
                 const unsigned long start = half > 30 ? half - 30 : 0, stop = std::min(n, half + 7);
                 const Rule part{std::vector<double>(want.x.begin() + start, want.x.begin() + stop),
                                 std::vector<double>(want.w.begin() + start, want.w.begin() + stop)};
-                ASSERT_TRUE(same_bits(fast_slice(n, start, stop), part, start));
+                ASSERT_TRUE(same_bits(fast_slice(n, start, stop, split), part, start));
             }
         }
     }
@@ -224,32 +281,37 @@ std::string lane_name(const ::testing::TestParamInfo<int>& info) {
 
 INSTANTIATE_TEST_SUITE_P(LaneWidths, FastPaths, ::testing::Values(1, 2, 4, 8), lane_name);
 
-TEST(FastPathHooks, RefuseWidthsThatDoNotExist) {
-    for (int width : {-1, 3, 16}) EXPECT_FALSE(kelvor::detail::force_lane_width(width)) << width;
-    EXPECT_TRUE(kelvor::detail::force_lane_width(1));
-    EXPECT_EQ(kelvor::detail::active_lane_width(), 1);
-    EXPECT_TRUE(kelvor::detail::force_lane_width(0));
-    EXPECT_GE(kelvor::detail::active_lane_width(), 2);
+TEST(LaneWidths, OnlyThoseThatExist) {
+    for (int width : {-1, 0, 3, 16}) EXPECT_FALSE(kelvor::detail::cpu_runs_lanes(width)) << width;
+    EXPECT_TRUE(kelvor::detail::cpu_runs_lanes(1));
+    EXPECT_TRUE(kelvor::detail::cpu_runs_lanes(2));
+    EXPECT_GE(kelvor::detail::best_lane_width(), 2);
+    EXPECT_TRUE(kelvor::detail::cpu_runs_lanes(kelvor::detail::best_lane_width()));
 }
 
 // The Newton solver on the calling thread alone (small orders) and split
 // between threads gives the same bits.
 TEST(NewtonThreads, SplitOrNotTheSameBits) {
     const int default_threads = omp_get_max_threads();
-    for (int n : {1, 2, 7, 64, 191, 192, 333}) {
+    Options serial;
+    serial.serial_work = 1UL << 62;  // never split
+    Options split;
+    split.serial_work = 1;  // always split
+    for (int n : {1, 2, 5, 7, 10, 64, 101, 191, 192, 333}) {
+        const unsigned long order = static_cast<unsigned long>(n);
         std::vector<double> x1(n), w1(n);
-        kelvor::detail::set_parallel_thresholds(0, 1 << 30);  // never split
-        kelvor::roots_legendre_brute(n, x1.data(), w1.data());
-        kelvor::detail::set_parallel_thresholds(0, 1);  // always split
-        for (int threads : {2, 3, 8}) {
+        kelvor::detail::roots_legendre_brute_slice(order, 0, order, x1.data(), w1.data(), serial);
+        for (int threads : {2, 3, 8, 64}) {
             SCOPED_TRACE("n = " + std::to_string(n) + ", " + std::to_string(threads) + " threads");
             omp_set_num_threads(threads);
             std::vector<double> x(n), w(n);
-            kelvor::roots_legendre_brute(n, x.data(), w.data());
+            kelvor::detail::roots_legendre_brute_slice(order, 0, order, x.data(), w.data(), split);
             ASSERT_TRUE(same_bits(Rule{x, w}, Rule{x1, w1}, 0));
         }
+        std::vector<double> x(n), w(n);
+        kelvor::roots_legendre_brute(n, x.data(), w.data());
+        ASSERT_TRUE(same_bits(Rule{x, w}, Rule{x1, w1}, 0));
     }
-    kelvor::detail::set_parallel_thresholds(0, 0);
     omp_set_num_threads(default_threads);
 }
 

@@ -1,10 +1,9 @@
-// Inputs at and beyond the edges of the domain, and every small order in full.
+// Inputs at and beyond the edges of the domain.
 // Meant to run under AddressSanitizer and UndefinedBehaviorSanitizer
 // (tools/sanitize.sh): all buffers are sized exactly, so any write or read past
 // the end is reported, and any signed overflow or bad shift aborts the run.
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -48,12 +47,14 @@ struct Index {
 };
 
 TEST(InvalidPair, OutsideTheDomainGivesNaNPair) {
+    constexpr unsigned long kTwo63 = 1UL << 63;
     const Index cases[] = {
         {0, 0},          {0, 1},           {0, kMaxU64},           {1, 0},
-        {1, 2},          {2, 3},           {99, 100},              {100, 0},
-        {100, 101},      {101, 0},         {101, 102},             {101, kMaxU64},
-        {1000, 1001},    {kMaxU64, 0},     {kMaxU64 - 1, kMaxU64}, {kMaxU64 - 1, 0},
-        {1UL << 32, (1UL << 32) + 1},
+        {1, 2},          {2, 3},           {3, kMaxU64},           {5, 6},
+        {99, 100},       {100, 0},         {100, 101},             {101, 0},
+        {101, 102},      {101, kMaxU64},   {200, kMaxU64},         {1000, 1001},
+        {1000, 2000},    {kMaxU64, 0},     {kMaxU64 - 1, kMaxU64}, {kMaxU64 - 1, 0},
+        {kTwo63, kTwo63 + 1},              {1UL << 32, (1UL << 32) + 1},
     };
     for (const Index& c : cases) {
         const kelvor::QuadPair p = kelvor::GLPair(c.n, c.k);
@@ -77,108 +78,30 @@ TEST(ValidPair, OrdersNearTheTopOfTheIntegerRange) {
     }
 }
 
-// Every order 1 … 300 in full: pairs valid and strictly increasing in θ, the
-// mirror identity exact, and the whole rule equal to the pairs read backwards.
-TEST(EveryPair, OrdersOneToThreeHundred) {
-    for (unsigned long n = 1; n <= 300; ++n) {
-        double previous = 0.0;
-        for (unsigned long k = 1; k <= n; ++k) {
-            const kelvor::QuadPair p = kelvor::GLPair(n, k);
-            expect_valid_pair(p, n, k);
-            EXPECT_LT(p.theta, kPi) << "n=" << n << " k=" << k;
-            EXPECT_GT(p.theta, previous) << "n=" << n << " k=" << k;
-            previous = p.theta;
-            if (k > n / 2 + n % 2) expect_mirror(n, k);
-        }
-        const auto rule = kelvor::roots_legendre(n);
-        ASSERT_EQ(rule.first.size(), n);
-        ASSERT_EQ(rule.second.size(), n);
-        for (unsigned long i = 0; i < n; ++i) {
-            kelvor::QuadPair p = kelvor::GLPair(n, n - i);
-            EXPECT_TRUE(same_bits(rule.first[i], p.x())) << "n=" << n << " i=" << i;
-            EXPECT_TRUE(same_bits(rule.second[i], p.weight)) << "n=" << n << " i=" << i;
-        }
-    }
-}
-
-// The Newton solver writes exactly n elements of each buffer, ascending nodes
-// inside (−1, 1) and positive weights, for every order 1 … 300.
-TEST(Brute, OrdersOneToThreeHundredStayInTheirBuffers) {
-    for (int n = 1; n <= 300; ++n) {
-        std::vector<double> x(static_cast<std::size_t>(n));
-        std::vector<double> w(static_cast<std::size_t>(n));
-        kelvor::roots_legendre_brute(n, x.data(), w.data());
-        for (int i = 0; i < n; ++i) {
-            EXPECT_TRUE(x[i] > -1.0 && x[i] < 1.0) << "n=" << n << " i=" << i;
-            EXPECT_TRUE(std::isfinite(w[i]) && w[i] > 0.0) << "n=" << n << " i=" << i;
-            if (i > 0) {
-                EXPECT_GT(x[i], x[i - 1]) << "n=" << n << " i=" << i;
-            }
-        }
-    }
-}
-
-TEST(Brute, NonPositiveOrdersWriteNothing) {
-    for (const int n : {0, -1, -2, INT_MIN}) kelvor::roots_legendre_brute(n, nullptr, nullptr);
-}
-
-TEST(WholeRule, SampleAboveThreeHundred) {
-    for (const unsigned long n : {301UL, 1000UL, 4097UL, 65536UL, 100001UL}) {
-        const auto rule = kelvor::roots_legendre(n);
-        ASSERT_EQ(rule.first.size(), n);
-        for (unsigned long i = 0; i < n; ++i) {
-            const double x = rule.first[i];
-            ASSERT_TRUE(x > -1.0 && x < 1.0) << "n=" << n << " i=" << i;
-            ASSERT_TRUE(std::isfinite(rule.second[i]) && rule.second[i] > 0.0) << "n=" << n << " i=" << i;
-            if (i > 0) {
-                ASSERT_GT(x, rule.first[i - 1]) << "n=" << n << " i=" << i;
-            }
-        }
-        for (const unsigned long k : {1UL, n / 2, n / 2 + 1, n}) {
-            kelvor::QuadPair p = kelvor::GLPair(n, k);
-            EXPECT_TRUE(same_bits(rule.first[n - k], p.x())) << "n=" << n << " k=" << k;
-            EXPECT_TRUE(same_bits(rule.second[n - k], p.weight)) << "n=" << n << " k=" << k;
-        }
-    }
-}
-
+// n = 0 is empty; above 2^60 − 1 the size check throws before allocating,
+// with the standard library's message; 2^60 − 1 passes it and cannot be allocated.
 TEST(WholeRule, EmptyAndImpossibleOrders) {
     const auto empty = kelvor::roots_legendre(0);
     EXPECT_TRUE(empty.first.empty() && empty.second.empty());
-    for (const unsigned long n : {kMaxRuleLength + 1, 1UL << 63, kMaxU64}) {
-        EXPECT_THROW(kelvor::roots_legendre(n), std::length_error) << "n=" << n;
+    for (const unsigned long n : {kMaxRuleLength + 1, kMaxRuleLength + 2, 1UL << 63, kMaxU64}) {
+        try {
+            (void)kelvor::roots_legendre(n);
+            ADD_FAILURE() << "no exception for n=" << n;
+        } catch (const std::length_error& e) {
+            EXPECT_STREQ(e.what(), "cannot create std::vector larger than max_size()") << "n=" << n;
+        }
     }
+    // AddressSanitizer aborts on an impossible allocation instead of throwing,
+    // so that build skips it.
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_THROW((void)kelvor::roots_legendre(kMaxRuleLength), std::bad_alloc);
+#endif
 }
 
 struct Range {
     unsigned long start;
     unsigned long stop;
 };
-
-// Slices at the ends, across the middle and of length 0 or 1 give exactly the
-// bits of the whole rule and write exactly stop − start elements.
-TEST(Slice, EdgeRangesMatchTheWholeRule) {
-    for (const unsigned long n : {1UL, 2UL, 3UL, 99UL, 100UL, 101UL, 102UL, 1001UL}) {
-        const auto rule = kelvor::roots_legendre(n);
-        const unsigned long mid = n / 2;
-        const Range ranges[] = {{0, 0},       {n, n},   {0, 1},           {n - 1, n},
-                                {0, n},       {mid, mid}, {mid, mid + 1}, {mid > 0 ? mid - 1 : 0, n},
-                                {0, n - n / 3}};
-        for (const Range& r : ranges) {
-            const std::size_t length = r.stop - r.start;
-            std::vector<double> x(length);
-            std::vector<double> w(length);
-            kelvor::roots_legendre_slice(n, r.start, r.stop, length ? x.data() : nullptr,
-                                         length ? w.data() : nullptr);
-            for (std::size_t i = 0; i < length; ++i) {
-                EXPECT_TRUE(same_bits(x[i], rule.first[r.start + i]))
-                    << "n=" << n << " [" << r.start << ", " << r.stop << ") i=" << i;
-                EXPECT_TRUE(same_bits(w[i], rule.second[r.start + i]))
-                    << "n=" << n << " [" << r.start << ", " << r.stop << ") i=" << i;
-            }
-        }
-    }
-}
 
 // Pieces of the largest rule the whole-rule generator accepts: its ends and
 // its middle, compared with the single pairs they must equal.

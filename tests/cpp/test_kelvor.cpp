@@ -1,20 +1,19 @@
-// Behaviour of the core: single pairs (tables up to order 100, the asymptotic
-// evaluator above), whole rules, slices of rules and the Newton reference solver.
+// Values and structure of the core's results: single pairs (tables up to
+// order 100, the asymptotic evaluator above), known whole rules and the Newton
+// reference solver. Whole rules and slices against the pairs, and their
+// independence of lanes, chunks and threads, are tested in test_fast_paths.cpp;
+// inputs at and beyond the edges of the domain in test_invalid_inputs.cpp.
 //
 // Doubles are compared with ==: the values below are the doubles that the
 // algorithms define (correctly rounded table entries, results of the asymptotic
 // formula and of the Newton iteration), or follow from them by the one IEEE
 // operation that the algorithm prescribes (π − θ, cos θ).
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <cmath>
 #include <cstdint>
-#include <iterator>
 #include <limits>
-#include <new>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,10 +30,9 @@ constexpr double kCosHalfPi = 6.123233995736766e-17;  // cos(kHalfPi), correctly
 constexpr unsigned long kMaxU64 = std::numeric_limits<unsigned long>::max();
 constexpr unsigned long kTwo31 = 2147483648UL;
 constexpr unsigned long kTwo53 = 9007199254740992UL;
-constexpr unsigned long kTwo60 = 1152921504606846976UL;
 constexpr unsigned long kTwo63 = 9223372036854775808UL;
 
-const std::string kLengthMessage = "cannot create std::vector larger than max_size()";
+constexpr double kSentinel = -12345.5;
 
 // Lower half of the rule: θ ≤ π/2, i.e. k ≤ (n + 1)/2, decided without overflow.
 bool lower_half(unsigned long n, unsigned long k) { return k - 1 <= n - k; }
@@ -207,13 +205,17 @@ TEST(Reflection, UpperIndicesAbove2To63AreMirrored) {
     }
 }
 
+// Every pair is a node inside (0, π) with a positive finite weight, and the
+// angles increase strictly with k.
 TEST(Monotonicity, AnglesIncreaseStrictlyWithKUpToOrder3000) {
-    for (unsigned long n = 2; n <= 3000; ++n) {
-        double previous = GLPair(n, 1).theta;
-        for (unsigned long k = 2; k <= n; ++k) {
-            const double theta = GLPair(n, k).theta;
-            ASSERT_LT(previous, theta) << "n = " << n << ", k = " << k;
-            previous = theta;
+    for (unsigned long n = 1; n <= 3000; ++n) {
+        double previous = 0.0;
+        for (unsigned long k = 1; k <= n; ++k) {
+            const QuadPair p = GLPair(n, k);
+            ASSERT_LT(previous, p.theta) << "n = " << n << ", k = " << k;
+            ASSERT_LT(p.theta, kPi) << "n = " << n << ", k = " << k;
+            ASSERT_TRUE(std::isfinite(p.weight) && p.weight > 0.0) << "n = " << n << ", k = " << k;
+            previous = p.theta;
         }
     }
 }
@@ -258,20 +260,6 @@ TEST(LargeIndices, AboveInt32RangeContinueTheRule) {
     }
     // The centre of this odd order lies at π/2.
     EXPECT_NEAR(GLPair(n, (n + 1) / 2).theta, kHalfPi, 4e-16);
-}
-
-TEST(InvalidInput, GivesAPairOfQuietNaNs) {
-    const struct {
-        unsigned long n, k;
-    } cases[] = {{0, 0},       {0, 1},          {0, kMaxU64},       {1, 0},           {1, 2},
-                 {5, 6},       {100, 0},        {100, 101},         {101, 0},         {101, 102},
-                 {1000, 2000}, {kMaxU64, 0},    {kMaxU64 - 1, kMaxU64}, {kTwo63, kTwo63 + 1},
-                 {3, kMaxU64}, {200, kMaxU64}};
-    for (const auto& c : cases) {
-        const QuadPair p = GLPair(c.n, c.k);
-        EXPECT_TRUE(std::isnan(p.theta)) << "n = " << c.n << ", k = " << c.k;
-        EXPECT_TRUE(std::isnan(p.weight)) << "n = " << c.n << ", k = " << c.k;
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -329,140 +317,6 @@ TEST(WholeRule, EndsAndCentresOfOrders99To101) {
     EXPECT_EQ(w101[80], 0.018539692682293357);
 }
 
-// Element k − 1 is GLPair(n, n + 1 − k) in x; the centre of an odd tabulated
-// order is the stored constant cos(π/2).
-void expect_rule_matches_pairs(unsigned long n) {
-    const auto [nodes, weights] = kelvor::roots_legendre(n);
-    ASSERT_EQ(nodes.size(), n);
-    ASSERT_EQ(weights.size(), n);
-    for (unsigned long k = 1; k <= n; ++k) {
-        QuadPair p = GLPair(n, n + 1 - k);
-        const bool table_centre = n <= 100 && n % 2 == 1 && k == (n + 1) / 2;
-        const double x = table_centre ? kCosHalfPi : p.x();
-        ASSERT_EQ(nodes[k - 1], x) << "n = " << n << ", k = " << k;
-        ASSERT_EQ(weights[k - 1], p.weight) << "n = " << n << ", k = " << k;
-    }
-    for (unsigned long i = 0; i + 1 < n; ++i) {
-        ASSERT_LT(nodes[i], nodes[i + 1]) << "n = " << n << ", i = " << i;
-    }
-    for (unsigned long i = 0; i < n; ++i) {
-        ASSERT_EQ(weights[i], weights[n - 1 - i]) << "n = " << n << ", i = " << i;
-    }
-}
-
-TEST(WholeRule, MatchesPairsInMirrorOrderUpToOrder300) {
-    for (unsigned long n = 0; n <= 300; ++n) expect_rule_matches_pairs(n);
-}
-
-TEST(WholeRule, MatchesPairsInMirrorOrderForLargerOrders) {
-    for (unsigned long n : {500UL, 1000UL, 1001UL, 2001UL, 12345UL, 100001UL}) {
-        expect_rule_matches_pairs(n);
-    }
-}
-
-TEST(WholeRule, SizeLimits) {
-    for (unsigned long n : {kTwo60, kTwo60 + 1, kMaxU64}) {
-        try {
-            (void)kelvor::roots_legendre(n);
-            ADD_FAILURE() << "no exception for n = " << n;
-        } catch (const std::length_error& e) {
-            EXPECT_EQ(e.what(), kLengthMessage) << "n = " << n;
-        }
-    }
-    // The largest order that passes the size check cannot be allocated. (AddressSanitizer
-    // aborts on an impossible allocation instead of throwing, so that build skips it.)
-#ifndef __SANITIZE_ADDRESS__
-    EXPECT_THROW((void)kelvor::roots_legendre(kTwo60 - 1), std::bad_alloc);
-#endif
-}
-
-// Restores the runtime's default thread count when a test ends.
-class ThreadCount {
-  public:
-    ThreadCount() : saved_(omp_get_max_threads()) {}
-    ~ThreadCount() { omp_set_num_threads(saved_); }
-    ThreadCount(const ThreadCount&) = delete;
-    ThreadCount& operator=(const ThreadCount&) = delete;
-
-  private:
-    int saved_;
-};
-
-std::vector<double> brute_rule(int n) {
-    std::vector<double> out(2 * static_cast<std::size_t>(n), 0.0);
-    kelvor::roots_legendre_brute(n, out.data(), out.data() + n);
-    return out;
-}
-
-TEST(Threads, RulesDoNotDependOnTheNumberOfThreads) {
-    const ThreadCount restore;
-    omp_set_num_threads(1);
-    const unsigned long fast_orders[] = {5, 10, 99, 101, 1001, 4097};
-    const int brute_orders[] = {5, 10, 64, 101};
-    std::vector<std::pair<std::vector<double>, std::vector<double>>> fast_ref;
-    std::vector<std::vector<double>> brute_ref;
-    for (unsigned long n : fast_orders) fast_ref.push_back(kelvor::roots_legendre(n));
-    for (int n : brute_orders) brute_ref.push_back(brute_rule(n));
-    // 64 threads is more than the nodes of the small orders: some blocks are empty.
-    for (int threads : {2, 3, 4, 64}) {
-        omp_set_num_threads(threads);
-        for (std::size_t i = 0; i < std::size(fast_orders); ++i) {
-            EXPECT_EQ(kelvor::roots_legendre(fast_orders[i]), fast_ref[i])
-                << "n = " << fast_orders[i] << ", threads = " << threads;
-        }
-        for (std::size_t i = 0; i < std::size(brute_orders); ++i) {
-            EXPECT_EQ(brute_rule(brute_orders[i]), brute_ref[i])
-                << "n = " << brute_orders[i] << ", threads = " << threads;
-        }
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Slices of rules
-// ---------------------------------------------------------------------------
-
-constexpr double kSentinel = -12345.5;
-
-// Positions [start, stop) written to fresh buffers equal the whole rule's, and
-// nothing past the slice is written.
-void expect_slice_matches(unsigned long n, unsigned long start, unsigned long stop,
-                          const std::pair<std::vector<double>, std::vector<double>>& whole) {
-    const unsigned long length = stop - start;
-    std::vector<double> x(length + 1, kSentinel);
-    std::vector<double> w(length + 1, kSentinel);
-    kelvor::roots_legendre_slice(n, start, stop, x.data(), w.data());
-    for (unsigned long i = 0; i < length; ++i) {
-        ASSERT_EQ(x[i], whole.first[start + i]) << n << " [" << start << ", " << stop << ") at " << i;
-        ASSERT_EQ(w[i], whole.second[start + i]) << n << " [" << start << ", " << stop << ") at " << i;
-    }
-    ASSERT_EQ(x[length], kSentinel) << n << " [" << start << ", " << stop << ")";
-    ASSERT_EQ(w[length], kSentinel) << n << " [" << start << ", " << stop << ")";
-}
-
-TEST(Slice, EverySliceOfSmallOrdersEqualsTheWholeRule) {
-    for (unsigned long n : {0UL, 1UL, 2UL, 3UL, 4UL, 5UL, 8UL, 99UL, 100UL, 101UL, 102UL}) {
-        const auto whole = kelvor::roots_legendre(n);
-        for (unsigned long start = 0; start <= n; ++start) {
-            for (unsigned long stop = start; stop <= n; ++stop) {
-                expect_slice_matches(n, start, stop, whole);
-            }
-        }
-    }
-}
-
-TEST(Slice, SlicesOfLargeOrdersEqualTheWholeRule) {
-    for (unsigned long n : {1001UL, 1002UL, 100001UL}) {
-        const auto whole = kelvor::roots_legendre(n);
-        const unsigned long h = n / 2;
-        const struct {
-            unsigned long start, stop;
-        } ranges[] = {{0, n},          {0, 1},         {n - 1, n},     {n, n},     {0, 0},
-                      {h - 3, h + 4},  {h, h + 1},     {h - 1, h},     {h + 1, n}, {0, h},
-                      {17, 42},        {n - 42, n - 17}};
-        for (const auto& r : ranges) expect_slice_matches(n, r.start, r.stop, whole);
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Newton reference solver
 // ---------------------------------------------------------------------------
@@ -518,13 +372,16 @@ void expect_newton_rule_is_symmetric(int n) {
         } else {
             ASSERT_LT(std::fabs(x[i]), 1e-15) << "n = " << n;
         }
-        ASSERT_GT(w[i], 0.0) << "n = " << n << ", i = " << i;
+        ASSERT_TRUE(std::isfinite(w[i]) && w[i] > 0.0) << "n = " << n << ", i = " << i;
+        ASSERT_TRUE(x[i] > -1.0 && x[i] < 1.0) << "n = " << n << ", i = " << i;
     }
     for (std::size_t i = 0; i + 1 < size; ++i) {
         ASSERT_LT(x[i], x[i + 1]) << "n = " << n << ", i = " << i;
     }
 }
 
+// Exactly n elements of each buffer written: exact negatives ascending inside
+// (−1, 1), positive weights symmetric about the centre.
 TEST(Newton, NodesAreExactNegativesAndIncreaseUpToOrder300) {
     for (int n = 1; n <= 300; ++n) expect_newton_rule_is_symmetric(n);
     for (int n : {511, 1000, 1001}) expect_newton_rule_is_symmetric(n);

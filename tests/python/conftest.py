@@ -1,10 +1,73 @@
-"""Fixtures shared by the Python tests."""
+"""Shared setup and fixtures of the Python tests.
 
+The high-precision reference (tools/reference.py) and the tools' helpers are
+imported as top-level modules from the tools folder, as the tools themselves
+import them.
+"""
 from __future__ import annotations
 
 import io
+import os
+import signal
+import subprocess
+import sys
+from collections.abc import Callable
+from pathlib import Path
 
+import numpy as np
 import pytest
+
+REPO = Path(__file__).resolve().parents[2]
+TOOLS = REPO / "tools"
+if str(TOOLS) not in sys.path:
+    sys.path.insert(0, str(TOOLS))
+
+
+def _run_python(source: str, timeout: float = 120.0, env: dict[str, str] | None = None) -> str:
+    """Run `source` in a fresh interpreter in a process group of its own, so that
+    on a timeout every process it forked is killed with it; fail the test on a
+    timeout or a non-zero exit, and return the standard output."""
+    child = subprocess.Popen(
+        [sys.executable, "-c", source],
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+        text=True,
+        env={**os.environ, **(env or {})},
+        start_new_session=True,
+    )
+    try:
+        stdout, stderr = child.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(child.pid, signal.SIGKILL)
+        child.communicate()
+        pytest.fail(f"child interpreter still running after {timeout:.0f} s: deadlock")
+    assert child.returncode == 0, stderr
+    return stdout
+
+
+@pytest.fixture
+def run_python() -> Callable[..., str]:
+    """run_python(source, timeout=120.0, env=None) -> standard output of a child interpreter."""
+    return _run_python
+
+
+def _slice_ranges(n: int) -> list[tuple[int, int]]:
+    """The whole rule, first and last elements, single elements and short runs
+    across the middle, the two halves, and random ranges (seeded by n)."""
+    middle = n // 2
+    ranges = {(0, n), (0, min(1, n)), (max(n - 1, 0), n), (max(middle - 2, 0), min(middle + 3, n)),
+              (middle, min(middle + 1, n)), (0, middle), (middle, n), (n // 10, n - n // 10)}
+    rng = np.random.default_rng(n)
+    for _ in range(12):
+        start, stop = sorted(int(v) for v in rng.integers(0, n + 1, 2))
+        ranges.add((start, stop))
+    return sorted(ranges)
+
+
+@pytest.fixture
+def slice_ranges() -> Callable[[int], list[tuple[int, int]]]:
+    """slice_ranges(n) -> the [start, stop) ranges of an n-point rule that slice tests walk."""
+    return _slice_ranges
 
 
 class FakeTerminal(io.StringIO):

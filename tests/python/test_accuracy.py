@@ -13,18 +13,14 @@ from __future__ import annotations
 import functools
 import math
 import random
-import sys
-from pathlib import Path
 
 import numpy as np
 import pytest
 
 mpmath = pytest.importorskip("mpmath", reason="the exact values need mpmath")
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools"))
-import reference  # noqa: E402
-
 import _kelvor  # noqa: E402
+import reference  # noqa: E402
 
 PI = 3.141592653589793
 EPS = 2.0**-52

@@ -7,11 +7,8 @@ deadlock fails the test instead of stopping the suite.
 
 from __future__ import annotations
 
-import os
-import signal
-import subprocess
-import sys
 import textwrap
+from collections.abc import Callable
 
 import pytest
 
@@ -60,30 +57,17 @@ def work(names=None, big=True):
 """
 
 
-def run_child(body: str, env: dict[str, str] | None = None) -> str:
-    """Run WORKLOAD + body in a fresh interpreter of its own process group, so
-    that on a timeout every process it forked is killed with it."""
-    child = subprocess.Popen(
-        [sys.executable, "-c", WORKLOAD + textwrap.dedent(body)],
-        stdout=subprocess.PIPE,
-        stderr=subprocess.PIPE,
-        text=True,
-        env={**os.environ, **(env or {})},
-        start_new_session=True,
-    )
-    try:
-        stdout, stderr = child.communicate(timeout=TIMEOUT_S)
-    except subprocess.TimeoutExpired:
-        os.killpg(child.pid, signal.SIGKILL)
-        child.communicate()
-        stdout, stderr = None, None
-    if stdout is None:
-        pytest.fail(f"child interpreter still running after {TIMEOUT_S:.0f} s: deadlock")
-    assert child.returncode == 0, stderr
-    return stdout
+@pytest.fixture
+def run_child(run_python: Callable[..., str]) -> Callable[..., str]:
+    """run_child(body, env=None): WORKLOAD + body in a fresh interpreter, under TIMEOUT_S."""
+
+    def run(body: str, env: dict[str, str] | None = None) -> str:
+        return run_python(WORKLOAD + textwrap.dedent(body), timeout=TIMEOUT_S, env=env)
+
+    return run
 
 
-def test_threads_calling_every_entry_point_get_single_thread_bits() -> None:
+def test_threads_calling_every_entry_point_get_single_thread_bits(run_child: Callable[..., str]) -> None:
     # The first whole-rule calls of the child happen in eight threads at once,
     # so pybind11's one-time NumPy lookup (which releases the interpreter lock)
     # is raced too.
@@ -112,7 +96,7 @@ def test_threads_calling_every_entry_point_get_single_thread_bits() -> None:
     assert out.strip() == "ok"
 
 
-def test_nested_thread_pools_do_not_deadlock() -> None:
+def test_nested_thread_pools_do_not_deadlock(run_child: Callable[..., str]) -> None:
     # Tasks that submit tasks to a second pool and wait for them, every level
     # calling into the module and its OpenMP regions.
     out = run_child(
@@ -137,7 +121,7 @@ def test_nested_thread_pools_do_not_deadlock() -> None:
     assert out.strip() == "ok"
 
 
-def test_forked_children_compute_the_same_bits() -> None:
+def test_forked_children_compute_the_same_bits(run_child: Callable[..., str]) -> None:
     # multiprocessing forks by default on Linux; GNU OpenMP's thread pool does
     # not survive fork(), so a child of a process that has already run a rule
     # must still finish its own.
@@ -156,7 +140,9 @@ def test_forked_children_compute_the_same_bits() -> None:
     assert out.strip() == "ok"
 
 
-@pytest.mark.parametrize("threads", ["1", "3"])
-def test_openmp_thread_count_does_not_change_the_bits(threads: str) -> None:
+@pytest.mark.parametrize("threads", ["1", "2", "3", "64"])
+def test_openmp_thread_count_does_not_change_the_bits(threads: str, run_child: Callable[..., str]) -> None:
+    # 64 threads exceed the nodes of the small orders: most blocks are empty.
     reference = run_child("print(sorted(work().items()))")
-    assert run_child("print(sorted(work().items()))", env={"OMP_NUM_THREADS": threads}) == reference
+    env = {"OMP_NUM_THREADS": threads, "OMP_WAIT_POLICY": "passive"}
+    assert run_child("print(sorted(work().items()))", env=env) == reference

@@ -2,20 +2,17 @@
 random nodes of orders up to 10^12 (indices above 2^31 among them) and of orders
 between 2^53 and 2^64 - 1.
 
-The reference values live in tests/data, written by tools/faithful_reference.py
+The reference values live in tests/data, written by tools/reference.py
 (Newton on P_n in mpmath, each value rounded once to the nearest double); a few
-of them are recomputed here to tie the files to that script.
+of them are recomputed here to tie the files to that module.
 """
 from __future__ import annotations
 
 import gzip
-import importlib.util
 import random
-import sys
 from collections.abc import Callable, Iterator
 from dataclasses import dataclass, field
 from pathlib import Path
-from types import ModuleType
 from typing import Any
 
 import numpy as np
@@ -107,8 +104,8 @@ def test_tabulated_orders_are_correctly_rounded(orders_tally: dict[str, Tally]) 
     check_faithful(orders_tally["tabulated"], "orders 1 .. 100", min_share=1.0)
 
 
-def test_newton_refined_orders_are_faithful(orders_tally: dict[str, Tally]) -> None:
-    check_faithful(orders_tally["refined"], "orders 101 .. 300", min_share=0.999)
+def test_orders_101_to_300_are_correctly_rounded(orders_tally: dict[str, Tally]) -> None:
+    check_faithful(orders_tally["refined"], "orders 101 .. 300", min_share=1.0)
 
 
 def test_order_1000_is_faithful(orders_tally: dict[str, Tally]) -> None:
@@ -138,25 +135,34 @@ def test_random_nodes_up_to_order_2_to_the_64_are_faithful() -> None:
     check_faithful(tally, "random nodes", min_share=0.999)
 
 
-def load_reference_tool() -> ModuleType:
-    spec = importlib.util.spec_from_file_location("faithful_reference", REPO / "tools" / "faithful_reference.py")
-    assert spec is not None and spec.loader is not None
-    module = importlib.util.module_from_spec(spec)
-    sys.modules["faithful_reference"] = module
-    spec.loader.exec_module(module)
-    return module
-
-
 def test_reference_files_come_from_the_reference_script() -> None:
     pytest.importorskip("mpmath")
-    tool = load_reference_tool()
+    import reference
     rng = random.Random(1)
     orders = read_reference(ORDERS_FILE)
     samples = read_reference(SAMPLES_FILE)
     picks = [orders[rng.randrange(len(orders))] for _ in range(6)]
     picks += [samples[rng.randrange(len(samples))] for _ in range(6)]
     for n, k, *values in picks:
-        assert tool.rounded(n, k) == tuple(values), f"reference for n={n}, k={k} is stale"
+        assert reference.rounded(n, k) == tuple(values), f"reference for n={n}, k={k} is stale"
+
+
+@pytest.mark.parametrize("n", [301, 302, 457, 588, 699, 700, 701, 702])
+def test_nodes_next_to_zero_up_to_order_700_are_correctly_rounded(n: int) -> None:
+    """The evaluator tabulates the nodes with m = n + 1 - 2k <= 16 up to order 700;
+    the reference files hold none of them. Checked here: the tabulated ones, the
+    first expansion node below them, and the same nodes past order 700."""
+    pytest.importorskip("mpmath")
+    import reference
+
+    half = (n + 1) // 2
+    first = (n + 2 - 16) // 2
+    for k in range(first - 2, half + 1):
+        theta, theta_mirror, x, w = reference.rounded(n, k)
+        lower = _ext.pair(n, k, faithful=True)
+        upper = _ext.pair(n, n + 1 - k, faithful=True)
+        assert lower == (theta, x, w), (n, k)
+        assert upper == (theta_mirror, -x, w), (n, k)
 
 
 # --- the Python-facing functions ------------------------------------------------

@@ -1,4 +1,5 @@
-"""The committed tables (quadrature and faithful) must be exactly what the generator makes."""
+"""The committed tables (quadrature, faithful, and the faithful evaluator's tabulated
+nodes above order 100) must be exactly what the generator makes."""
 from __future__ import annotations
 
 import re
@@ -12,42 +13,62 @@ REPO = Path(__file__).resolve().parents[2]
 GENERATOR = REPO / "tools" / "gen_tables.py"
 TABLES = REPO / "src" / "core" / "tables.inc"
 FAITHFUL_TABLES = REPO / "src" / "faithful" / "tables.inc"
+REFINED_TABLES = REPO / "src" / "faithful" / "refined_tables.inc"
 
 
+@pytest.mark.slow
 def test_committed_tables_match_generator(tmp_path: Path) -> None:
     pytest.importorskip("mpmath", reason="mpmath is needed to regenerate the tables")
-    fresh = {TABLES: tmp_path / "core_tables.inc", FAITHFUL_TABLES: tmp_path / "faithful_tables.inc"}
+    fresh = {
+        TABLES: tmp_path / "core_tables.inc",
+        FAITHFUL_TABLES: tmp_path / "faithful_tables.inc",
+        REFINED_TABLES: tmp_path / "refined_tables.inc",
+    }
     # The generator checks its own known values and margins and exits non-zero on a failure.
+    # About 25k nodes at 50 digits: some 15 s on two processes.
     subprocess.run(
         [sys.executable, str(GENERATOR), "--output", str(fresh[TABLES]),
-         "--faithful-output", str(fresh[FAITHFUL_TABLES])],
+         "--faithful-output", str(fresh[FAITHFUL_TABLES]), "--refined-output", str(fresh[REFINED_TABLES])],
         check=True,
         cwd=REPO,
+        timeout=900,
     )
-    for committed in (TABLES, FAITHFUL_TABLES):
+    for committed in (TABLES, FAITHFUL_TABLES, REFINED_TABLES):
         assert fresh[committed].read_bytes() == committed.read_bytes(), (
             f"{committed.relative_to(REPO)} differs from the generator output; regenerate the tables with "
             "python tools/gen_tables.py --output src/core/tables.inc "
-            "--faithful-output src/faithful/tables.inc"
+            "--faithful-output src/faithful/tables.inc --refined-output src/faithful/refined_tables.inc"
         )
 
 
-def committed_entry(name: str, index: int) -> float:
-    """Entry `index` of the double array `name` in the committed file."""
-    text = TABLES.read_text(encoding="ascii")
-    match = re.search(rf"constexpr double {name}\[\d+\] = \{{(.*?)\}};", text, re.DOTALL)
+def committed_array(path: Path, ctype: str, name: str) -> list[str]:
+    """The entries of the array `name` in a committed file, as written."""
+    text = re.sub(r"//[^\n]*", "", path.read_text(encoding="ascii"))
+    match = re.search(rf"constexpr {ctype} {name}\[\d+\] = \{{(.*?)\}};", text, re.DOTALL)
     assert match is not None, f"array {name} not found"
-    return float(match.group(1).replace("\n", " ").split(",")[index])
+    return [v.strip() for v in match.group(1).split(",") if v.strip()]
+
+
+def refined_index(n: int, k: int, column: int) -> int:
+    """Index in RefinedNodes of a column (theta, pi - theta, x, w) of node k of order n."""
+    import gen_tables
+
+    offsets = committed_array(REFINED_TABLES, "unsigned", "RefinedOffset")
+    first_k = gen_tables.refined_limits().first_index(n)
+    return 4 * (int(offsets[n - gen_tables.MAX_ORDER - 1]) + k - first_k) + column
 
 
 @pytest.mark.parametrize(
-    ("name", "index", "expected"),
+    ("path", "name", "index", "expected"),
     [
-        ("OddThetaZero45", 18, 0.9184551580529615),  # 1.2e-4 ulp from a rounding tie
-        ("EvenW31", 17, 0.03203940058162468),  # 2.1e-4 ulp from a rounding tie
-        ("JZ", 19, 62.048469190227166),  # under 1e-3 ulp below a midpoint
-        ("Cl", 62, -0.10092368634714098),  # exact tie, kept at the larger magnitude
+        (TABLES, "OddThetaZero45", 18, 0.9184551580529615),  # 1.2e-4 ulp from a rounding tie
+        (TABLES, "EvenW31", 17, 0.03203940058162468),  # 2.1e-4 ulp from a rounding tie
+        (TABLES, "JZ", 19, 62.048469190227166),  # under 1e-3 ulp below a midpoint
+        (TABLES, "Cl", 62, -0.10092368634714098),  # exact tie, kept at the larger magnitude
+        # x of n = 206, k = 58: 3.2e-5 ulp from a rounding tie, the nearest of the refined nodes
+        (REFINED_TABLES, "RefinedNodes", refined_index(206, 58, 2), 0.6382423127658977),
+        (REFINED_TABLES, "RefinedNodes", refined_index(301, 151, 2), 0.0),  # the centre of order 301
     ],
 )
-def test_near_tie_entries_are_committed(name: str, index: int, expected: float) -> None:
-    assert committed_entry(name, index) == expected
+def test_near_tie_entries_are_committed(path: Path, name: str, index: int, expected: float) -> None:
+    assert float(committed_array(path, "double", name)[index]) == expected

@@ -7,26 +7,14 @@ commit; otherwise the change is a fault.
 
 from __future__ import annotations
 
-import importlib.util
 import json
 from pathlib import Path
-from types import ModuleType
 
+import make_golden
 import pytest
 
 ROOT = Path(__file__).resolve().parents[2]
-GOLDEN = json.loads((Path(__file__).parent / "data" / "golden_digests.json").read_text(encoding="utf-8"))
-
-
-def load_generator() -> ModuleType:
-    spec = importlib.util.spec_from_file_location("make_golden", ROOT / "tools" / "make_golden.py")
-    assert spec is not None and spec.loader is not None
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-make_golden = load_generator()
+GOLDEN = json.loads((ROOT / "tests" / "data" / "golden_digests.json").read_text(encoding="utf-8"))
 
 
 def test_golden_file_covers_the_generator_orders() -> None:

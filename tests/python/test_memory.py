@@ -10,7 +10,6 @@ from __future__ import annotations
 
 import gc
 import os
-import subprocess
 import sys
 import textwrap
 from typing import Callable
@@ -72,21 +71,11 @@ def _refuse(f):
 """
 
 
-def run_python(source: str, timeout: float = 120.0, env: dict[str, str] | None = None) -> str:
-    result = subprocess.run(
-        [sys.executable, "-c", source],
-        capture_output=True,
-        text=True,
-        timeout=timeout,
-        env={**os.environ, **(env or {})},
-    )
-    assert result.returncode == 0, result.stderr
-    return result.stdout
-
-
 @sanitizer_unsafe
 @pytest.mark.parametrize(("call", "count", "warmup"), [pytest.param(*c[1:], id=c[0]) for c in RSS_CASES])
-def test_repeated_calls_keep_resident_memory_flat(call: str, count: int, warmup: int) -> None:
+def test_repeated_calls_keep_resident_memory_flat(
+    call: str, count: int, warmup: int, run_python: Callable[..., str]
+) -> None:
     script = REFUSE_HELPER + RSS_SCRIPT.format(
         page=os.sysconf("SC_PAGE_SIZE"), call=call, count=count, warmup=warmup
     )
@@ -158,20 +147,26 @@ def test_arrays_and_views_outlive_their_siblings() -> None:
     assert view_of_view[0] == 42.0 and np.array_equal(view_of_view[1:], expected_x[::7][2:-1])
 
 
-def test_capsule_is_released_with_the_last_array() -> None:
+@pytest.mark.parametrize(
+    "make",
+    [
+        lambda: _kelvor.roots_legendre(10),
+        lambda: _ext.rule_slice(10, 2, 7),
+        lambda: _ext.rule_slice(1001, 2, 7, faithful=True),
+    ],
+    ids=["roots_legendre", "rule_slice", "faithful rule_slice"],
+)
+def test_capsule_is_held_by_the_two_arrays_alone(make: Callable[[], tuple[np.ndarray, np.ndarray]]) -> None:
     # The capsule that owns a rule must be referred to by the two arrays and by
-    # nothing else, or the rule would never be freed. A control object held by
-    # two lists and one local name has the reference count the capsule must have.
-    control = object()
-    holders = ([control], [control])
-    for make in (lambda: _kelvor.roots_legendre(10), lambda: _ext.rule_slice(10, 2, 7)):
-        x, w = make()
-        capsule = x.base
-        assert sys.getrefcount(capsule) == sys.getrefcount(control)
-        del x
-        holders[0].clear()
-        assert sys.getrefcount(capsule) == sys.getrefcount(control)
-        holders[0].append(control)
+    # nothing else, or the rule would never be freed.
+    x, w = make()
+    capsule = x.base
+    held_by_locals = sys.getrefcount(object())  # a fresh object referenced only by the call
+    assert sys.getrefcount(capsule) == held_by_locals + 3  # `capsule`, x, w
+    del x
+    assert sys.getrefcount(capsule) == held_by_locals + 2
+    del w
+    assert sys.getrefcount(capsule) == held_by_locals + 1
 
 
 def test_brute_force_arrays_own_independent_copies() -> None:
@@ -226,6 +221,6 @@ print("ok")
 
 
 @sanitizer_unsafe
-def test_exhausted_address_space_gives_memory_error_and_the_module_recovers() -> None:
+def test_exhausted_address_space_gives_memory_error_and_the_module_recovers(run_python: Callable[..., str]) -> None:
     script = ADDRESS_SPACE_SCRIPT.format(page=os.sysconf("SC_PAGE_SIZE"))
     assert run_python(textwrap.dedent(script)).strip() == "ok"

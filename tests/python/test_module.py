@@ -276,30 +276,6 @@ def test_centres_of_odd_orders_above_100_are_not_forced_to_half_pi() -> None:
     assert GLPair(1, 1).x() == 6.123233995736766e-17
 
 
-def reflection_holds(n: int, k: int) -> bool:
-    upper, mirror = GLPair(n, k), GLPair(n, n + 1 - k)
-    return upper.theta == PI - mirror.theta and upper.weight == mirror.weight
-
-
-def test_reflection_for_every_pair_up_to_order_300() -> None:
-    broken = [(n, k) for n in range(1, 301) for k in range((n + 1) // 2 + 1, n + 1) if not reflection_holds(n, k)]
-    assert broken == []
-
-
-@pytest.mark.parametrize("n", [1001, 12345, 2**32 - 1, 2**33 + 1, 2**63, 2**63 + 1, 2**64 - 2, 2**64 - 1])
-def test_reflection_for_large_orders(n: int) -> None:
-    first_upper = (n + 1) // 2 + 1
-    ks = [n, n - 1, n - 20, n - 21, first_upper, first_upper + 1]
-    assert [k for k in ks if not reflection_holds(n, k)] == []
-
-
-def test_upper_indices_beyond_2_to_63_are_mirrored() -> None:
-    # k = 2^64 − 5 of order 2^64 − 2 is the mirror of k = 4: weight ≈ 1.1e-37, not ≈ 2.1e-35.
-    far = GLPair(2**64 - 2, 2**64 - 5)
-    assert reflection_holds(2**64 - 2, 2**64 - 5)
-    assert 1.0e-37 < far.weight < 1.2e-37
-
-
 # --------------------------------------------------------------------------- GLPair arguments
 
 

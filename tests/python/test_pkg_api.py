@@ -1,7 +1,7 @@
 """The everyday Python layer: rules on any interval, single pairs, integration, barycentric weights.
 
-References come from mpmath: Legendre nodes by Newton iteration at 40 digits from
-an independent starting guess, weights from 2 / ((1 − x²) P_n'(x)²).
+References come from mpmath through tools/reference.py: Newton's method on
+P_n(cos θ) at 50 digits, weights from the derivative at the zero.
 """
 
 from __future__ import annotations
@@ -17,6 +17,7 @@ import mpmath
 import numpy as np
 import numpy.typing as npt
 import pytest
+import reference
 from dask.base import compute
 from hypothesis import given, settings
 from hypothesis import strategies as st
@@ -31,28 +32,14 @@ EPS = 2.0**-52
 REFERENCE = read_reference(ORDERS_FILE)  # n, k, θ, π − θ, x, w: nearest doubles from mpmath
 
 
-def legendre_and_derivative(n: int, x: mpmath.mpf) -> tuple[mpmath.mpf, mpmath.mpf]:
-    p0, p1 = mpmath.mpf(1), x
-    for m in range(2, n + 1):
-        p0, p1 = p1, ((2 * m - 1) * x * p1 - (m - 1) * p0) / m
-    if n == 1:
-        return x, mpmath.mpf(1)
-    return p1, n * (x * p1 - p0) / (x * x - 1)
-
-
 @cache
 def exact_node(n: int, k: int) -> tuple[mpmath.mpf, mpmath.mpf, mpmath.mpf]:
-    """(θ, x, w) of node k (counted from x = +1) of the n-point rule, to 40 digits."""
-    with mpmath.workdps(40):
-        x = mpmath.cos(mpmath.pi * (4 * k - 1) / (4 * n + 2))  # Tricomi's first guess
-        for _ in range(100):
-            p, dp = legendre_and_derivative(n, x)
-            step = p / dp
-            x -= step
-            if abs(step) < mpmath.mpf(10) ** -38:
-                break
-        _, dp = legendre_and_derivative(n, x)
-        return +mpmath.acos(x), +x, 2 / ((1 - x * x) * dp * dp)
+    """(θ, x, w) of node k (counted from x = +1, any k ≤ n) of the n-point rule."""
+    mirror = 2 * k > n + 1
+    theta, weight = reference.exact_node(n, n + 1 - k if mirror else k)
+    with mpmath.workdps(reference.DIGITS):
+        x = mpmath.mpf(0) if reference.is_centre(n, k) else mpmath.cos(theta)
+        return (mpmath.pi - theta, -x, weight) if mirror else (theta, x, weight)
 
 
 def exact_rule(n: int) -> list[tuple[mpmath.mpf, mpmath.mpf]]:

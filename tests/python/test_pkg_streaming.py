@@ -29,39 +29,13 @@ FloatArray = npt.NDArray[np.float64]
 EPS = 2.0**-52
 
 
-
-VARIANTS = [False, True]
-
-
-def slices_of(n: int) -> list[tuple[int, int]]:
-    """First and last elements, single elements, the middle crossed, the whole, and random ranges."""
-    middle = n // 2
-    ranges = {(0, n), (0, 1), (n - 1, n), (max(middle - 2, 0), min(middle + 3, n)), (middle, middle + 1), (0, middle), (middle, n)}
-    rng = np.random.default_rng(n)
-    for _ in range(12):
-        start, stop = sorted(int(v) for v in rng.integers(0, n + 1, 2))
-        ranges.add((start, stop))
-    return sorted(ranges)
-
-
-@pytest.mark.parametrize("faithful", VARIANTS)
-@pytest.mark.parametrize("n", [1, 2, 3, 8, 99, 100, 101, 102, 1001, 65537])
-def test_slices_equal_the_whole_rule_bit_for_bit(n: int, faithful: bool) -> None:
-    x, w = _ext.rule_slice(n, 0, n, faithful=faithful)
-    if not faithful:
-        xr, wr = _kelvor.roots_legendre(n)
-        assert x.tobytes() == xr.tobytes() and w.tobytes() == wr.tobytes()
-    for start, stop in slices_of(n):
-        xs, ws = _ext.rule_slice(n, start, stop, faithful=faithful)
-        assert xs.tobytes() == x[start:stop].tobytes(), (start, stop)
-        assert ws.tobytes() == w[start:stop].tobytes(), (start, stop)
-
-
 @pytest.mark.parametrize(("a", "b"), [(0.0, 1.0), (7.0, -2.5), (1e6, 1e6 + 1.0)])
-def test_mapped_slices_equal_the_mapped_rule(a: float, b: float) -> None:
+def test_mapped_slices_equal_the_mapped_rule(
+    a: float, b: float, slice_ranges: Callable[[int], list[tuple[int, int]]]
+) -> None:
     n = 1001
     x, w = kelvor.rule(n, a, b)
-    for start, stop in slices_of(n):
+    for start, stop in slice_ranges(n):
         xs, ws = rule_slice(n, start, stop, AffineMap.onto(a, b))
         assert xs.tobytes() == x[start:stop].tobytes() and ws.tobytes() == w[start:stop].tobytes()
 

@@ -103,17 +103,3 @@ def test_whole_rule_is_glpair_in_mirror_order(n: int) -> None:
     assert np.all(np.diff(x) > 0.0)
     assert np.all(np.isfinite(w) & (w > 0.0))
     assert np.all((x > -1.0) & (x < 1.0))
-
-
-@settings(max_examples=60, deadline=None)
-@given(
-    st.integers(0, 20_000).flatmap(
-        lambda n: st.tuples(st.just(n), st.integers(0, n), st.integers(0, n))
-    )
-)
-def test_slice_has_the_bits_of_the_whole_rule(case: tuple[int, int, int]) -> None:
-    n, start, stop = case
-    x, w = _kelvor.roots_legendre(n)
-    sx, sw = _ext.rule_slice(n, start, stop)
-    assert np.array_equal(sx.view(np.uint64), x[start:stop].view(np.uint64))
-    assert np.array_equal(sw.view(np.uint64), w[start:stop].view(np.uint64))

@@ -6,11 +6,14 @@ import math
 import os
 import subprocess
 import sys
+from collections.abc import Callable
 
 import numpy as np
 import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
 
-from _kelvor import GLPair, roots_legendre, roots_legendre_brute
+from _kelvor import roots_legendre, roots_legendre_brute
 from kelvor import _ext
 
 PI = 3.141592653589793
@@ -21,20 +24,6 @@ LENGTH_MESSAGE = "cannot create std::vector larger than max_size()"
 def bits(a: np.ndarray) -> list[str]:
     """Exact contents of a float64 array, readable in a failure report (-0.0 differs from 0.0)."""
     return [float(v).hex() for v in a]
-
-
-def same_bits(a: np.ndarray, b: np.ndarray) -> bool:
-    return a.shape == b.shape and np.array_equal(a.view(np.uint64), b.view(np.uint64))
-
-
-def from_pairs(n: int) -> tuple[np.ndarray, np.ndarray]:
-    """The rule of order n read off GLPair in mirror order (ascending x)."""
-    pairs = [GLPair(n, n + 1 - k) for k in range(1, n + 1)]
-    nodes = np.array([math.cos(p.theta) for p in pairs], dtype=np.float64)
-    if n <= 100 and n % 2 == 1:
-        nodes[n // 2] = COS_HALF_PI  # the stored centre of an odd table rule
-    weights = np.array([p.weight for p in pairs], dtype=np.float64)
-    return nodes, weights
 
 
 # --------------------------------------------------------------------------- known values
@@ -106,31 +95,6 @@ def test_newton_rules_of_orders_99_to_101_are_symmetric(n: int) -> None:
     assert bits(w) == bits(w[::-1])
 
 
-# --------------------------------------------------------------------------- whole rule versus pairs
-
-
-def increasing_and_mirrored(x: np.ndarray, w: np.ndarray) -> bool:
-    return bool(np.all(np.diff(x) > 0)) and same_bits(w, w[::-1])
-
-
-def test_whole_rule_matches_pairs_up_to_order_300() -> None:
-    mismatched, broken = [], []
-    for n in range(301):
-        (x, w), (px, pw) = roots_legendre(n), from_pairs(n)
-        if not (same_bits(x, px) and same_bits(w, pw)):
-            mismatched.append(n)
-        if not increasing_and_mirrored(x, w):
-            broken.append(n)
-    assert (mismatched, broken) == ([], [])
-
-
-@pytest.mark.parametrize("n", [500, 1000, 1001, 2001, 12345, 100001])
-def test_whole_rule_matches_pairs_for_larger_orders(n: int) -> None:
-    (x, w), (px, pw) = roots_legendre(n), from_pairs(n)
-    assert same_bits(x, px) and same_bits(w, pw)
-    assert increasing_and_mirrored(x, w)
-
-
 # --------------------------------------------------------------------------- zero-copy hand-off
 
 
@@ -145,17 +109,6 @@ def test_fast_arrays_share_one_capsule(n: int) -> None:
         assert not a.flags.owndata
         assert a.flags.writeable and a.flags.c_contiguous and a.flags.aligned
     assert not np.shares_memory(x, w)
-
-
-def test_the_two_arrays_hold_the_only_references_to_the_capsule() -> None:
-    x, w = roots_legendre(7)
-    base = x.base
-    held_by_locals = sys.getrefcount(object())  # a fresh object referenced only by the call
-    assert sys.getrefcount(base) == held_by_locals + 3  # `base`, x, w
-    del x
-    assert sys.getrefcount(base) == held_by_locals + 2
-    del w
-    assert sys.getrefcount(base) == held_by_locals + 1
 
 
 @pytest.mark.parametrize("keep", ["nodes", "weights"])
@@ -275,65 +228,35 @@ def test_keyword_positional_and_numpy_scalar_calls_agree(function) -> None:
     assert [bits(a) for a in function(True)] == [bits(a) for a in function(1)]
 
 
-# --------------------------------------------------------------------------- threads
-
-DIGEST_SCRIPT = """
-import hashlib, _kelvor
-h = hashlib.sha256()
-for n in (0, 1, 2, 3, 5, 10, 99, 100, 101, 1001, 4097):
-    for a in _kelvor.roots_legendre(n):
-        h.update(a.tobytes())
-for n in (1, 2, 3, 5, 10, 64, 101):
-    for a in _kelvor.roots_legendre_brute(n):
-        h.update(a.tobytes())
-print(h.hexdigest())
-"""
-
-
-def test_results_do_not_depend_on_the_number_of_threads() -> None:
-    # 64 threads exceed the nodes of the small orders: most blocks are empty.
-    counts = ["1", "2", "3", "64"]
-    runs = {}
-    for threads in counts:
-        env = {**os.environ, "OMP_NUM_THREADS": threads, "OMP_WAIT_POLICY": "passive"}
-        runs[threads] = subprocess.Popen(
-            [sys.executable, "-c", DIGEST_SCRIPT], env=env, stdout=subprocess.PIPE, text=True
-        )
-    digests = {threads: run.communicate(timeout=120)[0].strip() for threads, run in runs.items()}
-    assert all(run.returncode == 0 for run in runs.values())
-    assert len(set(digests.values())) == 1, digests
-    assert len(digests["1"]) == 64
-
-
 # --------------------------------------------------------------------------- slices
 
 
-@pytest.mark.parametrize(
-    ("n", "start", "stop"),
-    [
-        (0, 0, 0),
-        (1, 0, 1),
-        (5, 0, 5),
-        (5, 1, 4),
-        (5, 2, 3),
-        (5, 4, 5),
-        (99, 48, 51),
-        (100, 49, 51),
-        (101, 50, 51),
-        (101, 0, 101),
-        (102, 10, 90),
-        (1001, 0, 1),
-        (1001, 499, 502),
-        (1001, 1000, 1001),
-        (12345, 6000, 6345),
-    ],
+@pytest.mark.parametrize("faithful", [False, True])
+@pytest.mark.parametrize("n", [0, 1, 2, 3, 5, 8, 99, 100, 101, 102, 300, 301, 700, 701, 1001, 12345, 65537])
+def test_rule_slice_equals_the_whole_rule(
+    n: int, faithful: bool, slice_ranges: Callable[[int], list[tuple[int, int]]]
+) -> None:
+    x, w = _ext.rule_slice(n, 0, n, faithful=faithful)
+    if not faithful:
+        xr, wr = roots_legendre(n)
+        assert (bits(x), bits(w)) == (bits(xr), bits(wr))
+    for start, stop in slice_ranges(n):
+        xs, ws = _ext.rule_slice(n, start, stop, faithful=faithful)
+        assert (bits(xs), bits(ws)) == (bits(x[start:stop]), bits(w[start:stop])), (start, stop)
+        if stop > start:
+            assert xs.base is not None and xs.base is ws.base
+
+
+@settings(max_examples=60, deadline=None)
+@given(
+    st.integers(0, 20_000).flatmap(lambda n: st.tuples(st.just(n), st.integers(0, n), st.integers(0, n))),
+    st.booleans(),
 )
-def test_rule_slice_equals_the_whole_rule(n: int, start: int, stop: int) -> None:
-    xs, ws = _ext.rule_slice(n, start, stop)
-    x, w = roots_legendre(n)
-    assert (bits(xs), bits(ws)) == (bits(x[start:stop]), bits(w[start:stop]))
-    if stop > start:
-        assert xs.base is not None and xs.base is ws.base
+def test_any_slice_has_the_bits_of_the_whole_rule(case: tuple[int, int, int], faithful: bool) -> None:
+    n, start, stop = case
+    x, w = _ext.rule_slice(n, 0, n, faithful=faithful)
+    sx, sw = _ext.rule_slice(n, start, stop, faithful=faithful)
+    assert (bits(sx), bits(sw)) == (bits(x[start:stop]), bits(w[start:stop]))
 
 
 @pytest.mark.parametrize(("n", "start", "stop"), [(5, 3, 3), (5, 4, 2), (5, 5, 5), (0, 0, 0)])

@@ -1,0 +1,191 @@
+"""Long native calls release the interpreter lock and stop promptly on Ctrl-C.
+
+Each case runs in an interpreter of its own under a timeout. There a helper
+thread sends SIGINT to the process while the main thread is inside the call;
+the helper can run at all only because the call released the lock. The call
+must end with KeyboardInterrupt soon after the signal, give back its memory,
+and the next call must work.
+"""
+
+from __future__ import annotations
+
+import json
+import os
+import signal
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+TIMEOUT_S = 120.0
+
+# Each of these runs for seconds on one thread (40 million positions, or an
+# O(n²) Newton rule).
+LONG_CALLS = {
+    "roots_legendre": "_kelvor.roots_legendre(40_000_000)",
+    "roots_legendre_brute": "_kelvor.roots_legendre_brute(100_000)",
+    "rule_slice": "_ext.rule_slice(2**40, 0, 40_000_000)",
+    "rule_slice_faithful": "_ext.rule_slice(2**40, 0, 40_000_000, faithful=True)",
+}
+
+# Small calls after the interrupt, against their values from a fresh interpreter.
+CHECK_CALLS = """
+def check_calls():
+    out = []
+    for x, w in (_kelvor.roots_legendre(10_001), _kelvor.roots_legendre_brute(300),
+                 _ext.rule_slice(10**6, 0, 10_000), _ext.rule_slice(10**6, 0, 10_000, faithful=True)):
+        out.append(hashlib.sha256(x.tobytes() + w.tobytes()).hexdigest())
+    return out
+"""
+
+INTERRUPT_SCRIPT = """
+import hashlib, json, os, signal, threading, time
+import _kelvor
+from kelvor import _ext
+{check}
+
+def rss():
+    with open("/proc/self/statm") as f:
+        return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+_kelvor.roots_legendre(5000), _ext.rule_slice(5000, 0, 5000)  # NumPy's C interface, loaded once
+baseline = rss()
+sent = []
+
+def interrupt():
+    time.sleep(0.25)
+    sent.append(time.monotonic())
+    os.kill(os.getpid(), signal.SIGINT)
+
+threading.Thread(target=interrupt, daemon=True).start()
+start = time.monotonic()
+try:
+    {call}
+    outcome = "completed"
+except KeyboardInterrupt:
+    outcome = "interrupted"
+stopped = time.monotonic()
+print(json.dumps({{
+    "outcome": outcome,
+    "latency": stopped - sent[0] if sent else None,
+    "ran": stopped - start,
+    "rss_growth": rss() - baseline,
+    "after": check_calls(),
+}}))
+"""
+
+
+def run_script(code: str, env: dict[str, str] | None = None) -> str:
+    child = subprocess.Popen(
+        [sys.executable, "-c", code],
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+        text=True,
+        env={**os.environ, **(env or {})},
+        start_new_session=True,
+    )
+    try:
+        stdout, stderr = child.communicate(timeout=TIMEOUT_S)
+    except subprocess.TimeoutExpired:
+        os.killpg(child.pid, signal.SIGKILL)
+        child.communicate()
+        pytest.fail(f"still running after {TIMEOUT_S:.0f} s")
+    assert child.returncode == 0, stderr
+    return stdout
+
+
+@pytest.fixture(scope="module")
+def fresh_check_values() -> list[str]:
+    code = "import hashlib, json, _kelvor\nfrom kelvor import _ext\n" + CHECK_CALLS
+    return json.loads(run_script(code + "print(json.dumps(check_calls()))"))  # type: ignore[no-any-return]
+
+
+@pytest.mark.parametrize("threads", ["1", "2"])
+@pytest.mark.parametrize("name", sorted(LONG_CALLS))
+def test_ctrl_c_stops_a_long_call_promptly(name: str, threads: str, fresh_check_values: list[str]) -> None:
+    code = textwrap.dedent(INTERRUPT_SCRIPT).format(check=CHECK_CALLS, call=LONG_CALLS[name])
+    result = json.loads(run_script(code, env={"OMP_NUM_THREADS": threads}))
+    assert result["outcome"] == "interrupted", result
+    # Measured here: a few milliseconds. The margin is for a loaded machine.
+    assert result["latency"] < 2.0, result
+    # The zero-filled rule (640 MB for 40 million positions) is given back.
+    assert result["rss_growth"] < 64 * 2**20, result
+    assert result["after"] == fresh_check_values
+
+
+TICKER_SCRIPT = """
+import json, threading, time
+import _kelvor
+from kelvor import _ext
+
+_kelvor.roots_legendre(5000)
+gaps = []
+done = threading.Event()
+
+def ticker():
+    last = time.monotonic()
+    while not done.is_set():
+        time.sleep(0.01)
+        now = time.monotonic()
+        gaps.append(now - last)
+        last = now
+
+thread = threading.Thread(target=ticker)
+thread.start()
+time.sleep(0.05)
+start = time.monotonic()
+{call}
+ran = time.monotonic() - start
+done.set()
+thread.join()
+print(json.dumps({{"longest_gap": max(gaps), "ran": ran}}))
+"""
+
+# Each about a second or more on one thread.
+TICKED_CALLS = {
+    "roots_legendre": "_kelvor.roots_legendre(60_000_000)",
+    "roots_legendre_brute": "_kelvor.roots_legendre_brute(8_000)",
+    "rule_slice": "_ext.rule_slice(10**9, 0, 60_000_000)",
+    "rule_slice_faithful": "_ext.rule_slice(10**9, 0, 60_000_000, faithful=True)",
+}
+
+
+@pytest.mark.parametrize("name", sorted(TICKED_CALLS))
+def test_other_threads_run_during_a_long_call(name: str) -> None:
+    code = textwrap.dedent(TICKER_SCRIPT).format(call=TICKED_CALLS[name])
+    result = json.loads(run_script(code, env={"OMP_NUM_THREADS": "1"}))
+    # A ticker every 10 ms: held through the call, its longest gap would be the
+    # whole call. Measured here: about 10–15 ms. The margin is for a loaded machine.
+    assert result["longest_gap"] < min(0.5, result["ran"] / 2), result
+
+
+def test_two_python_threads_compute_rules_at_the_same_time() -> None:
+    # Each call records when it ran; with the lock released, the second call
+    # starts before the first ends.
+    code = textwrap.dedent(
+        """
+        import json, threading, time
+        import _kelvor
+        from kelvor import _ext
+        _kelvor.roots_legendre(5000)
+        spans = []
+        barrier = threading.Barrier(2)
+
+        def body(faithful):
+            barrier.wait()
+            start = time.monotonic()
+            _ext.rule_slice(10**9, 0, 30_000_000, faithful=faithful)
+            spans.append((start, time.monotonic()))
+
+        threads = [threading.Thread(target=body, args=(f,)) for f in (False, True)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        (a0, a1), (b0, b1) = sorted(spans)
+        print(json.dumps({"overlap": min(a1, b1) - max(a0, b0), "shorter": min(a1 - a0, b1 - b0)}))
+        """
+    )
+    result = json.loads(run_script(code, env={"OMP_NUM_THREADS": "1"}))
+    assert result["overlap"] > result["shorter"] / 2, result
