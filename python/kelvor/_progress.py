@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import io
 import sys
 import time
 from typing import Callable, Protocol
@@ -11,18 +12,23 @@ DELAY = 1.0
 INTERVAL = 0.25
 
 
-class TextStream(Protocol):
+class Terminal(Protocol):
+    def isatty(self) -> bool: ...
+
+
+class TextStream(Terminal, Protocol):
     def write(self, s: str, /) -> int: ...
     def flush(self) -> None: ...
-    def isatty(self) -> bool: ...
 
 
 class Progress:
     """Reports ``done / total`` as a percentage on one self-overwriting line.
 
     Nothing is written unless the stream is a terminal and the run has lasted
-    longer than *delay* seconds (default ``DELAY``), so short runs, pipes and log files stay clean.
-    Updates are throttled to one per *interval* seconds.
+    longer than *delay* seconds (default ``DELAY``), so short runs, pipes and log files
+    stay clean. When the run's output (*data*) goes to a terminal, which may be the
+    very one the progress line would be drawn on, nothing is written either: the line
+    would land among the data. Updates are throttled to one per *interval* seconds.
     """
 
     def __init__(
@@ -31,14 +37,17 @@ class Progress:
         total: int,
         *,
         stream: TextStream | None = None,
+        data: Terminal | None = None,
         delay: float | None = None,
         interval: float | None = None,
         clock: Callable[[], float] = time.monotonic,
     ) -> None:
         self.label = label
         self.total = max(total, 1)
-        self.stream: TextStream = sys.stderr if stream is None else stream
-        self.enabled = self.stream.isatty()
+        chosen: TextStream | None = sys.stderr if stream is None else stream
+        # sys.stderr is None when the program was started with it closed.
+        self.enabled = chosen is not None and chosen.isatty() and not (data is not None and data.isatty())
+        self.stream: TextStream = chosen if chosen is not None else io.StringIO()  # never written: disabled
         self.delay = DELAY if delay is None else delay
         self.interval = INTERVAL if interval is None else interval
         self.clock = clock
@@ -60,6 +69,12 @@ class Progress:
         """Complete the line if anything was shown; otherwise stay silent."""
         if self.last_shown is not None:
             self._show(self.total, self.clock())
+            self.end_line()
+
+    def end_line(self) -> None:
+        """End a shown line where it stands (a run stopped early), so what follows starts afresh."""
+        if self.last_shown is not None:
+            self.last_shown = None
             self.stream.write("\n")
             self.stream.flush()
 

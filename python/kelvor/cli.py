@@ -1,40 +1,65 @@
-"""The ``kelvor`` command: print or write rules, show single pairs, check the fast rule.
+"""The ``kelvor`` command: print or write rules, show single pairs, check a rule.
 
-Every failure the user can cause (a bad argument, an unwritable file) ends the
-program with status 2 and one line on standard error, never a traceback, and a
-failed write leaves no partial file behind: output goes to a temporary file in
-the target's directory that replaces the target only once it is complete.
+Every failure the user can cause (a bad argument, an unwritable file, a full disk)
+ends the program with status 2 and one line on standard error, never a traceback.
+Ctrl-C, SIGTERM and SIGHUP end it with status 128 + the signal's number (130 for
+Ctrl-C) and at most one line; a closed pipe on the output ends it quietly with 141,
+as for any command killed by SIGPIPE. Files are written atomically: output goes to a
+temporary file beside the target that replaces it only once complete, so no failure
+or signal leaves a partial file or touches an existing one. Devices and FIFOs are
+written directly, never replaced.
 """
 
 from __future__ import annotations
 
 import argparse
 import contextlib
+import io
 import json
 import math
 import os
 import re
+import signal
+import stat
 import sys
 import tempfile
+import threading
+import zipfile
 from collections.abc import Callable, Iterator, Sequence
+from dataclasses import dataclass
+from types import FrameType
 from typing import IO, Any, NoReturn
 
 import numpy as np
 from _kelvor import roots_legendre_brute
 
-from kelvor import _ext
 from kelvor._progress import Progress
-from kelvor._rules import AffineMap, FloatArray, bound_of, order_of, pair, rule_slice
+from kelvor._rules import AffineMap, FloatArray, bound_of, pair, pair_order_of, rule_order_of, rule_slice
 
-# Nodes produced, formatted and written at a time: memory stays bounded for any N.
-SLICE = 1 << 20
+# Nodes produced, formatted and written at a time: memory stays bounded for any N, and
+# no single step (computing a slice, or formatting one into text) takes long enough to
+# delay Ctrl-C noticeably.
+SLICE = 1 << 16
 FORMATS = ("table", "csv", "json", "npy")
 SUFFIX_FORMATS = {".csv": "csv", ".json": "json", ".npy": "npy", ".npz": "npy"}
 EPS = 2.0**-52  # spacing of doubles at 1
+# Signals that end a run early; the temporary file is removed on each of them.
+ENDING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+BROKEN_PIPE_STATUS = 128 + signal.SIGPIPE
+TEMPORARY_SUFFIX = ".tmp"
+RANDOM_PART = 8  # characters tempfile adds to make a name unique
 
 
 class UsageError(Exception):
-    """A problem with what the user asked for: reported in one line, status 2."""
+    """A problem with what the user asked for, or with writing its output: one line, status 2."""
+
+
+class Terminated(BaseException):
+    """Raised in the main thread by SIGTERM or SIGHUP, as KeyboardInterrupt is by SIGINT."""
+
+    def __init__(self, signum: int) -> None:
+        super().__init__(signal.Signals(signum).name)
+        self.signum = signum
 
 
 class OneLineParser(argparse.ArgumentParser):
@@ -52,10 +77,18 @@ class OneLineParser(argparse.ArgumentParser):
 
 
 def positive_int(text: str) -> int:
-    try:
-        value = int(text)
-    except ValueError:
-        raise argparse.ArgumentTypeError(f"expected a whole number, got {text!r}") from None
+    """A whole number written in the ASCII digits 0-9 only (no sign, separators, spaces
+    or other scripts' digits), at least 1."""
+    digits = text[1:] if text.startswith("-") else text
+    if not re.fullmatch(r"[0-9]+", digits):
+        shown = text if len(text) <= 40 else text[:37] + "..."
+        raise argparse.ArgumentTypeError(f"expected a whole number in the digits 0-9, got {shown!r}")
+    if text.startswith("-"):
+        raise argparse.ArgumentTypeError(f"must be at least 1, got {text}")
+    digits = digits.lstrip("0") or "0"
+    if len(digits) > 40:  # far beyond any order; int() would refuse past 4300 digits anyway
+        raise argparse.ArgumentTypeError(f"{digits[:20]}... ({len(digits)} digits) is too large")
+    value = int(digits)
     if value < 1:
         raise argparse.ArgumentTypeError(f"must be at least 1, got {value}")
     return value
@@ -68,10 +101,22 @@ def real(text: str) -> float:
         raise argparse.ArgumentTypeError(f"expected a number, got {text!r}") from None
 
 
+def add_method_options(command: argparse.ArgumentParser, what: str) -> None:
+    method = command.add_mutually_exclusive_group()
+    method.add_argument(
+        "--formula",
+        action="store_true",
+        help=f"{what} by the closed-form asymptotic formula (within a few ulp) instead of the correctly "
+        "rounded rule",
+    )
+    method.add_argument("--faithful", action="store_true", help="the correctly rounded rule (the default)")
+
+
 def build_parser() -> OneLineParser:
     parser = OneLineParser(
         prog="kelvor",
-        description="Gauss–Legendre quadrature rules, exactly and fast.",
+        description="Gauss–Legendre quadrature rules, correctly rounded and fast. Node k = 1 is the "
+        "node nearest x = +1 in every command.",
         epilog="Run 'kelvor COMMAND --help' for the options of a command.",
     )
     commands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND")
@@ -79,9 +124,11 @@ def build_parser() -> OneLineParser:
     rule = commands.add_parser(
         "rule",
         help="print or write the N-point rule",
-        description="Print or write the nodes (ascending) and weights of the N-point rule. "
-        "Every format keeps every bit: numbers are written as the shortest decimals that read back "
-        "to the same doubles, and npy is NumPy's binary format.",
+        description="Print or write the nodes (ascending) and weights of the N-point rule, correctly "
+        "rounded unless --formula is given. The table's k column numbers the nodes as 'kelvor pair' "
+        "does, k = 1 nearest x = +1, so its rows read k = N, ..., 2, 1 from the top. Every format "
+        "keeps every bit: numbers are written as the shortest decimals that read back to the same "
+        "doubles, and npy is NumPy's binary format.",
     )
     rule.add_argument("n", type=positive_int, metavar="N", help="number of nodes")
     rule.add_argument(
@@ -100,8 +147,14 @@ def build_parser() -> OneLineParser:
         "(a .npy array of shape (2, N): x, w = numpy.load(FILE); an .npz with arrays x and w if "
         "FILE ends in .npz); default: from the suffix of FILE, else table",
     )
-    rule.add_argument("-o", "--output", metavar="FILE", help="write to FILE (atomically) instead of standard output")
-    rule.add_argument("--faithful", action="store_true", help="the faithful rule instead of the fast one")
+    rule.add_argument(
+        "-o",
+        "--output",
+        metavar="FILE",
+        help="write to FILE instead of standard output: a regular file (or a symbolic link's target) "
+        "is replaced atomically once complete, a device or FIFO is written directly",
+    )
+    add_method_options(rule, "compute the rule")
 
     pair_ = commands.add_parser(
         "pair",
@@ -111,54 +164,146 @@ def build_parser() -> OneLineParser:
     )
     pair_.add_argument("n", type=positive_int, metavar="N", help="order of the rule")
     pair_.add_argument("k", type=positive_int, metavar="K", help="index of the node, 1 ≤ K ≤ N")
-    pair_.add_argument("--faithful", action="store_true", help="the faithful rule instead of the fast one")
+    add_method_options(pair_, "compute the node")
 
     check = commands.add_parser(
         "check",
-        help="compare the fast rule with the Newton rule",
+        help="compare the rule with the Newton rule",
         description="Compare the N-point rule with the independent Newton-iteration rule "
         "(O(N²) work): the largest node difference in units of the spacing of doubles at 1 "
         "(nodes near 0 are accurate in absolute, not relative, terms), the largest relative "
-        "weight difference, and how far each rule's weights sum from 2. Exit status 0 when they "
-        "agree within tolerance, 1 when not.",
+        "weight difference, and how far the rule's weights sum from 2, each with its tolerance. "
+        "Exit status 0 when every one is within its tolerance, 1 when not.",
     )
     check.add_argument("n", type=positive_int, metavar="N", help="order of the rule (at most 2**31 - 1)")
-    check.add_argument("--faithful", action="store_true", help="check the faithful rule instead of the fast one")
+    add_method_options(check, "check the rule")
     return parser
+
+
+def method_name(faithful: bool) -> str:
+    return "correctly rounded" if faithful else "formula"
+
+
+# ---------------------------------------------------------------------------------------
+# Signals
+
+
+@dataclass
+class Holding:
+    """Ending signals that arrived while they were held (see hold_signals)."""
+
+    depth: int = 0
+    pending: int | None = None
+
+
+HOLDING = Holding()
+
+
+def end_the_run(signum: int) -> NoReturn:
+    if signum == signal.SIGINT:
+        raise KeyboardInterrupt
+    raise Terminated(signum)
+
+
+def on_ending_signal(signum: int, frame: FrameType | None) -> None:
+    if HOLDING.depth:
+        HOLDING.pending = HOLDING.pending or signum
+        return
+    end_the_run(signum)
+
+
+@contextlib.contextmanager
+def signals_end_the_run() -> Iterator[None]:
+    """Turn SIGINT, SIGTERM and SIGHUP into exceptions in the main thread while the block runs.
+
+    An exception unwinds the program like any error, so temporary files are removed and
+    the status reflects the signal. A signal the program was started with ignored (as
+    under nohup) stays ignored. Outside the main thread nothing changes.
+    """
+    if threading.current_thread() is not threading.main_thread():
+        yield
+        return
+    previous: dict[int, Any] = {}
+    for signum in ENDING_SIGNALS:
+        handler = signal.getsignal(signum)
+        if handler not in (signal.SIG_IGN, None):
+            previous[signum] = handler
+            signal.signal(signum, on_ending_signal)
+    try:
+        yield
+    finally:
+        for ending, handler in previous.items():
+            signal.signal(ending, handler)
+
+
+def hold_signals() -> Callable[[], None]:
+    """Hold back the ending signals until the returned function is called, which then
+    raises for one that arrived meanwhile. (Held in Python, not by a signal mask: any
+    thread may receive a process's signal, but its Python handler runs in the main thread.)"""
+    HOLDING.depth += 1
+    released = False
+
+    def release() -> None:
+        nonlocal released
+        if released:
+            return
+        released = True
+        HOLDING.depth -= 1
+        if HOLDING.depth == 0 and HOLDING.pending is not None:
+            signum, HOLDING.pending = HOLDING.pending, None
+            end_the_run(signum)
+
+    return release
+
+
+@contextlib.contextmanager
+def signals_held() -> Iterator[None]:
+    """Hold back the ending signals while the block runs (a few calls that must not be cut short)."""
+    release = hold_signals()
+    try:
+        yield
+    finally:
+        release()
+
+
+def interruptibly(function: Callable[[], None]) -> None:
+    """Run *function* (a system call that signals do not interrupt, such as fsync of a
+    large file) in a helper thread, waiting in short steps so a signal still ends the run."""
+    failures: list[BaseException] = []
+
+    def run() -> None:
+        try:
+            function()
+        except BaseException as error:  # handed to the waiting thread
+            failures.append(error)
+
+    helper = threading.Thread(target=run, name="kelvor-sync", daemon=True)
+    helper.start()
+    while helper.is_alive():
+        helper.join(0.02)
+    if failures:
+        raise failures[0]
 
 
 # ---------------------------------------------------------------------------------------
 # Output
 
 
-@contextlib.contextmanager
-def atomic_path(path: str) -> Iterator[str]:
-    """A temporary path beside *path* that replaces it only when the block completes.
+def write_error(name: str, error: OSError) -> UsageError:
+    return UsageError(f"cannot write {name}: {error.strerror or one_line(error)}")
 
-    On any failure (an exception, Ctrl-C) the temporary file is removed and an
-    existing *path* is left as it was.
-    """
-    target = os.path.abspath(path)
-    if os.path.isdir(target):
-        raise OSError(f"cannot write {path!r}: it is a directory")
+
+def temporary_stem(directory: str, name: str) -> str:
+    """*name* shortened (if need be) so that '.{stem}.XXXXXXXX.tmp' fits the directory's name length limit."""
     try:
-        fd, temporary = tempfile.mkstemp(prefix=f".{os.path.basename(target)}.", suffix=".tmp", dir=os.path.dirname(target))
-    except OSError as error:
-        raise OSError(f"cannot write {path!r}: {error.strerror or error}") from None
-    os.close(fd)
-    try:
-        yield temporary
-        os.chmod(temporary, file_mode(target))
-        os.replace(temporary, target)
-    except BaseException:
-        with contextlib.suppress(OSError):
-            os.unlink(temporary)
-        raise
-
-
-def durable(stream: IO[str] | IO[bytes]) -> None:
-    stream.flush()
-    os.fsync(stream.fileno())
+        name_max = os.pathconf(directory, "PC_NAME_MAX")
+    except (OSError, ValueError):
+        name_max = 255
+    budget = name_max - len(f"..{TEMPORARY_SUFFIX}") - RANDOM_PART
+    stem = name
+    while len(os.fsencode(stem)) > budget:
+        stem = stem[:-1]
+    return stem
 
 
 def file_mode(target: str) -> int:
@@ -171,116 +316,246 @@ def file_mode(target: str) -> int:
         return 0o666 & ~umask
 
 
-def slices(n: int, affine: AffineMap, faithful: bool, progress: Progress, offset: int = 0) -> Iterator[tuple[FloatArray, FloatArray]]:
-    """The mapped rule in consecutive slices of at most SLICE nodes."""
-    for start in range(0, n, SLICE):
-        stop = min(start + SLICE, n)
-        yield rule_slice(n, start, stop, affine, faithful=faithful)
-        progress.update(offset + stop)
+def open_stream(fd: int, binary: bool) -> IO[Any]:
+    if binary:
+        return open(fd, "wb")
+    return open(fd, "w", encoding="utf-8", newline="\n")
 
 
-def write_table(out: IO[str], n: int, affine: AffineMap, faithful: bool, progress: Progress) -> None:
-    width = len(str(n))
+@contextlib.contextmanager
+def atomic_file(target: str, shown: str, binary: bool) -> Iterator[IO[Any]]:
+    """A temporary file beside *target* that replaces it only when the block completes.
+
+    On any failure (an exception, a signal) the temporary file is removed and an
+    existing *target* is left as it was. *target* must not be a symbolic link.
+    """
+    directory, name = os.path.split(target)
+    # No signal may end the run between creating the file and being ready to remove it.
+    release = hold_signals()
+    try:
+        fd, temporary = tempfile.mkstemp(prefix=f".{temporary_stem(directory, name)}.", suffix=TEMPORARY_SUFFIX, dir=directory)
+    except OSError as error:
+        release()
+        raise write_error(shown, error) from None
+    try:
+        with open_stream(fd, binary) as stream:
+            release()  # a signal held until now is raised here, inside the cleanup's reach
+            yield stream
+            stream.flush()
+            interruptibly(lambda: os.fsync(stream.fileno()))
+        os.chmod(temporary, file_mode(target))
+        os.replace(temporary, target)
+    except BaseException:
+        with signals_held(), contextlib.suppress(OSError):
+            os.unlink(temporary)
+        raise
+    finally:
+        release()
+
+
+@contextlib.contextmanager
+def direct_file(path: str, binary: bool) -> Iterator[IO[Any]]:
+    """A device or FIFO opened for writing as it is (opening a FIFO waits for a reader)."""
+    fd = os.open(path, os.O_WRONLY | os.O_NOCTTY | os.O_CLOEXEC)
+    stream = open_stream(fd, binary)
+    try:
+        yield stream
+        stream.flush()
+    except BaseException:
+        discard_buffered(stream)
+        raise
+    finally:
+        with contextlib.suppress(OSError):
+            stream.close()
+
+
+def discard_buffered(stream: IO[Any]) -> None:
+    """Point *stream*'s descriptor at /dev/null, so that what it still holds is dropped on
+    close instead of blocking on (or failing at) its real destination."""
+    with contextlib.suppress(OSError, ValueError):
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, stream.fileno())
+        os.close(devnull)
+
+
+@contextlib.contextmanager
+def output_file(path: str, binary: bool) -> Iterator[IO[Any]]:
+    """What ``-o path`` names, opened for writing.
+
+    A regular file, a new name, or a symbolic link to either: the file the name
+    resolves to is replaced atomically (a link stays a link). A device or a FIFO is
+    written directly. A directory is refused.
+    """
+    shown = repr(path)
+    if os.path.basename(path) in ("", ".", ".."):  # '', 'dir/', '.': a directory, existing or not
+        raise UsageError(f"cannot write {shown}: not a file name")
+    try:
+        status: os.stat_result | None = os.stat(path)
+    except FileNotFoundError:
+        status = None
+    except OSError as error:
+        raise write_error(shown, error) from None
+    if status is not None and stat.S_ISDIR(status.st_mode):
+        raise UsageError(f"cannot write {shown}: it is a directory")
+    try:
+        if status is None or stat.S_ISREG(status.st_mode):
+            with atomic_file(os.path.realpath(path), shown, binary) as stream:
+                yield stream
+        else:
+            with direct_file(path, binary) as stream:
+                yield stream
+    except BrokenPipeError:
+        raise
+    except OSError as error:
+        raise write_error(shown, error) from None
+
+
+@contextlib.contextmanager
+def standard_output(binary: bool) -> Iterator[IO[Any]]:
+    if sys.stdout is None:  # started with it closed
+        raise UsageError("cannot write to standard output: it is closed")
+    stream: IO[Any] = sys.stdout.buffer if binary else sys.stdout
+    try:
+        if binary:
+            sys.stdout.flush()
+        yield stream
+        stream.flush()
+    except BrokenPipeError:
+        raise
+    except OSError as error:
+        raise write_error("to standard output", error) from None
+
+
+# ---------------------------------------------------------------------------------------
+# Rules
+
+
+@dataclass(frozen=True)
+class Job:
+    """The rule to write: its order, the map onto the interval, and the method."""
+
+    n: int
+    affine: AffineMap
+    faithful: bool
+    interval: tuple[float, float]
+
+    def slices(self, progress: Progress, offset: int = 0) -> Iterator[tuple[int, FloatArray, FloatArray]]:
+        """The mapped rule in consecutive slices of at most SLICE nodes, with their first position."""
+        for start in range(0, self.n, SLICE):
+            stop = min(start + SLICE, self.n)
+            x, w = rule_slice(self.n, start, stop, self.affine, faithful=self.faithful)
+            yield start, x, w
+            progress.update(offset + stop)
+
+    def column(self, column: int, progress: Progress) -> Iterator[FloatArray]:
+        """The nodes (column 0) or the weights (column 1), slice by slice; *progress*
+        counts both columns, the nodes first."""
+        for _, x, w in self.slices(progress, offset=column * self.n):
+            yield (x, w)[column]
+
+
+def write_table(out: IO[str], job: Job, progress: Progress) -> None:
+    # Rows in ascending x; k counts from x = +1 as everywhere else, so it runs N ... 1.
+    width = len(str(job.n))
     out.write(f"{'k':>{width}} {'x':>24} {'w':>24}\n")
-    k = 0
-    for x, w in slices(n, affine, faithful, progress):
-        rows = []
-        for xk, wk in zip(x.tolist(), w.tolist()):
-            k += 1
-            rows.append(f"{k:>{width}} {xk!r:>24} {wk!r:>24}\n")
-        out.write("".join(rows))
+    for start, x, w in job.slices(progress):
+        k = job.n - start
+        out.write("".join([f"{k - i:>{width}} {xk!r:>24} {wk!r:>24}\n" for i, (xk, wk) in enumerate(zip(x.tolist(), w.tolist()))]))
 
 
-def write_csv(out: IO[str], n: int, affine: AffineMap, faithful: bool, progress: Progress) -> None:
+def write_csv(out: IO[str], job: Job, progress: Progress) -> None:
     out.write("x,w\n")
-    for x, w in slices(n, affine, faithful, progress):
+    for _, x, w in job.slices(progress):
         out.write("".join([f"{xk!r},{wk!r}\n" for xk, wk in zip(x.tolist(), w.tolist())]))
 
 
-def write_json(out: IO[str], n: int, affine: AffineMap, faithful: bool, progress: Progress, interval: tuple[float, float]) -> None:
+def write_json(out: IO[str], job: Job, progress: Progress) -> None:
     # Two passes (x, then w) so that no more than one slice exists at a time.
-    head = json.dumps({"n": n, "interval": list(interval), "faithful": faithful})
+    head = json.dumps({"n": job.n, "interval": list(job.interval), "faithful": job.faithful})
     out.write(head[:-1])
     for column, name in enumerate(("x", "w")):
         out.write(f', "{name}": [')
         separator = ""
-        for pair_of_arrays in slices(n, affine, faithful, progress, offset=column * n):
-            values = pair_of_arrays[column].tolist()
-            out.write(separator + ", ".join(map(repr, values)))
+        for values in job.column(column, progress):
+            out.write(separator + ", ".join(map(repr, values.tolist())))
             separator = ", "
         out.write("]")
     out.write("}\n")
 
 
-def write_npy(out: IO[bytes], n: int, affine: AffineMap, faithful: bool, progress: Progress) -> None:
+def npy_header(shape: tuple[int, ...]) -> bytes:
+    """The .npy header of a C-ordered little-endian float64 array of *shape*."""
+    header = io.BytesIO()
+    fields = {"descr": np.lib.format.dtype_to_descr(np.dtype("<f8")), "fortran_order": False, "shape": shape}
+    np.lib.format.write_array_header_1_0(header, fields)
+    return header.getvalue()
+
+
+def write_npy(out: IO[bytes], job: Job, progress: Progress) -> None:
     """NumPy's .npy format, one float64 array of shape (2, n): row 0 the nodes, row 1 the weights."""
-    header = {"descr": np.lib.format.dtype_to_descr(np.dtype(np.float64)), "fortran_order": False, "shape": (2, n)}
-    np.lib.format.write_array_header_1_0(out, header)
+    out.write(npy_header((2, job.n)))
     for column in (0, 1):
-        for pair_of_arrays in slices(n, affine, faithful, progress, offset=column * n):
-            out.write(pair_of_arrays[column].astype("<f8", copy=False).tobytes())
+        for values in job.column(column, progress):
+            out.write(values.astype("<f8", copy=False).tobytes())
 
 
-def write_npz(out: IO[bytes], n: int, affine: AffineMap, faithful: bool) -> None:
-    x, w = rule_slice(n, 0, n, affine, faithful=faithful)
-    np.savez(out, x=x, w=w)
+def write_npz(out: IO[bytes], job: Job, progress: Progress) -> None:
+    """NumPy's .npz format: a zip archive of x.npy and w.npy, each streamed slice by slice."""
+    with zipfile.ZipFile(out, "w", compression=zipfile.ZIP_STORED, allowZip64=True) as archive:
+        for column, name in enumerate(("x", "w")):
+            header = npy_header((job.n,))
+            # A member's size must be declared large before it is written, if it will be.
+            large = len(header) + 8 * job.n > zipfile.ZIP64_LIMIT
+            with archive.open(f"{name}.npy", "w", force_zip64=large) as member:
+                member.write(header)
+                for values in job.column(column, progress):
+                    member.write(values.astype("<f8", copy=False).tobytes())
 
 
 def run_rule(args: argparse.Namespace) -> int:
     n: int = args.n
     a, b = (float(v) for v in args.interval)
     affine = AffineMap.onto(bound_of(a, "A"), bound_of(b, "B"))
+    rule_order_of(n)  # refuse an order beyond the largest rule before opening anything
     fmt: str = args.format or SUFFIX_FORMATS.get(os.path.splitext(args.output or "")[1].lower(), "table")
     npz = fmt == "npy" and args.output is not None and args.output.lower().endswith(".npz")
-    faithful: bool = args.faithful
-    _ext.rule_slice(n, 0, min(n, 1), faithful=faithful)  # refuse an impossible order before writing anything
-    passes = 2 if fmt in ("json", "npy") else 1
-    progress = Progress(f"kelvor rule {n}", passes * n)
-
-    def emit_text(out: IO[str]) -> None:
-        if fmt == "json":
-            write_json(out, n, affine, faithful, progress, (a, b))
-        elif fmt == "csv":
-            write_csv(out, n, affine, faithful, progress)
-        else:
-            write_table(out, n, affine, faithful, progress)
-
-    def emit_binary(out: IO[bytes]) -> None:
-        if npz:
-            write_npz(out, n, affine, faithful)
-        else:
-            write_npy(out, n, affine, faithful, progress)
-
+    job = Job(n, affine, not args.formula, (a, b))
     binary = fmt == "npy"
-    if args.output is not None:
-        with atomic_path(args.output) as temporary:
-            if binary:
-                with open(temporary, "wb") as raw:
-                    emit_binary(raw)
-                    durable(raw)
+    passes = 2 if fmt in ("json", "npy") else 1
+    if args.output is None and binary and sys.stdout is not None and sys.stdout.isatty():
+        raise UsageError("the npy format is binary: give -o FILE or redirect standard output")
+
+    output = standard_output(binary) if args.output is None else output_file(args.output, binary)
+    with output as out:
+        progress = Progress(f"kelvor rule {n}", passes * n, data=out)
+        try:
+            if fmt == "json":
+                write_json(out, job, progress)
+            elif fmt == "csv":
+                write_csv(out, job, progress)
+            elif fmt == "table":
+                write_table(out, job, progress)
+            elif npz:
+                write_npz(out, job, progress)
             else:
-                with open(temporary, "w", encoding="utf-8", newline="\n") as text:
-                    emit_text(text)
-                    durable(text)
-    elif binary:
-        if sys.stdout.isatty():
-            raise UsageError("the npy format is binary: give -o FILE or redirect standard output")
-        sys.stdout.flush()
-        emit_binary(sys.stdout.buffer)
-        sys.stdout.buffer.flush()
-    else:
-        emit_text(sys.stdout)
-    progress.finish()
+                write_npy(out, job, progress)
+        except BaseException:
+            progress.end_line()
+            raise
+        progress.finish()
     return 0
 
 
 def run_pair(args: argparse.Namespace) -> int:
+    pair_order_of(args.n)
     if args.k > args.n:
         raise UsageError(f"K must satisfy 1 <= K <= N = {args.n}, got K={args.k}")
-    node = pair(args.n, args.k, faithful=args.faithful)
-    print(f"pair N={args.n} K={args.k}{' (faithful)' if args.faithful else ''}")
-    for name, value in (("theta", node.theta), ("x", node.x), ("weight", node.weight)):
-        print(f"{name:<6} = {value!r:<24} {value.hex()}")
+    faithful = not args.formula
+    node = pair(args.n, args.k, faithful=faithful)
+    with standard_output(binary=False) as out:
+        out.write(f"pair N={args.n} K={args.k} ({method_name(faithful)})\n")
+        for name, value in (("theta", node.theta), ("x", node.x), ("weight", node.weight)):
+            out.write(f"{name:<6} = {value!r:<24} {value.hex()}\n")
     return 0
 
 
@@ -292,23 +567,35 @@ def run_check(args: argparse.Namespace) -> int:
     n: int = args.n
     if n > 2**31 - 1:
         raise UsageError(f"check needs N <= 2147483647, got N={n}")
-    x, w = rule_slice(n, 0, n, AffineMap.onto(-1.0, 1.0), faithful=args.faithful)
+    faithful = not args.formula
+    x, w = rule_slice(n, 0, n, AffineMap.onto(-1.0, 1.0), faithful=faithful)
     xn, wn = roots_legendre_brute(n)
     dx = float(np.max(np.abs(x - xn)))
     dw = float(np.max(np.abs(w - wn) / np.abs(wn)))
-    sum_fast, sum_newton = math.fsum(w.tolist()) - 2.0, math.fsum(wn.tolist()) - 2.0
+    sum_rule, sum_newton = math.fsum(w.tolist()) - 2.0, math.fsum(wn.tolist()) - 2.0
     # The Newton rule's weights lose accuracy roughly like n²·eps (its derivative comes from
-    # the recurrence); nodes agree to a few units of eps; the fast weights sum to 2 within a
-    # few eps when added exactly.
+    # the recurrence), so they set the weights' tolerance, and their sum is shown for
+    # comparison only; nodes agree to a few units of eps; the checked rule's weights sum
+    # to 2 within a few eps when added exactly.
     tol_x, tol_w, tol_sum = 8.0 * EPS, 8.0 * max(n, 8) ** 2 * EPS, 16.0 * EPS
-    name = "faithful" if args.faithful else "fast"
-    print(f"check N={n}: {name} rule against the Newton rule")
-    print(f"max |Δx|           = {dx:.3g} ({ulps_of_one(dx):g} ulp of 1; tolerance {ulps_of_one(tol_x):g})")
-    print(f"max |Δw|/|w|       = {dw:.3g} (tolerance {tol_w:.3g}, set by the Newton weights)")
-    print(f"Σw − 2 (exact sum) = {sum_fast:.3g} {name}, {sum_newton:.3g} Newton (tolerance {tol_sum:.3g})")
-    ok = dx <= tol_x and dw <= tol_w and abs(sum_fast) <= tol_sum
+    checks = [
+        (f"max |Δx| in ulp of 1 = {ulps_of_one(dx):.3g} (tolerance {ulps_of_one(tol_x):.3g})", dx, tol_x),
+        (f"max |Δw|/|w|         = {dw:.3g} (tolerance {tol_w:.3g}, set by the Newton weights)", dw, tol_w),
+        (
+            f"Σw − 2 (exact sum)   = {sum_rule:.3g} (tolerance ±{tol_sum:.3g}; the Newton rule's: {sum_newton:.3g}, "
+            "not checked)",
+            abs(sum_rule),
+            tol_sum,
+        ),
+    ]
+    name = method_name(faithful)
+    ok = all(value <= tolerance for _, value, tolerance in checks)
     verdict = "agree" if ok else "DISAGREE"
-    print(f"{'OK' if ok else 'FAIL'}: the {name} and Newton rules of order {n} {verdict} within tolerance")
+    with standard_output(binary=False) as out:
+        out.write(f"check N={n}: the {name} rule against the Newton rule\n")
+        for line, value, tolerance in checks:
+            out.write(f"{line}: {'ok' if value <= tolerance else 'EXCEEDED'}\n")
+        out.write(f"{'OK' if ok else 'FAIL'}: the {name} and Newton rules of order {n} {verdict} within tolerance\n")
     return 0 if ok else 1
 
 
@@ -316,24 +603,34 @@ COMMANDS: dict[str, Callable[[argparse.Namespace], int]] = {"rule": run_rule, "p
 
 
 def main(argv: Sequence[str] | None = None) -> int:
-    parser = build_parser()
-    args = parser.parse_args(argv)
-    prog = f"kelvor {args.command}"
-    try:
-        return COMMANDS[args.command](args)
-    except BrokenPipeError:  # e.g. `kelvor rule 1000000 | head`: stop quietly
-        devnull = os.open(os.devnull, os.O_WRONLY)
-        os.dup2(devnull, sys.stdout.fileno())
-        return 1
-    except (UsageError, ValueError, OSError) as error:
-        print(f"{prog}: error: {one_line(error)}", file=sys.stderr)
-        return 2
-    except MemoryError:
-        print(f"{prog}: error: not enough memory", file=sys.stderr)
-        return 2
-    except KeyboardInterrupt:
-        print(file=sys.stderr)
-        return 130
+    """Run one command and return its exit status (see the module's documentation)."""
+    with signals_end_the_run():
+        parser = build_parser()
+        args = parser.parse_args(argv)
+        prog = f"kelvor {args.command}"
+        try:
+            return COMMANDS[args.command](args)
+        except BrokenPipeError:  # e.g. `kelvor rule 10000000 | head`: stop quietly
+            return BROKEN_PIPE_STATUS
+        except (UsageError, ValueError, OSError) as error:
+            say(f"{prog}: error: {one_line(error)}")
+            return 2
+        except MemoryError:
+            say(f"{prog}: error: not enough memory")
+            return 2
+        except KeyboardInterrupt:
+            say(f"{prog}: interrupted")
+            return 128 + signal.SIGINT
+        except Terminated as ending:
+            say(f"{prog}: stopped by {ending}")
+            return 128 + ending.signum
+
+
+def say(line: str) -> None:
+    """One line on standard error, if it can still be written (a hangup may have closed it)."""
+    with contextlib.suppress(OSError, ValueError):
+        if sys.stderr is not None:  # None: started with it closed
+            print(line, file=sys.stderr, flush=True)
 
 
 def one_line(error: BaseException) -> str:
@@ -342,4 +639,21 @@ def one_line(error: BaseException) -> str:
 
 
 def entry_point() -> NoReturn:
-    sys.exit(main())
+    with signals_end_the_run():
+        try:
+            status = main()
+        except KeyboardInterrupt:
+            status = 128 + signal.SIGINT
+        except Terminated as ending:
+            status = 128 + ending.signum
+        if status not in (0, 1) and sys.stdout is not None:
+            # What standard output still holds belongs to a run that failed; don't let the
+            # interpreter block on, or fail at, writing it when it exits.
+            discard_buffered(sys.stdout)
+        if status >= 128:
+            # Stopped by a signal or a closed pipe: everything to undo is undone and every
+            # file is closed, so skip the interpreter's tear-down (tens of milliseconds).
+            with contextlib.suppress(OSError, ValueError, AttributeError):
+                sys.stderr.flush()
+            os._exit(status)
+        sys.exit(status)

@@ -6,6 +6,7 @@ import them.
 """
 from __future__ import annotations
 
+import io
 import os
 import signal
 import subprocess
@@ -67,3 +68,15 @@ def _slice_ranges(n: int) -> list[tuple[int, int]]:
 def slice_ranges() -> Callable[[int], list[tuple[int, int]]]:
     """slice_ranges(n) -> the [start, stop) ranges of an n-point rule that slice tests walk."""
     return _slice_ranges
+
+
+class FakeTerminal(io.StringIO):
+    """A text stream that claims to be a terminal and keeps what is written to it."""
+
+    def isatty(self) -> bool:
+        return True
+
+
+@pytest.fixture
+def fake_terminal() -> FakeTerminal:
+    return FakeTerminal()

@@ -1,14 +1,20 @@
 """The kelvor command: every output format reads back to identical bits, bad arguments
-end with status 2 and one line, failed writes leave nothing behind, progress stays off pipes."""
+end with status 2 and one line, failed writes leave nothing behind, progress stays off pipes
+and off the data. (Signals, odd output files and full disks: test_pkg_cli_outputs.py.)"""
 
 from __future__ import annotations
 
 import io
 import json
 import os
+import re
+import signal
 import subprocess
 import sys
+import tempfile
+import zipfile
 from pathlib import Path
+from typing import Any
 
 import _kelvor
 import numpy as np
@@ -17,16 +23,22 @@ import pytest
 
 import kelvor
 import kelvor._progress
+from conftest import FakeTerminal
 from kelvor import cli
 
 FloatArray = npt.NDArray[np.float64]
 KELVOR = [sys.executable, "-m", "kelvor"]
 
 
+def best(n: int, a: float = -1.0, b: float = 1.0) -> tuple[FloatArray, FloatArray]:
+    """What the command writes by default: the correctly rounded rule."""
+    return kelvor.rule(n, a, b, faithful=True)
+
+
 def read_back(path: Path, fmt: str) -> tuple[FloatArray, FloatArray]:
     if fmt == "table":
         table = np.loadtxt(path, skiprows=1, ndmin=2)
-        assert (table[:, 0] == np.arange(1, len(table) + 1)).all()
+        assert (table[:, 0] == np.arange(len(table), 0, -1)).all()  # k = 1 nearest x = +1, at the bottom
         return table[:, 1].copy(), table[:, 2].copy()
     if fmt == "csv":
         assert path.read_text().startswith("x,w\n")
@@ -62,14 +74,25 @@ def test_every_format_round_trips_to_identical_bits(
         argv += ["--interval", *interval]
     assert cli.main(argv + ["--format", fmt]) == 0
     a, b = (float(v) for v in interval) if interval else (-1.0, 1.0)
-    assert_same_bits(read_back(target, fmt), kelvor.rule(n, a, b))
+    assert_same_bits(read_back(target, fmt), best(n, a, b))
     assert [p.name for p in tmp_path.iterdir()] == [name]
+
+
+@pytest.mark.parametrize(("options", "faithful"), [([], True), (["--faithful"], True), (["--formula"], False)])
+def test_method_options_select_the_rule_and_json_says_which(
+    tmp_path: Path, options: list[str], faithful: bool
+) -> None:
+    target = tmp_path / "r.json"
+    assert cli.main(["rule", "7", "-o", str(target), *options]) == 0
+    assert json.loads(target.read_text())["faithful"] is faithful
+    assert_same_bits(read_back(target, "json"), kelvor.rule(7, faithful=faithful))
+    assert kelvor.rule(7, faithful=True)[0][3] == 0.0 != kelvor.rule(7, faithful=False)[0][3]  # the two differ
 
 
 @pytest.mark.parametrize(("name", "fmt"), [("r.csv", "csv"), ("r.JSON", "json"), ("r.npy", "npy"), ("r.npz", "npy"), ("r.dat", "table")])
 def test_format_follows_the_file_suffix(tmp_path: Path, name: str, fmt: str) -> None:
     assert cli.main(["rule", "6", "-o", str(tmp_path / name)]) == 0
-    assert_same_bits(read_back(tmp_path / name, fmt), kelvor.rule(6))
+    assert_same_bits(read_back(tmp_path / name, fmt), best(6))
 
 
 def test_standard_output_carries_the_same_bits(tmp_path: Path) -> None:
@@ -77,12 +100,19 @@ def test_standard_output_carries_the_same_bits(tmp_path: Path) -> None:
         completed = subprocess.run([*KELVOR, "rule", "9", "--format", fmt], capture_output=True, check=True)
         assert completed.stderr == b""
         (tmp_path / name).write_bytes(completed.stdout)
-        assert_same_bits(read_back(tmp_path / name, fmt), kelvor.rule(9))
+        assert_same_bits(read_back(tmp_path / name, fmt), best(9))
 
 
-def test_table_is_the_default_on_standard_output(capsys: pytest.CaptureFixture[str]) -> None:
-    assert cli.main(["rule", "2"]) == 0
-    assert capsys.readouterr().out.split() == ["k", "x", "w", "1", "-0.5773502691896257", "1.0", "2", "0.5773502691896257", "1.0"]
+def test_table_is_the_default_and_numbers_nodes_like_pair(capsys: pytest.CaptureFixture[str]) -> None:
+    # k = 1 is the node nearest x = +1 in the table as in `kelvor pair N K`.
+    assert cli.main(["rule", "3"]) == 0
+    rows = [line.split() for line in capsys.readouterr().out.splitlines()]
+    assert rows == [["k", "x", "w"], ["3", "-0.7745966692414834", "0.5555555555555556"], ["2", "0.0", "0.8888888888888888"], ["1", "0.7745966692414834", "0.5555555555555556"]]
+    for k in (1, 2, 3):
+        assert cli.main(["pair", "3", str(k)]) == 0
+        assert capsys.readouterr().out.splitlines()[2].split()[2] == rows[4 - k][1]
+    help_text = subprocess.run([*KELVOR, "rule", "--help"], capture_output=True, text=True, check=True).stdout
+    assert "k = 1 nearest x = +1" in " ".join(help_text.split())
 
 
 @pytest.mark.parametrize(
@@ -91,6 +121,18 @@ def test_table_is_the_default_on_standard_output(capsys: pytest.CaptureFixture[s
         (["rule", "0"], "at least 1"),
         (["rule", "-3"], "at least 1"),
         (["rule", "2.5"], "whole number"),
+        (["rule", "5_0"], "digits 0-9"),
+        (["rule", "\u0665"], "digits 0-9"),  # ARABIC-INDIC DIGIT FIVE
+        (["rule", "\uff15"], "digits 0-9"),  # FULLWIDTH DIGIT FIVE
+        (["rule", "+5"], "digits 0-9"),
+        (["rule", " 5"], "digits 0-9"),
+        (["rule", "0x10"], "digits 0-9"),
+        (["rule", "9" * 5000], "too large"),
+        (["rule", str(2**64)], "n=18446744073709551616 exceeds the largest rule, 2**60 - 1"),
+        (["rule", str(2**64), "-o", "never-written.csv"], "exceeds the largest rule, 2**60 - 1"),
+        (["pair", str(2**64), "1"], "n=18446744073709551616 exceeds the largest order, 2**64 - 1"),
+        (["pair", "5", "\u0661"], "digits 0-9"),
+        (["rule", "5", "--formula", "--faithful"], "not allowed with"),
         (["rule", "5", "--format", "xml"], "invalid choice"),
         (["rule", "5", "--interval", "0"], "expected 2 arguments"),
         (["rule", "5", "--interval", "0", "inf"], "must be finite"),
@@ -98,7 +140,11 @@ def test_table_is_the_default_on_standard_output(capsys: pytest.CaptureFixture[s
         (["rule", "5", "--interval", "-inf", "-1e-3"], "must be finite"),
         (["rule", "5", "--interval", "-1e308", "1e308"], "too wide"),
         (["rule", "5", "-o", "/proc/version/rule.csv"], "cannot write"),
-        (["rule", str(2**60)], "exceeds the largest rule"),
+        (["rule", "5", "-o", "missing/rule.csv"], "No such file or directory"),
+        (["rule", "5", "-o", "new/"], "not a file name"),
+        (["rule", "5", "-o", ""], "not a file name"),
+        (["rule", "5", "-o", "."], "not a file name"),
+        (["rule", str(2**60)], "n=1152921504606846976 exceeds the largest rule, 2**60 - 1"),
         (["pair", "5", "6"], "1 <= K <= N = 5"),
         (["pair", "5", "0"], "at least 1"),
         (["pair", "0", "1"], "at least 1"),
@@ -107,9 +153,10 @@ def test_table_is_the_default_on_standard_output(capsys: pytest.CaptureFixture[s
         ([], "required"),
     ],
 )
-def test_bad_arguments_exit_2_with_one_line(argv: list[str], text: str) -> None:
-    completed = subprocess.run([*KELVOR, *argv], capture_output=True, text=True, stdin=subprocess.DEVNULL)
+def test_bad_arguments_exit_2_with_one_line(tmp_path: Path, argv: list[str], text: str) -> None:
+    completed = subprocess.run([*KELVOR, *argv], capture_output=True, text=True, stdin=subprocess.DEVNULL, cwd=tmp_path)
     assert completed.returncode == 2, completed.stderr
+    assert list(tmp_path.iterdir()) == []
     assert completed.stdout == ""
     lines = completed.stderr.splitlines()
     assert len(lines) == 1 and text in lines[0] and lines[0].startswith("kelvor"), completed.stderr
@@ -143,7 +190,27 @@ def test_failed_write_leaves_old_file_and_no_temporary(tmp_path: Path, monkeypat
     monkeypatch.setattr(cli, "rule_slice", kelvor._rules.rule_slice)
     assert cli.main(["rule", "20", "-o", str(target)]) == 0
     assert os.stat(target).st_mode & 0o777 == 0o640
-    assert_same_bits(read_back(target, "csv"), kelvor.rule(20))
+    assert_same_bits(read_back(target, "csv"), best(20))
+
+
+@pytest.mark.parametrize("signum", [signal.SIGINT, signal.SIGTERM, signal.SIGHUP])
+def test_a_signal_right_after_the_temporary_file_is_made_removes_it(
+    tmp_path: Path, monkeypatch: pytest.MonkeyPatch, capsys: pytest.CaptureFixture[str], signum: int
+) -> None:
+    # The signal arrives while the temporary file is being created, before the code that
+    # removes it on failure is in place; it must be held until that code is.
+    make_temporary = tempfile.mkstemp
+
+    def signalled_mkstemp(*args: Any, **kwargs: Any) -> tuple[int, str]:
+        made = make_temporary(*args, **kwargs)
+        os.kill(os.getpid(), signum)
+        return made
+
+    monkeypatch.setattr(tempfile, "mkstemp", signalled_mkstemp)
+    (tmp_path / "r.csv").write_text("old\n")
+    assert cli.main(["rule", "5", "-o", str(tmp_path / "r.csv")]) == 128 + signum
+    assert [p.name for p in tmp_path.iterdir()] == ["r.csv"] and (tmp_path / "r.csv").read_text() == "old\n"
+    assert len(capsys.readouterr().err.splitlines()) == 1
 
 
 def test_writing_over_a_directory_fails_cleanly(tmp_path: Path) -> None:
@@ -152,30 +219,64 @@ def test_writing_over_a_directory_fails_cleanly(tmp_path: Path) -> None:
     assert [p.name for p in tmp_path.iterdir()] == ["d.csv"]
 
 
-class FakeTerminal(io.StringIO):
-    def isatty(self) -> bool:
-        return True
+@pytest.mark.parametrize(
+    "name",
+    [
+        "r" * 246 + ".csv",  # 250 bytes: the temporary name must still fit in 255
+        "r" * 251 + ".csv",  # 255 bytes, the longest name there is
+        "é" * 125 + ".csv",  # 254 bytes in 129 characters: the limit counts bytes
+    ],
+)
+def test_the_longest_file_names_can_be_written(tmp_path: Path, name: str) -> None:
+    target = tmp_path / name
+    target.write_text("old\n")
+    assert cli.main(["rule", "4", "-o", str(target)]) == 0
+    assert_same_bits(read_back(target, "csv"), best(4))
+    assert [p.name for p in tmp_path.iterdir()] == [name]
 
 
-def test_progress_appears_on_a_terminal_and_ends_its_line(tmp_path: Path, monkeypatch: pytest.MonkeyPatch) -> None:
-    terminal = FakeTerminal()
-    monkeypatch.setattr(sys, "stderr", terminal)
+def test_progress_appears_on_a_terminal_and_ends_its_line(
+    tmp_path: Path, monkeypatch: pytest.MonkeyPatch, fake_terminal: io.StringIO
+) -> None:
+    monkeypatch.setattr(sys, "stderr", fake_terminal)
     monkeypatch.setattr(kelvor._progress, "DELAY", 0.0)
     monkeypatch.setattr(kelvor._progress, "INTERVAL", 0.0)
     monkeypatch.setattr(cli, "SLICE", 4)
-    assert cli.main(["rule", "20", "-o", str(tmp_path / "r.json")]) == 0
-    shown = terminal.getvalue()
-    assert shown.startswith("\rkelvor rule 20:") and shown.endswith("100.0% (0 s)\n")
-    assert "50.0%" in shown  # json writes nodes, then weights: halfway after the nodes
+    for name in ("r.json", "r.npy", "r.npz"):  # two passes each: nodes, then weights
+        assert cli.main(["rule", "20", "-o", str(tmp_path / name)]) == 0
+        shown = fake_terminal.getvalue()
+        assert shown.startswith("\rkelvor rule 20:") and shown.endswith("100.0% (0 s)\n"), name
+        assert " 50.0%" in shown and shown.count("\n") == 1, name  # halfway after the nodes
+        fake_terminal.seek(0)
+        fake_terminal.truncate()
 
 
-def test_progress_stays_silent_before_its_delay_and_off_terminals() -> None:
+def test_no_progress_when_the_data_goes_to_a_terminal(
+    tmp_path: Path, monkeypatch: pytest.MonkeyPatch, fake_terminal: io.StringIO
+) -> None:
+    # Standard output on a terminal may be the very terminal standard error is on:
+    # a progress line there would land among the rows.
+    screen = FakeTerminal()
+    monkeypatch.setattr(sys, "stdout", screen)
+    monkeypatch.setattr(sys, "stderr", fake_terminal)
+    monkeypatch.setattr(kelvor._progress, "DELAY", 0.0)
+    monkeypatch.setattr(kelvor._progress, "INTERVAL", 0.0)
+    monkeypatch.setattr(cli, "SLICE", 4)
+    assert cli.main(["rule", "20", "--format", "csv"]) == 0
+    assert fake_terminal.getvalue() == ""
+    assert "%" not in screen.getvalue() and screen.getvalue().count("\n") == 21
+    progress = kelvor._progress.Progress("job", 10, stream=fake_terminal, data=screen, delay=0.0, interval=0.0)
+    progress.update(5)
+    progress.finish()
+    assert fake_terminal.getvalue() == ""
+
+
+def test_progress_stays_silent_before_its_delay_and_off_terminals(fake_terminal: io.StringIO) -> None:
     now = [0.0]
-    terminal = FakeTerminal()
-    quick = kelvor._progress.Progress("job", 10, stream=terminal, clock=lambda: now[0])
+    quick = kelvor._progress.Progress("job", 10, stream=fake_terminal, clock=lambda: now[0])
     quick.update(5)
     quick.finish()
-    assert terminal.getvalue() == ""
+    assert fake_terminal.getvalue() == ""
     pipe = io.StringIO()
     slow = kelvor._progress.Progress("job", 10, stream=pipe, clock=lambda: now[0])
     now[0] = 100.0
@@ -191,25 +292,79 @@ def test_large_rule_written_through_a_pipe_shows_no_progress(tmp_path: Path) -> 
     completed = subprocess.run([*KELVOR, "rule", str(n), "-o", str(tmp_path / "big.npy")], capture_output=True)
     assert completed.returncode == 0 and completed.stderr == b"" and completed.stdout == b""
     x, w = np.load(tmp_path / "big.npy", mmap_mode="r")
-    assert_same_bits((np.array(x[-3:]), np.array(w[:3])), (kelvor.rule(n)[0][-3:], kelvor.rule(n)[1][:3]))
+    assert_same_bits((np.array(x[-3:]), np.array(w[:3])), (best(n)[0][-3:], best(n)[1][:3]))
+
+
+def test_npz_is_written_in_slices(tmp_path: Path) -> None:
+    # 10^7 nodes: 160 MB as whole arrays. Written slice by slice, the peak stays near the
+    # interpreter's own; measured in a fresh process by its peak RSS.
+    n = 10**7
+    script = (
+        "import resource, sys\n"
+        "from kelvor import cli\n"
+        "base = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss\n"
+        f"status = cli.main(['rule', '{n}', '-o', sys.argv[1]])\n"
+        "print(status, base, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)\n"
+    )
+    target = tmp_path / "r.npz"
+    completed = subprocess.run([sys.executable, "-c", script, str(target)], capture_output=True, text=True, check=True, timeout=300)
+    status, base_kib, peak_kib = map(int, completed.stdout.split())
+    assert status == 0 and (peak_kib - base_kib) / 1024 < 40, completed.stdout
+    with np.load(target) as archive:
+        x, w = archive["x"], archive["w"]
+    expected = best(n)
+    assert x.shape == w.shape == (n,)
+    assert x.tobytes() == expected[0].tobytes() and w.tobytes() == expected[1].tobytes()
+
+
+def test_npz_members_too_large_for_plain_zip_are_declared_zip64(tmp_path: Path, monkeypatch: pytest.MonkeyPatch) -> None:
+    # Members beyond 2 GiB need the zip64 form, declared before they are streamed; a
+    # lowered limit shows it on a small rule.
+    monkeypatch.setattr(zipfile, "ZIP64_LIMIT", 1000)
+    monkeypatch.setattr(cli, "SLICE", 64)
+    assert cli.main(["rule", "200", "-o", str(tmp_path / "r.npz")]) == 0
+    monkeypatch.undo()
+    assert_same_bits(read_back(tmp_path / "r.npz", "npy"), best(200))
 
 
 @pytest.mark.parametrize(("n", "k"), [(1, 1), (5, 2), (1000, 999)])
-def test_pair_prints_every_bit(n: int, k: int, capsys: pytest.CaptureFixture[str]) -> None:
-    assert cli.main(["pair", str(n), str(k)]) == 0
+@pytest.mark.parametrize("faithful", [True, False])
+def test_pair_prints_every_bit(n: int, k: int, faithful: bool, capsys: pytest.CaptureFixture[str]) -> None:
+    assert cli.main(["pair", str(n), str(k)] + ([] if faithful else ["--formula"])) == 0
     lines = capsys.readouterr().out.splitlines()
+    assert lines[0] == f"pair N={n} K={k} ({'correctly rounded' if faithful else 'formula'})"
     printed = {line.split()[0]: (float(line.split()[2]), float.fromhex(line.split()[3])) for line in lines[1:]}
-    node = _kelvor.GLPair(n, k)
-    for name, value in (("theta", node.theta), ("x", node.x()), ("weight", node.weight)):
+    node = kelvor.pair(n, k, faithful=faithful)
+    if not faithful:
+        glpair = _kelvor.GLPair(n, k)
+        assert node == (glpair.theta, glpair.x(), glpair.weight)
+    for name, value in zip(("theta", "x", "weight"), node):
         assert printed[name] == (value, value)
 
 
-@pytest.mark.parametrize("n", [1, 2, 57, 100, 101, 600])
-def test_check_reports_agreement(n: int, capsys: pytest.CaptureFixture[str]) -> None:
-    assert cli.main(["check", str(n)]) == 0
+CHECK_LINE = re.compile(r"= (\S+) \(tolerance ±?(\S+?)[,;)].*: (ok|EXCEEDED)$")
+
+
+def check_verdicts(out: list[str]) -> list[bool]:
+    """Each measured line's verdict, after checking that it agrees with the printed value and tolerance."""
+    verdicts = []
+    for line in out:
+        if (match := CHECK_LINE.search(line)) is not None:
+            value, tolerance, verdict = abs(float(match[1])), float(match[2]), match[3] == "ok"
+            assert (value <= tolerance) == verdict, line
+            verdicts.append(verdict)
+    assert len(verdicts) == 3, out
+    assert out[-1].startswith("OK:" if all(verdicts) else "FAIL:"), out
+    return verdicts
+
+
+@pytest.mark.parametrize("n", [1, 2, 3, 57, 100, 101, 600])
+@pytest.mark.parametrize("options", [[], ["--formula"]])
+def test_check_reports_agreement(n: int, options: list[str], capsys: pytest.CaptureFixture[str]) -> None:
+    assert cli.main(["check", str(n), *options]) == 0
     out = capsys.readouterr().out.splitlines()
-    assert out[-1].startswith("OK:") and f"order {n}" in out[-1]
-    assert any("ulp of 1" in line for line in out) and any("Σw − 2" in line for line in out)
+    assert all(check_verdicts(out))
+    assert f"order {n}" in out[-1] and ("formula" in out[0]) == bool(options)
 
 
 def test_check_fails_on_a_wrong_rule(monkeypatch: pytest.MonkeyPatch, capsys: pytest.CaptureFixture[str]) -> None:
@@ -220,10 +375,10 @@ def test_check_fails_on_a_wrong_rule(monkeypatch: pytest.MonkeyPatch, capsys: py
 
     monkeypatch.setattr(cli, "rule_slice", skewed)
     assert cli.main(["check", "40"]) == 1
-    assert capsys.readouterr().out.splitlines()[-1].startswith("FAIL:")
+    assert check_verdicts(capsys.readouterr().out.splitlines()) == [False, True, True]
 
 
 def test_console_script_is_installed() -> None:
     script = Path(sys.executable).with_name("kelvor")
     completed = subprocess.run([str(script), "rule", "1", "--format", "csv"], capture_output=True, text=True, check=True)
-    assert completed.stdout == "x,w\n6.123233995736766e-17,2.0\n"
+    assert completed.stdout == "x,w\n0.0,2.0\n"

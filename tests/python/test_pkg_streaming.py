@@ -3,6 +3,7 @@ slice agree with the unchunked ones to rounding, in bounded memory."""
 
 from __future__ import annotations
 
+import io
 import math
 import subprocess
 import sys
@@ -115,29 +116,14 @@ def test_bad_chunk_is_refused(chunk: object, error: type[Exception]) -> None:
         kelvor.integrate(np.cos, 0.0, 1.0, 10, chunk=chunk)  # type: ignore[arg-type]
 
 
-class FakeTerminal:
-    def __init__(self) -> None:
-        self.text = ""
-
-    def write(self, s: str) -> int:
-        self.text += s
-        return len(s)
-
-    def flush(self) -> None:
-        pass
-
-    def isatty(self) -> bool:
-        return True
-
-
-def test_long_streaming_runs_report_progress_on_a_terminal(monkeypatch: pytest.MonkeyPatch) -> None:
-    terminal = FakeTerminal()
-    monkeypatch.setattr(sys, "stderr", terminal)
+def test_long_streaming_runs_report_progress_on_a_terminal(monkeypatch: pytest.MonkeyPatch, fake_terminal: io.StringIO) -> None:
+    monkeypatch.setattr(sys, "stderr", fake_terminal)
     monkeypatch.setattr(kelvor._progress, "DELAY", 0.0)
     monkeypatch.setattr(kelvor._progress, "INTERVAL", 0.0)
     kelvor.integrate(np.cos, 0.0, 1.0, 100, chunk=10)
-    assert terminal.text.startswith("\rkelvor.integrate:") and terminal.text.endswith("100.0% (0 s)\n")
-    assert " 50.0%" in terminal.text
+    shown = fake_terminal.getvalue()
+    assert shown.startswith("\rkelvor.integrate:") and shown.endswith("100.0% (0 s)\n")
+    assert " 50.0%" in shown
 
 
 @pytest.mark.slow

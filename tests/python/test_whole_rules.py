@@ -256,7 +256,7 @@ def test_any_slice_has_the_bits_of_the_whole_rule(case: tuple[int, int, int], fa
     n, start, stop = case
     x, w = _ext.rule_slice(n, 0, n, faithful=faithful)
     sx, sw = _ext.rule_slice(n, start, stop, faithful=faithful)
-    assert same_bits(sx, x[start:stop]) and same_bits(sw, w[start:stop])
+    assert (bits(sx), bits(sw)) == (bits(x[start:stop]), bits(w[start:stop]))
 
 
 @pytest.mark.parametrize(("n", "start", "stop"), [(5, 3, 3), (5, 4, 2), (5, 5, 5), (0, 0, 0)])
