@@ -34,7 +34,18 @@ import numpy as np
 from _kelvor import roots_legendre_brute
 
 from kelvor._progress import Progress
-from kelvor._rules import AffineMap, FloatArray, bound_of, pair, pair_order_of, rule_order_of, rule_slice
+from kelvor._rules import (
+    KINDS,
+    AffineMap,
+    FloatArray,
+    bound_of,
+    kind_of,
+    kind_order_of,
+    pair,
+    pair_order_of,
+    rule_order_of,
+    rule_slice,
+)
 
 # Nodes produced, formatted and written at a time: memory stays bounded for any N, and
 # no single step (computing a slice, or formatting one into text) takes long enough to
@@ -101,6 +112,17 @@ def real(text: str) -> float:
         raise argparse.ArgumentTypeError(f"expected a number, got {text!r}") from None
 
 
+def add_kind_option(command: argparse.ArgumentParser) -> None:
+    command.add_argument(
+        "--kind",
+        choices=KINDS,
+        default="legendre",
+        help="the rule: legendre (Gauss–Legendre, the default), lobatto (Gauss–Lobatto: both ends are "
+        "nodes, N ≥ 2), radau-left or radau-right (Gauss–Radau: the lower or the upper end is a node); "
+        "the last three are always correctly rounded (no --formula)",
+    )
+
+
 def add_method_options(command: argparse.ArgumentParser, what: str) -> None:
     method = command.add_mutually_exclusive_group()
     method.add_argument(
@@ -115,7 +137,7 @@ def add_method_options(command: argparse.ArgumentParser, what: str) -> None:
 def build_parser() -> OneLineParser:
     parser = OneLineParser(
         prog="kelvor",
-        description="Gauss–Legendre quadrature rules, correctly rounded and fast. Node k = 1 is the "
+        description="Gauss–Legendre quadrature rules, correctly rounded and fast (and Gauss–Lobatto and Gauss–Radau rules with --kind). Node k = 1 is the "
         "node nearest x = +1 in every command.",
         epilog="Run 'kelvor COMMAND --help' for the options of a command.",
     )
@@ -143,7 +165,7 @@ def build_parser() -> OneLineParser:
     rule.add_argument(
         "--format",
         choices=FORMATS,
-        help="table (default), csv (header x,w), json ({n, interval, faithful, x, w}) or npy "
+        help="table (default), csv (header x,w), json ({n, interval, faithful, kind, x, w}) or npy "
         "(a .npy array of shape (2, N): x, w = numpy.load(FILE); an .npz with arrays x and w if "
         "FILE ends in .npz); default: from the suffix of FILE, else table",
     )
@@ -155,6 +177,7 @@ def build_parser() -> OneLineParser:
         "is replaced atomically once complete, a device or FIFO is written directly",
     )
     add_method_options(rule, "compute the rule")
+    add_kind_option(rule)
 
     pair_ = commands.add_parser(
         "pair",
@@ -165,6 +188,7 @@ def build_parser() -> OneLineParser:
     pair_.add_argument("n", type=positive_int, metavar="N", help="order of the rule")
     pair_.add_argument("k", type=positive_int, metavar="K", help="index of the node, 1 ≤ K ≤ N")
     add_method_options(pair_, "compute the node")
+    add_kind_option(pair_)
 
     check = commands.add_parser(
         "check",
@@ -438,12 +462,13 @@ class Job:
     affine: AffineMap
     faithful: bool
     interval: tuple[float, float]
+    kind: str = "legendre"
 
     def slices(self, progress: Progress, offset: int = 0) -> Iterator[tuple[int, FloatArray, FloatArray]]:
         """The mapped rule in consecutive slices of at most SLICE nodes, with their first position."""
         for start in range(0, self.n, SLICE):
             stop = min(start + SLICE, self.n)
-            x, w = rule_slice(self.n, start, stop, self.affine, faithful=self.faithful)
+            x, w = rule_slice(self.n, start, stop, self.affine, faithful=self.faithful, kind=self.kind)
             yield start, x, w
             progress.update(offset + stop)
 
@@ -471,7 +496,7 @@ def write_csv(out: IO[str], job: Job, progress: Progress) -> None:
 
 def write_json(out: IO[str], job: Job, progress: Progress) -> None:
     # Two passes (x, then w) so that no more than one slice exists at a time.
-    head = json.dumps({"n": job.n, "interval": list(job.interval), "faithful": job.faithful})
+    head = json.dumps({"n": job.n, "interval": list(job.interval), "faithful": job.faithful, "kind": job.kind})
     out.write(head[:-1])
     for column, name in enumerate(("x", "w")):
         out.write(f', "{name}": [')
@@ -517,9 +542,11 @@ def run_rule(args: argparse.Namespace) -> int:
     a, b = (float(v) for v in args.interval)
     affine = AffineMap.onto(bound_of(a, "A"), bound_of(b, "B"))
     rule_order_of(n)  # refuse an order beyond the largest rule before opening anything
+    kind = kind_of_command(args)
+    kind_order_of(n, kind)
     fmt: str = args.format or SUFFIX_FORMATS.get(os.path.splitext(args.output or "")[1].lower(), "table")
     npz = fmt == "npy" and args.output is not None and args.output.lower().endswith(".npz")
-    job = Job(n, affine, not args.formula, (a, b))
+    job = Job(n, affine, not args.formula, (a, b), kind)
     binary = fmt == "npy"
     passes = 2 if fmt in ("json", "npy") else 1
     if args.output is None and binary and sys.stdout is not None and sys.stdout.isatty():
@@ -546,14 +573,25 @@ def run_rule(args: argparse.Namespace) -> int:
     return 0
 
 
+def kind_of_command(args: argparse.Namespace) -> str:
+    """--kind, refused with --formula for the rules that exist only correctly rounded."""
+    try:
+        return kind_of(args.kind, not args.formula)
+    except ValueError as error:
+        raise UsageError(f"--kind {args.kind} has no --formula rule: it is always correctly rounded") from error
+
+
 def run_pair(args: argparse.Namespace) -> int:
     pair_order_of(args.n)
     if args.k > args.n:
         raise UsageError(f"K must satisfy 1 <= K <= N = {args.n}, got K={args.k}")
     faithful = not args.formula
-    node = pair(args.n, args.k, faithful=faithful)
+    kind = kind_of_command(args)
+    kind_order_of(args.n, kind)
+    node = pair(args.n, args.k, faithful=faithful, kind=kind)  # type: ignore[arg-type]
     with standard_output(binary=False) as out:
-        out.write(f"pair N={args.n} K={args.k} ({method_name(faithful)})\n")
+        shown = "" if kind == "legendre" else f" {kind}"
+        out.write(f"pair N={args.n} K={args.k}{shown} ({method_name(faithful)})\n")
         for name, value in (("theta", node.theta), ("x", node.x), ("weight", node.weight)):
             out.write(f"{name:<6} = {value!r:<24} {value.hex()}\n")
     return 0

@@ -4,6 +4,7 @@ and off the data. (Signals, odd output files and full disks: test_pkg_cli_output
 
 from __future__ import annotations
 
+import contextlib
 import io
 import json
 import os
@@ -76,6 +77,32 @@ def test_every_format_round_trips_to_identical_bits(
     a, b = (float(v) for v in interval) if interval else (-1.0, 1.0)
     assert_same_bits(read_back(target, fmt), best(n, a, b))
     assert [p.name for p in tmp_path.iterdir()] == [name]
+
+
+@pytest.mark.parametrize(("fmt", "name"), FORMATS)
+@pytest.mark.parametrize("kind", ["lobatto", "radau-left", "radau-right"])
+def test_every_format_writes_the_end_point_rules(
+    tmp_path: Path, monkeypatch: pytest.MonkeyPatch, fmt: str, name: str, kind: str
+) -> None:
+    monkeypatch.setattr(cli, "SLICE", 5)
+    target = tmp_path / name
+    assert cli.main(["rule", "13", "--kind", kind, "--interval", "0", "2", "-o", str(target), "--format", fmt]) == 0
+    assert_same_bits(read_back(target, fmt), kelvor.rule(13, 0.0, 2.0, kind=kind))  # type: ignore[arg-type]
+
+
+@pytest.mark.parametrize(
+    "argv, words",
+    [
+        (["rule", "1", "--kind", "lobatto"], "at least 2 points"),
+        (["rule", "5", "--kind", "radau-left", "--formula"], "always correctly rounded"),
+        (["pair", "5", "2", "--kind", "lobatto", "--formula"], "always correctly rounded"),
+        (["rule", "5", "--kind", "gauss"], "invalid choice"),
+    ],
+)
+def test_end_point_rules_refuse_what_they_do_not_have(argv: list[str], words: str, capsys: pytest.CaptureFixture[str]) -> None:
+    with pytest.raises(SystemExit) if "gauss" in argv else contextlib.nullcontext():
+        assert cli.main(argv) == 2
+    assert words in capsys.readouterr().err
 
 
 @pytest.mark.parametrize(("options", "faithful"), [([], True), (["--faithful"], True), (["--formula"], False)])
