@@ -16,9 +16,16 @@ from __future__ import annotations
 
 import _kelvor as _kelvor
 from _kelvor import GLPair, QuadPair
-
 from kelvor._integrate import integrate
-from kelvor._rules import Node, barycentric_weights, leggauss, pair, roots_legendre, roots_legendre_brute, rule
+from kelvor._rules import (
+    Node,
+    barycentric_weights,
+    leggauss,
+    pair,
+    roots_legendre,
+    roots_legendre_brute,
+    rule,
+)
 
 __all__ = [
     "GLPair",

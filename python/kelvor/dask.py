@@ -79,11 +79,15 @@ def block_lengths(n: int, chunks: Chunks) -> tuple[int, ...]:
     return lengths
 
 
-def rule_block(n: int, start: int, stop: int, affine: AffineMap, faithful: bool) -> tuple[FloatArray, FloatArray]:
+def rule_block(
+    n: int, start: int, stop: int, affine: AffineMap, faithful: bool
+) -> tuple[FloatArray, FloatArray]:
     return rule_slice(n, start, stop, affine, faithful=faithful)
 
 
-def rule_block_at(where: tuple[slice], n: int, affine: AffineMap, faithful: bool) -> tuple[FloatArray, FloatArray]:
+def rule_block_at(
+    where: tuple[slice], n: int, affine: AffineMap, faithful: bool
+) -> tuple[FloatArray, FloatArray]:
     """The block at positions where[0] = slice(start, stop): both arrays from one task."""
     return rule_block(n, where[0].start, where[0].stop, affine, faithful)
 
@@ -149,7 +153,9 @@ def rule(
     # whole); x and w take their halves. The positions come from the block index at
     # graph materialisation, so nothing per block is built here.
     explicit = isinstance(chunks, Sequence) and not isinstance(chunks, str)
-    name = "rule_block-" + tokenize(order, affine, precise, chunks_of_rule if explicit else chunks_of_rule[0][0])
+    name = "rule_block-" + tokenize(
+        order, affine, precise, chunks_of_rule if explicit else chunks_of_rule[0][0]
+    )
     layer = blockwise(
         rule_block_at,
         name,
@@ -163,7 +169,7 @@ def rule(
     )
     meta = np.empty(0, dtype=np.float64)
     pairs = da.Array(layer, name, chunks_of_rule, meta=meta)
-    token = name[len("rule_block-"):]
+    token = name[len("rule_block-") :]
     x = da.map_blocks(nodes_of, pairs, dtype=np.float64, meta=meta, name="rule_x-" + token)
     w = da.map_blocks(weights_of, pairs, dtype=np.float64, meta=meta, name="rule_w-" + token)
     return x, w
@@ -237,7 +243,16 @@ def integral_graph(
     token = uuid.uuid4().hex  # f may be impure: never share results between calls
     sums = "slice_sum-" + token
     layer = blockwise(
-        slice_sum_at, sums, "i", ArraySliceDep(blocks), "i", numblocks={}, f=f, n=order, affine=affine, faithful=precise
+        slice_sum_at,
+        sums,
+        "i",
+        ArraySliceDep(blocks),
+        "i",
+        numblocks={},
+        f=f,
+        n=order,
+        affine=affine,
+        faithful=precise,
     )
     total = "integral-" + token
     adding = MaterializedLayer({total: (total_of, [(sums, i) for i in range(len(blocks[0]))])})
