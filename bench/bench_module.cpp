@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "floor_kernel.hpp"
 #include "core/rules.hpp"
+#include "floor_kernel.hpp"
 #include "python/numpy_handoff.hpp"
 
 namespace py = pybind11;
@@ -31,7 +31,8 @@ void floor_into(Array x, Array w) {
     if (x.ndim() != 1 || w.ndim() != 1 || x.shape(0) != w.shape(0)) {
         throw py::value_error("floor(x, w) needs two 1-d float64 arrays of the same length");
     }
-    kelvor_bench::floor_kernel(static_cast<unsigned long>(x.shape(0)), x.mutable_data(), w.mutable_data());
+    kelvor_bench::floor_kernel(static_cast<unsigned long>(x.shape(0)), x.mutable_data(),
+                               w.mutable_data());
 }
 
 py::tuple floor_fresh(unsigned long n) {
@@ -41,7 +42,8 @@ py::tuple floor_fresh(unsigned long n) {
 }
 
 py::tuple empty_rule(unsigned long n) {
-    return kelvor_py::hand_to_numpy(kelvor_py::Rule{std::vector<double>(n, 0.0), std::vector<double>(n, 0.0)});
+    return kelvor_py::hand_to_numpy(
+        kelvor_py::Rule{std::vector<double>(n, 0.0), std::vector<double>(n, 0.0)});
 }
 
 }  // namespace
@@ -51,7 +53,8 @@ PYBIND11_MODULE(_kelvor_bench, m) {
     m.def("floor", &floor_into, py::arg("x"), py::arg("w"));
     m.def("floor_fresh", &floor_fresh, py::arg("n"));
     m.def("empty_rule", &empty_rule, py::arg("n"));
-    m.def("set_threads", [](int t) { omp_set_num_threads(t); }, py::arg("threads"));
+    m.def(
+        "set_threads", [](int t) { omp_set_num_threads(t); }, py::arg("threads"));
     m.def("max_threads", [] { return omp_get_max_threads(); });
     m.def("lane_width", [] { return kelvor::detail::best_lane_width(); });
 }

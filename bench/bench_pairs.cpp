@@ -23,7 +23,11 @@ void BM_GLPair(benchmark::State& state) {
         benchmark::DoNotOptimize(p);
     }
 }
-BENCHMARK(BM_GLPair)->Args({50, 7})->Args({1000000, 10})->Args({1000000, 12345})->Args({1000000, 987655});
+BENCHMARK(BM_GLPair)
+    ->Args({50, 7})
+    ->Args({1000000, 10})
+    ->Args({1000000, 12345})
+    ->Args({1000000, 987655});
 
 void BM_RuleSlice(benchmark::State& state) {
     const unsigned long n = static_cast<unsigned long>(state.range(0));
@@ -35,7 +39,11 @@ void BM_RuleSlice(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<long>(n));
 }
-BENCHMARK(BM_RuleSlice)->Args({1000000, 1})->Args({1000000, 2})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RuleSlice)
+    ->Args({1000000, 1})
+    ->Args({1000000, 2})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Floor(benchmark::State& state) {
     const unsigned long n = static_cast<unsigned long>(state.range(0));
@@ -47,7 +55,11 @@ void BM_Floor(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<long>(n));
 }
-BENCHMARK(BM_Floor)->Args({1000000, 1})->Args({1000000, 2})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor)
+    ->Args({1000000, 1})
+    ->Args({1000000, 2})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

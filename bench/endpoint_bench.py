@@ -89,8 +89,10 @@ def main() -> int:
     ]
     for n in ORDERS:
         legendre = best_seconds(lambda: _ext.rule_slice(n, 0, n, faithful=True)) / n * 1e9
-        times = {kind: best_seconds(lambda kind=kind: _ext.rule_slice(n, 0, n, faithful=True, kind=kind)) / n * 1e9
-                 for kind in KINDS}
+        times = {
+            kind: best_seconds(lambda kind=kind: _ext.rule_slice(n, 0, n, faithful=True, kind=kind)) / n * 1e9
+            for kind in KINDS
+        }
         peer = peer_err = "—"
         if n <= PEER_MAX_ORDER:
             peer = f"{best_seconds(lambda: golub_welsch('lobatto', n), budget=1.0, reps_max=5) / n * 1e9:.0f}"

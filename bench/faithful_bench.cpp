@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "faithful/detail.hpp"
 #include "kelvor/faithful.hpp"
 #include "kelvor/kelvor.hpp"
-#include "faithful/detail.hpp"
 
 namespace {
 
@@ -45,8 +45,9 @@ int main(int argc, char** argv) {
     }
     namespace detail = kelvor::faithful_detail;
     std::printf("kernel: %s\n\n", detail::cpu_has_fma() ? "fma" : "dekker");
-    std::printf("| order | threads | fast (ms) | faithful (ms) | ratio "
-                "| faithful, Dekker products (ms) | ratio |\n");
+    std::printf(
+        "| order | threads | fast (ms) | faithful (ms) | ratio "
+        "| faithful, Dekker products (ms) | ratio |\n");
     std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
     const int max_threads = omp_get_max_threads();
     for (const unsigned long n : orders) {
@@ -58,16 +59,20 @@ int main(int argc, char** argv) {
                 double* xp = x.data();
                 double* wp = w.data();
                 const double tf = seconds([&] { kelvor::roots_legendre_slice(n, 0, n, xp, wp); });
-                const double ta = seconds([&] { kelvor::roots_legendre_faithful_slice(n, 0, n, xp, wp); });
-                const double td = seconds([&] { detail::dekker_kernel().rule_slice(n, 0, n, xp, wp, kelvor::engine::Options{}); });
+                const double ta =
+                    seconds([&] { kelvor::roots_legendre_faithful_slice(n, 0, n, xp, wp); });
+                const double td = seconds([&] {
+                    detail::dekker_kernel().rule_slice(n, 0, n, xp, wp, kelvor::engine::Options{});
+                });
                 fast.push_back(tf);
                 faithful.push_back(ta);
                 dekker.push_back(td);
                 r_faithful.push_back(ta / tf);
                 r_dekker.push_back(td / tf);
             }
-            std::printf("| %lu | %d | %.2f | %.2f | %.2f | %.2f | %.2f |\n", n, threads, 1e3 * median(fast),
-                        1e3 * median(faithful), median(r_faithful), 1e3 * median(dekker), median(r_dekker));
+            std::printf("| %lu | %d | %.2f | %.2f | %.2f | %.2f | %.2f |\n", n, threads,
+                        1e3 * median(fast), 1e3 * median(faithful), median(r_faithful),
+                        1e3 * median(dekker), median(r_dekker));
             std::fflush(stdout);
         }
     }

@@ -19,9 +19,9 @@ import statistics
 import subprocess
 import sys
 import time
+from collections.abc import Callable
 from dataclasses import asdict, dataclass, field
 from pathlib import Path
-from typing import Callable
 
 HERE = Path(__file__).resolve().parent
 RESULTS = HERE / "results"
@@ -59,8 +59,14 @@ class Report:
         return None
 
 
-def time_calls(fn: Callable[[], object], *, budget: float = 1.0, min_sample: float = 2e-3,
-               min_reps: int = 5, max_reps: int = 300) -> tuple[list[float], int]:
+def time_calls(
+    fn: Callable[[], object],
+    *,
+    budget: float = 1.0,
+    min_sample: float = 2e-3,
+    min_reps: int = 5,
+    max_reps: int = 300,
+) -> tuple[list[float], int]:
     """Per-call times of fn, batching calls so that each sample lasts at least min_sample."""
     t0 = time.perf_counter()
     fn()  # warm-up: first-call costs (page mapping, thread start) stay out of the samples
@@ -85,13 +91,17 @@ def time_calls(fn: Callable[[], object], *, budget: float = 1.0, min_sample: flo
     return samples, batch
 
 
-def record(report: Report, series: str, n: int, fn: Callable[[], object], note: str = "",
-           **kw: float) -> Timing:
+def record(
+    report: Report, series: str, n: int, fn: Callable[[], object], note: str = "", **kw: float
+) -> Timing:
     samples, batch = time_calls(fn, **kw)
     t = Timing(series, n, statistics.median(samples), min(samples), max(samples), len(samples), batch, note)
     report.timings.append(t)
-    print(f"  {series:<14} n={n:<11} {t.median * 1e3:12.4f} ms  ({t.median / max(n, 1) * 1e9:8.2f} ns/node,"
-          f" min {t.min * 1e3:.4f}, max {t.max * 1e3:.4f}, {t.reps}x{batch})", flush=True)
+    print(
+        f"  {series:<14} n={n:<11} {t.median * 1e3:12.4f} ms  ({t.median / max(n, 1) * 1e9:8.2f} ns/node,"
+        f" min {t.min * 1e3:.4f}, max {t.max * 1e3:.4f}, {t.reps}x{batch})",
+        flush=True,
+    )
     return t
 
 
@@ -137,8 +147,9 @@ def fresh_process(build: Path, code: str, threads: int | None = None) -> dict[st
         env["OMP_NUM_THREADS"] = str(threads)
     prologue = f"import sys, json, time, resource; sys.path.insert(0, {str(build)!r})\n"
     # (only _kelvor is needed there, which sits in the build directory itself)
-    out = subprocess.run([sys.executable, "-c", prologue + code], capture_output=True, text=True, env=env,
-                         check=True)
+    out = subprocess.run(
+        [sys.executable, "-c", prologue + code], capture_output=True, text=True, env=env, check=True
+    )
     return json.loads(out.stdout.strip().splitlines()[-1])
 
 
@@ -150,16 +161,22 @@ def bench_whole_rules(report: Report, sizes: list[int], kelvor: object, bench: o
         print(f"whole rules, {threads} thread(s)", flush=True)
         for n in sizes:
             record(report, f"kelvor-{threads}", n, lambda: kelvor.roots_legendre(n))  # type: ignore[attr-defined]
-            x, w = np.empty(n), np.empty(n)
-            bench.floor(x, w)  # type: ignore[attr-defined]  # map the pages before timing
-            record(report, f"floor-{threads}", n, lambda: bench.floor(x, w))  # type: ignore[attr-defined]
-            del x, w
+            buffers = np.empty(n), np.empty(n)
+            bench.floor(*buffers)  # type: ignore[attr-defined]  # map the pages before timing
+            record(report, f"floor-{threads}", n, lambda b=buffers: bench.floor(*b))  # type: ignore[attr-defined]
+            del buffers
             record(report, f"floor+alloc-{threads}", n, lambda: bench.floor_fresh(n))  # type: ignore[attr-defined]
     bench.set_threads(bench.max_threads())  # type: ignore[attr-defined]
 
 
-def bench_growing(report: Report, series: str, fn: Callable[[int], object], sizes: list[int],
-                  limit: float, growth: float = 2.0) -> None:
+def bench_growing(
+    report: Report,
+    series: str,
+    fn: Callable[[int], object],
+    sizes: list[int],
+    limit: float,
+    growth: float = 2.0,
+) -> None:
     """Times fn(n) for growing n while the next size is predicted to take at most `limit` seconds.
 
     The prediction extrapolates the last two sizes' times, at least as n**growth
@@ -172,7 +189,9 @@ def bench_growing(report: Report, series: str, fn: Callable[[int], object], size
             last = done[-1]
             exponent = growth
             if len(done) > 1 and done[-2].median > 1e-3:
-                exponent = max(growth, math.log(last.median / done[-2].median) / math.log(last.n / done[-2].n))
+                exponent = max(
+                    growth, math.log(last.median / done[-2].median) / math.log(last.n / done[-2].n)
+                )
             predicted = last.median * (n / last.n) ** exponent
             if predicted > limit:
                 print(f"  {series}: n={n} skipped (predicted {predicted:.0f} s)")
@@ -195,8 +214,17 @@ def bench_pairs_python(report: Report, kelvor: object) -> None:
 def bench_pairs_cpp(report: Report, build: Path) -> None:
     exe = build / "bench" / "kelvor_bench_pairs"
     print("Google Benchmark", flush=True)
-    out = subprocess.run([str(exe), "--benchmark_format=json", "--benchmark_repetitions=5",
-                          "--benchmark_report_aggregates_only=true"], capture_output=True, text=True, check=True)
+    out = subprocess.run(
+        [
+            str(exe),
+            "--benchmark_format=json",
+            "--benchmark_repetitions=5",
+            "--benchmark_report_aggregates_only=true",
+        ],
+        capture_output=True,
+        text=True,
+        check=True,
+    )
     for b in json.loads(out.stdout)["benchmarks"]:
         if b.get("aggregate_name") != "median":
             continue
@@ -213,12 +241,18 @@ def bench_call_overhead(report: Report, kelvor: object, bench: object) -> None:
     print("Python call overhead", flush=True)
     for n in (1, 10, 100):
         rows = {}
-        for name, fn in (("roots_legendre", lambda: kelvor.roots_legendre(n)),  # type: ignore[attr-defined]
-                         ("empty_rule", lambda: bench.empty_rule(n))):  # type: ignore[attr-defined]
+        for name, fn in (
+            ("roots_legendre", lambda: kelvor.roots_legendre(n)),  # type: ignore[attr-defined]
+            ("empty_rule", lambda: bench.empty_rule(n)),
+        ):  # type: ignore[attr-defined]
             loops = 20_000
             rows[name] = statistics.median(t / loops for t in timeit.Timer(fn).repeat(repeat=9, number=loops))
-        entry = {"n": n, "roots_legendre_ns": rows["roots_legendre"] * 1e9, "empty_ns": rows["empty_rule"] * 1e9,
-                 "ratio": rows["roots_legendre"] / rows["empty_rule"]}
+        entry = {
+            "n": n,
+            "roots_legendre_ns": rows["roots_legendre"] * 1e9,
+            "empty_ns": rows["empty_rule"] * 1e9,
+            "ratio": rows["roots_legendre"] / rows["empty_rule"],
+        }
         report.overhead.append(entry)
         print(f"  n={n}: {entry}")
 
@@ -227,14 +261,21 @@ def bench_memory(report: Report, build: Path, n: int) -> None:
     print(f"peak RSS of roots_legendre({n}) in a fresh process", flush=True)
     # Resident memory just before the call (not the import's high-water mark)
     # against the peak after it.
-    code = ("import numpy, _kelvor\n_kelvor.roots_legendre(1000)  # NumPy hand-off set up, threads started\n"
-            "r0 = int(open('/proc/self/statm').read().split()[1]) * resource.getpagesize() // 1024\n"
-            f"x, w = _kelvor.roots_legendre({n})\nr1 = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss\n"
-            "print(json.dumps({'before_kib': r0, 'after_kib': r1}))")
+    code = (
+        "import numpy, _kelvor\n_kelvor.roots_legendre(1000)  # NumPy hand-off set up, threads started\n"
+        "r0 = int(open('/proc/self/statm').read().split()[1]) * resource.getpagesize() // 1024\n"
+        f"x, w = _kelvor.roots_legendre({n})\nr1 = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss\n"
+        "print(json.dumps({'before_kib': r0, 'after_kib': r1}))"
+    )
     r = fresh_process(build, code)
     grown = (r["after_kib"] - r["before_kib"]) * 1024
-    report.memory = {"n": n, "peak_rss_bytes": r["after_kib"] * 1024, "growth_bytes": grown,
-                     "output_bytes": 16 * n, "growth_over_output": grown / (16 * n)}
+    report.memory = {
+        "n": n,
+        "peak_rss_bytes": r["after_kib"] * 1024,
+        "growth_bytes": grown,
+        "output_bytes": 16 * n,
+        "growth_over_output": grown / (16 * n),
+    }
     print(f"  {report.memory}")
 
 
@@ -249,14 +290,20 @@ def bench_huge(report: Report, build: Path, n: int) -> None:
     # Twice in one process: the first call maps memory that the machine may
     # have to provide afresh (in a virtual machine, from the host); the second,
     # right after the first result is released, mostly finds it ready.
-    code = (f"import numpy, _kelvor\nt0 = time.perf_counter()\nx, w = _kelvor.roots_legendre({n})\n"
-            "t1 = time.perf_counter() - t0\ndel x, w\nt0 = time.perf_counter()\n"
-            f"x, w = _kelvor.roots_legendre({n})\nt2 = time.perf_counter() - t0\n"
-            "print(json.dumps({'seconds': t1, 'seconds_again': t2, "
-            "'peak_rss_bytes': resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024}))")
+    code = (
+        f"import numpy, _kelvor\nt0 = time.perf_counter()\nx, w = _kelvor.roots_legendre({n})\n"
+        "t1 = time.perf_counter() - t0\ndel x, w\nt0 = time.perf_counter()\n"
+        f"x, w = _kelvor.roots_legendre({n})\nt2 = time.perf_counter() - t0\n"
+        "print(json.dumps({'seconds': t1, 'seconds_again': t2, "
+        "'peak_rss_bytes': resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024}))"
+    )
     r = fresh_process(build, code)
-    report.huge = {"n": n, "seconds": r["seconds"], "seconds_again": r["seconds_again"],
-                   "peak_rss_bytes": r["peak_rss_bytes"]}
+    report.huge = {
+        "n": n,
+        "seconds": r["seconds"],
+        "seconds_again": r["seconds_again"],
+        "peak_rss_bytes": r["peak_rss_bytes"],
+    }
     print(f"  {report.huge}")
 
 
@@ -277,33 +324,66 @@ def human(seconds: float) -> str:
 
 def markdown(report: Report, sizes: list[int]) -> str:
     m = report.machine
-    lines = ["## Benchmark results", "",
-             f"Measured {m['date']} on {m['cpu']} ({m['logical cpus']} logical CPUs, {m['memory']}), "
-             f"Linux {m['kernel']}, {m['libc']}, {m['compiler']}, CPython {m['python']}; "
-             f"the whole-rule loop ran with {m['SIMD lanes of the whole-rule loop']}-lane SIMD. "
-             f"Load average {m['load average at start']} at the start and {m['load average at end']} at the end "
-             "(1, 5, 15 min; other work shared the machine when these are well above 0).", "",
-             "Time per node, median of repeated calls (min and max in results.json). `kelvor` is "
-             "`_kelvor.roots_legendre(n)` from Python, allocation and hand-off to NumPy included; `floor` is one "
-             "libm `cos` and one libm `sin` per node plus two stores into preallocated arrays; `floor+alloc` the "
-             "same into freshly allocated, zero-filled vectors, the memory path of `roots_legendre`. Ratios below "
-             "1 beat the floor. Speed-ups compare the whole call with 2 threads against each peer at the same n.",
-             "",
-             "| n | kelvor 1 thr ns/node | ÷ floor 1 thr | kelvor 2 thr ns/node | ÷ floor 2 thr | 2 thr vs 1 thr "
-             "| floor 1 thr | floor 2 thr | floor+alloc 2 thr | × faster than brute | × than scipy | × than leggauss |",
-             "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+    lines = [
+        "## Benchmark results",
+        "",
+        f"Measured {m['date']} on {m['cpu']} ({m['logical cpus']} logical CPUs, {m['memory']}), "
+        f"Linux {m['kernel']}, {m['libc']}, {m['compiler']}, CPython {m['python']}; "
+        f"the whole-rule loop ran with {m['SIMD lanes of the whole-rule loop']}-lane SIMD. "
+        f"Load average {m['load average at start']} at the start and {m['load average at end']} at the end "
+        "(1, 5, 15 min; other work shared the machine when these are well above 0).",
+        "",
+        "Time per node, median of repeated calls (min and max in results.json). `kelvor` is "
+        "`_kelvor.roots_legendre(n)` from Python, allocation and hand-off to NumPy included; `floor` is one "
+        "libm `cos` and one libm `sin` per node plus two stores into preallocated arrays; `floor+alloc` the "
+        "same into freshly allocated, zero-filled vectors, the memory path of `roots_legendre`. Ratios below "
+        "1 beat the floor. Speed-ups compare the whole call with 2 threads against each peer at the same n.",
+        "",
+        "| n | kelvor 1 thr ns/node | ÷ floor 1 thr | kelvor 2 thr ns/node | ÷ floor 2 thr | 2 thr vs 1 thr "
+        "| floor 1 thr | floor 2 thr | floor+alloc 2 thr | × faster than brute | × than scipy | × than leggauss |",
+        "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
+    ]
     for n in sizes:
         k1, k2 = report.get("kelvor-1", n), report.get("kelvor-2", n)
         f1, f2 = report.get("floor-1", n), report.get("floor-2", n)
         fa2 = report.get("floor+alloc-2", n)
-        lines.append(" | ".join([
-            f"| 10^{round(math.log10(n))}", ns(k1), ratio(k1, f1), ns(k2), ratio(k2, f2), ratio(k1, k2),
-            ns(f1), ns(f2), ns(fa2), ratio(report.get("brute", n), k2, "{:.3g}"),
-            ratio(report.get("scipy", n), k2, "{:.3g}"), ratio(report.get("leggauss", n), k2, "{:.3g}")]) + " |")
-    lines += ["", "Whole calls, median [min – max]:", "", "| series | " + " | ".join(
-        f"10^{round(math.log10(n))}" for n in sizes) + " |", "|---|" + "---:|" * len(sizes)]
-    for series in ("kelvor-1", "kelvor-2", "floor-1", "floor-2", "floor+alloc-1", "floor+alloc-2", "brute",
-                   "scipy", "leggauss"):
+        lines.append(
+            " | ".join(
+                [
+                    f"| 10^{round(math.log10(n))}",
+                    ns(k1),
+                    ratio(k1, f1),
+                    ns(k2),
+                    ratio(k2, f2),
+                    ratio(k1, k2),
+                    ns(f1),
+                    ns(f2),
+                    ns(fa2),
+                    ratio(report.get("brute", n), k2, "{:.3g}"),
+                    ratio(report.get("scipy", n), k2, "{:.3g}"),
+                    ratio(report.get("leggauss", n), k2, "{:.3g}"),
+                ]
+            )
+            + " |"
+        )
+    lines += [
+        "",
+        "Whole calls, median [min – max]:",
+        "",
+        "| series | " + " | ".join(f"10^{round(math.log10(n))}" for n in sizes) + " |",
+        "|---|" + "---:|" * len(sizes),
+    ]
+    for series in (
+        "kelvor-1",
+        "kelvor-2",
+        "floor-1",
+        "floor-2",
+        "floor+alloc-1",
+        "floor+alloc-2",
+        "brute",
+        "scipy",
+        "leggauss",
+    ):
         cells = []
         for n in sizes:
             t = report.get(series, n)
@@ -311,29 +391,54 @@ def markdown(report: Report, sizes: list[int]) -> str:
         lines.append(f"| {series} | " + " | ".join(cells) + " |")
     lines.append("")
     if report.glpair_ns:
-        lines += ["Single pairs, per call: " + "; ".join(
-            f"`{k}` {v:.0f} ns from Python" for k, v in report.glpair_ns.items()) + "; from C++ (Google Benchmark): "
-            + "; ".join(f"`{g['name']}` {g['real_time']:.1f} {g['unit']}" for g in report.gbench
-                        if str(g["name"]).startswith("BM_GLPair")) + ".", ""]
+        lines += [
+            "Single pairs, per call: "
+            + "; ".join(f"`{k}` {v:.0f} ns from Python" for k, v in report.glpair_ns.items())
+            + "; from C++ (Google Benchmark): "
+            + "; ".join(
+                f"`{g['name']}` {g['real_time']:.1f} {g['unit']}"
+                for g in report.gbench
+                if str(g["name"]).startswith("BM_GLPair")
+            )
+            + ".",
+            "",
+        ]
     loops = [g for g in report.gbench if "ns_per_node" in g]
     if loops:
-        lines += ["Loops alone in preallocated buffers (C++, n = 10^6, no allocation): " + "; ".join(
-            f"`{g['name']}` {g['ns_per_node']:.2f} ns/node" for g in loops) + ".", ""]
+        lines += [
+            "Loops alone in preallocated buffers (C++, n = 10^6, no allocation): "
+            + "; ".join(f"`{g['name']}` {g['ns_per_node']:.2f} ns/node" for g in loops)
+            + ".",
+            "",
+        ]
     if report.overhead:
-        lines += ["Python call overhead: " + "; ".join(
-            f"n = {o['n']:.0f}: roots_legendre {o['roots_legendre_ns']:.0f} ns against {o['empty_ns']:.0f} ns for an "
-            f"empty pybind11 call returning two arrays ({o['ratio']:.2f}×)" for o in report.overhead) + ".", ""]
+        lines += [
+            "Python call overhead: "
+            + "; ".join(
+                f"n = {o['n']:.0f}: roots_legendre {o['roots_legendre_ns']:.0f} ns against {o['empty_ns']:.0f} ns for an "
+                f"empty pybind11 call returning two arrays ({o['ratio']:.2f}×)"
+                for o in report.overhead
+            )
+            + ".",
+            "",
+        ]
     if report.memory:
         mem = report.memory
-        lines += [f"Peak resident memory of `roots_legendre({mem['n']:.0f})` in a fresh process: "
-                  f"{mem['peak_rss_bytes'] / 1e9:.3f} GB, of which {mem['growth_bytes'] / 1e9:.3f} GB for the call "
-                  f"= {mem['growth_over_output']:.3f} × the 16·n = {mem['output_bytes'] / 1e9:.3f} GB of output.", ""]
+        lines += [
+            f"Peak resident memory of `roots_legendre({mem['n']:.0f})` in a fresh process: "
+            f"{mem['peak_rss_bytes'] / 1e9:.3f} GB, of which {mem['growth_bytes'] / 1e9:.3f} GB for the call "
+            f"= {mem['growth_over_output']:.3f} × the 16·n = {mem['output_bytes'] / 1e9:.3f} GB of output.",
+            "",
+        ]
     if report.huge:
         h = report.huge
         if "seconds" in h:
-            lines += [f"`roots_legendre({h['n']})` from Python, 2 threads: {h['seconds']:.2f} s as the first call of a "
-                      f"fresh process, {h['seconds_again']:.2f} s when called again right after; peak resident "
-                      f"memory {float(h['peak_rss_bytes']) / 1e9:.2f} GB.", ""]
+            lines += [
+                f"`roots_legendre({h['n']})` from Python, 2 threads: {h['seconds']:.2f} s as the first call of a "
+                f"fresh process, {h['seconds_again']:.2f} s when called again right after; peak resident "
+                f"memory {float(h['peak_rss_bytes']) / 1e9:.2f} GB.",
+                "",
+            ]
         else:
             lines += [f"`roots_legendre({h['n']})`: {h['skipped']}.", ""]
     return "\n".join(lines)
@@ -346,8 +451,16 @@ def plot(report: Report, path: Path) -> None:
     import matplotlib.pyplot as plt
 
     fig, ax = plt.subplots(figsize=(8, 5.5))
-    styles = {"kelvor-1": "o-", "kelvor-2": "o-", "floor-1": "--", "floor-2": "--", "floor+alloc-2": ":",
-              "brute": "s-", "scipy": "^-", "leggauss": "v-"}
+    styles = {
+        "kelvor-1": "o-",
+        "kelvor-2": "o-",
+        "floor-1": "--",
+        "floor-2": "--",
+        "floor+alloc-2": ":",
+        "brute": "s-",
+        "scipy": "^-",
+        "leggauss": "v-",
+    }
     for series, style in styles.items():
         pts = sorted((t.n, t.median) for t in report.timings if t.series == series)
         if pts:
@@ -363,21 +476,30 @@ def plot(report: Report, path: Path) -> None:
 
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--build", type=Path, required=True, help="build directory with _kelvor and _kelvor_bench")
+    parser.add_argument(
+        "--build", type=Path, required=True, help="build directory with _kelvor and _kelvor_bench"
+    )
     parser.add_argument("--quick", action="store_true", help="small sizes only")
     parser.add_argument("--no-huge", action="store_true", help="skip roots_legendre(10**9)")
-    parser.add_argument("--rules-only", action="store_true",
-                        help="only whole rules and the floor (e.g. to compare another build of _kelvor)")
-    parser.add_argument("--results", type=Path,
-                        help=f"where to write the results (default: {RESULTS.relative_to(HERE.parent)}, "
-                             f"or {QUICK_RESULTS.relative_to(HERE.parent)} with --quick)")
+    parser.add_argument(
+        "--rules-only",
+        action="store_true",
+        help="only whole rules and the floor (e.g. to compare another build of _kelvor)",
+    )
+    parser.add_argument(
+        "--results",
+        type=Path,
+        help=f"where to write the results (default: {RESULTS.relative_to(HERE.parent)}, "
+        f"or {QUICK_RESULTS.relative_to(HERE.parent)} with --quick)",
+    )
     args = parser.parse_args()
     build = args.build.resolve()
     sys.path[:0] = [str(build), str(build / "bench")]
-    import _kelvor
     import _kelvor_bench
-    import numpy.polynomial.legendre as legendre
     import scipy.special
+    from numpy.polynomial import legendre
+
+    import _kelvor
 
     top = 5 if args.quick else 8
     sizes = [10**e for e in range(1, top + 1)]

@@ -22,9 +22,9 @@ import time
 from dataclasses import dataclass, field
 
 import mpmath
+import reference
 
 import _kelvor
-import reference
 
 PI = 3.141592653589793
 THETA_CLAIM_ULP = 2.0
@@ -177,7 +177,12 @@ def percent(part: int, whole: int) -> str:
 
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--samples", type=int, default=4000, help="random k per sampled order (twice: uniform and log-uniform)")
+    parser.add_argument(
+        "--samples",
+        type=int,
+        default=4000,
+        help="random k per sampled order (twice: uniform and log-uniform)",
+    )
     parser.add_argument("--seed", type=int, default=20240601)
     args = parser.parse_args()
     rng = random.Random(args.seed)
@@ -216,7 +221,7 @@ def main() -> None:
         "(tools/reference.py: three-term recurrence up to n = "
         f"{reference.RECURRENCE_MAX_ORDER}, hypergeometric and Stieltjes expansions above), rounded directly "
         "to double. An ulp is the unit in the last place of the exact value's binade. Lower half "
-        "k ≤ (n + 1)/2 (k counted from x = +1); \"sample\" is k = 1 … 200, the 100 indices next to "
+        'k ≤ (n + 1)/2 (k counted from x = +1); "sample" is k = 1 … 200, the 100 indices next to '
         f"the middle and {args.samples} uniform plus {args.samples} log-uniform random k (seed {args.seed}). "
         f"mpmath {mpmath.__version__}, {libc}, {platform.machine()}."
     )
@@ -266,7 +271,7 @@ def main() -> None:
     print()
     print("Largest error of θ and of the weight at each order:")
     print()
-    for n, which, e in rows:
+    for _, _, e in rows:
         print(f"- θ: {e.worst_theta}")
         if e.worst_weight != e.worst_theta:
             print(f"- w: {e.worst_weight}")
@@ -276,7 +281,7 @@ def main() -> None:
         "weight copied): against the exact π − θ_k,"
     )
     print()
-    for n, which, e in rows:
+    for n, _, e in rows:
         if e.mirror_pairs:
             print(
                 f"- n = {n}: {e.mirror_pairs} pairs, max |ulp| θ {e.max_mirror_ulp:.2f} "

@@ -15,6 +15,16 @@ venv() {
   .venv/bin/python -m pip install -q ".[test]"
 }
 
+# Formatting and lint, checked, never rewritten: clang-format over the hand-written
+# C++ (.clang-format) and ruff over the Python (pyproject.toml). Fix with
+# `clang-format -i FILES` and `ruff format . && ruff check --fix .`.
+style() {
+  need_apt /usr/bin/clang-format clang-format
+  git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run -Werror
+  .venv/bin/python -m ruff format --check --quiet .
+  .venv/bin/python -m ruff check --quiet .
+}
+
 cpp_tests() {
   need_apt /usr/include/gtest/gtest.h libgtest-dev
   cmake -S . -B build/cpp -DKELVOR_BUILD_TESTS=ON -DKELVOR_BUILD_PYTHON=OFF >/dev/null
@@ -47,6 +57,7 @@ case "${1:-}" in
     ;;
   test)
     venv
+    style
     cpp_tests
     cpp_consumer
     typecheck

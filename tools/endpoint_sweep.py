@@ -32,7 +32,7 @@ from fractions import Fraction
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-import reference  # noqa: E402
+import reference
 
 KINDS = reference.ENDPOINT_KINDS
 Case = tuple[str, int, int]
@@ -77,8 +77,13 @@ class Score:
 
 
 def every_node(orders: Sequence[int]) -> list[Case]:
-    return [(kind, n, k) for n in orders for kind in KINDS if n >= (2 if kind == "lobatto" else 1)
-            for k in range(1, n + 1)]
+    return [
+        (kind, n, k)
+        for n in orders
+        for kind in KINDS
+        if n >= (2 if kind == "lobatto" else 1)
+        for k in range(1, n + 1)
+    ]
 
 
 def random_nodes(count: int, seed: int, low: int, high: int, large_index: bool = False) -> list[Case]:
@@ -92,12 +97,16 @@ def random_nodes(count: int, seed: int, low: int, high: int, large_index: bool =
         if large_index:
             k = rng.choice([rng.randint(2**31 + 1, n - 2**31), n + 1 - rng.randint(2**31 + 1, n // 2)])
         else:
-            k = rng.choice([rng.randint(1, n), rng.randint(1, min(n, 30)), n + 1 - rng.randint(1, min(n, 30))])
+            k = rng.choice(
+                [rng.randint(1, n), rng.randint(1, min(n, 30)), n + 1 - rng.randint(1, min(n, 30))]
+            )
         cases.append((kind, n, k))
     return cases
 
 
-def run(cases: Sequence[Case], jobs: int) -> list[tuple[Case, tuple[float, float, float], tuple[Fraction, Fraction, Fraction]]]:
+def run(
+    cases: Sequence[Case], jobs: int
+) -> list[tuple[Case, tuple[float, float, float], tuple[Fraction, Fraction, Fraction]]]:
     if jobs <= 1:
         return [exact(c) for c in cases]
     with ProcessPoolExecutor(jobs) as pool:

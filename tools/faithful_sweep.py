@@ -13,6 +13,7 @@ rules hand it out.
 
     python tools/faithful_sweep.py --output bench/faithful-accuracy.md
 """
+
 from __future__ import annotations
 
 import argparse
@@ -24,9 +25,8 @@ from collections.abc import Callable, Sequence
 from dataclasses import dataclass
 from pathlib import Path
 
-from mpmath import mp, mpf
-
 import reference
+from mpmath import mp, mpf
 
 DEFAULT_ORDERS = (101, 150, 300, 301, 1000, 10**4, 10**5, 10**6, 10**9, 10**12)
 PEER_MAX_ORDER = 2000  # NumPy/SciPy rules are O(n^2) or worse and drift well before this
@@ -139,7 +139,7 @@ def methods() -> dict[str, Method]:
     except ImportError:
         pass
     try:
-        import scipy.special as special
+        from scipy import special
 
         found["scipy roots_legendre"] = score_rule(special.roots_legendre)
     except ImportError:
@@ -149,7 +149,9 @@ def methods() -> dict[str, Method]:
 
 def main(argv: Sequence[str] | None = None) -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--orders", type=lambda s: [int(float(v)) for v in s.split(",")], default=DEFAULT_ORDERS)
+    parser.add_argument(
+        "--orders", type=lambda s: [int(float(v)) for v in s.split(",")], default=DEFAULT_ORDERS
+    )
     parser.add_argument("--all-up-to", type=int, default=1000, help="check every node of orders up to this")
     parser.add_argument("--sample", type=int, default=300, help="nodes sampled from larger orders")
     parser.add_argument("--seed", type=int, default=8)
@@ -171,7 +173,9 @@ def main(argv: Sequence[str] | None = None) -> int:
             s = run(n, nodes)
             if all(v.count == 0 for v in s.values()):
                 continue
-            lines.append(f"| {n:,} | {len(ks)} | {name} | {s['theta'].cell()} | {s['x'].cell()} | {s['w'].cell()} |")
+            lines.append(
+                f"| {n:,} | {len(ks)} | {name} | {s['theta'].cell()} | {s['x'].cell()} | {s['w'].cell()} |"
+            )
         print(f"order {n}: {len(ks)} nodes, {time.time() - started:.0f} s", file=sys.stderr)
     table = "\n".join(lines) + "\n"
     if args.output is None:

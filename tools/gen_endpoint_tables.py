@@ -55,7 +55,7 @@ import numpy as np
 from mpmath import mpf
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-import reference  # noqa: E402
+import reference
 
 # Orders up to here are tabulated.
 MAX_TABULATED_ORDER = 64
@@ -227,13 +227,16 @@ def _ld_to_mpf(value: LD) -> mpf:
 def chebyshev_fit(taylor: Sequence[mpf], tolerance: float, points: int = 60) -> list[mpf]:
     """Monomial coefficients (in s) of a Chebyshev interpolant on [0, S_MAX] of the
     power series `taylor`, truncated where the dropped terms are below `tolerance`."""
+
     def f(s: mpf) -> mpf:
         return mpmath.polyval(list(reversed(taylor)), s)
 
     nodes = [(1 + mpmath.cos(mpmath.pi * (k + mpf(0.5)) / points)) / 2 * S_MAX for k in range(points)]
     values = [f(s) for s in nodes]
     cheb = [
-        sum(values[k] * mpmath.cos(mpmath.pi * j * (k + mpf(0.5)) / points) for k in range(points)) * 2 / points
+        sum(values[k] * mpmath.cos(mpmath.pi * j * (k + mpf(0.5)) / points) for k in range(points))
+        * 2
+        / points
         for j in range(points)
     ]
     cheb[0] /= 2
@@ -252,8 +255,8 @@ def chebyshev_fit(taylor: Sequence[mpf], tolerance: float, points: int = 60) -> 
     scale = 2 / mpf(S_MAX)  # u = scale·s − 1
     in_s = [mpf(0)] * (degree + 1)
     for i, c in enumerate(in_u):
-        for l in range(i + 1):
-            in_s[l] += c * mpmath.binomial(i, l) * scale**l * (-1) ** (i - l)
+        for m in range(i + 1):
+            in_s[m] += c * mpmath.binomial(i, m) * scale**m * (-1) ** (i - m)
     return in_s
 
 
@@ -269,10 +272,12 @@ def t_cot_t() -> Series:
 def weight_factor(shift: Series) -> Series:
     """θ'(t)·sin θ/sin t − 1 with θ = t + δ(t): sin(t + δ)/sin t = cos δ + (t cot t)(sin δ)/t."""
     one = Series.constant(1)
-    cos_delta = shift.power_series([LD((-1) ** (m // 2) / math.factorial(m)) if m % 2 == 0 else LD(0)
-                                    for m in range(EPS_ORDERS + 1)])
-    sin_delta = shift.power_series([LD((-1) ** (m // 2) / math.factorial(m)) if m % 2 == 1 else LD(0)
-                                    for m in range(EPS_ORDERS + 1)])
+    cos_delta = shift.power_series(
+        [LD((-1) ** (m // 2) / math.factorial(m)) if m % 2 == 0 else LD(0) for m in range(EPS_ORDERS + 1)]
+    )
+    sin_delta = shift.power_series(
+        [LD((-1) ** (m // 2) / math.factorial(m)) if m % 2 == 1 else LD(0) for m in range(EPS_ORDERS + 1)]
+    )
     ratio = cos_delta + t_cot_t() * sin_delta.over_theta(1)
     slope = one + shift.derivative()
     return slope * ratio - one
@@ -285,7 +290,9 @@ def fitted(series: Series, parity: int) -> list[list[float]]:
     out = []
     with mpmath.workdps(40):
         for i in range(1, EPS_ORDERS + 1):
-            taylor = [_ld_to_mpf(series.c[i, 2 * j + parity]) for j in range(SERIES_LENGTH // 2 - 2 * EPS_ORDERS)]
+            taylor = [
+                _ld_to_mpf(series.c[i, 2 * j + parity]) for j in range(SERIES_LENGTH // 2 - 2 * EPS_ORDERS)
+            ]
             fit = chebyshev_fit(taylor, FIT_TOLERANCE / float(eps**i))
             out.append([float(c) for c in fit])
     return out
@@ -325,8 +332,8 @@ def mcmahon(nu: int, terms: int) -> list[Fraction]:
 
     def hankel(k: int) -> Fraction:
         p = Fraction(1)
-        for l in range(1, k + 1):
-            p *= Fraction(4 * nu * nu - (2 * l - 1) ** 2, 8 * l)
+        for r in range(1, k + 1):
+            p *= Fraction(4 * nu * nu - (2 * r - 1) ** 2, 8 * r)
         return p
 
     u = [Fraction(0), Fraction(1)] + [Fraction(0)] * (length - 2)
@@ -428,7 +435,7 @@ def tabulated_nodes(kind: str) -> tuple[list[int], list[tuple[float, float, floa
     order up to MAX_TABULATED_ORDER, counted from x = +1: for Lobatto the nodes
     k = 2 .. ⌈n/2⌉ (the rest are mirror images), for left Radau k = 1 .. n − 1."""
     offsets, rows = [], []
-    for n in range(0, MAX_TABULATED_ORDER + 1):
+    for n in range(MAX_TABULATED_ORDER + 1):
         offsets.append(len(rows))
         if n < 2:
             continue
@@ -509,7 +516,9 @@ def render() -> str:
 def check() -> None:
     """Cross-checks: McMahon for ν = 0 against the Legendre evaluator's stored
     coefficients, and the modulus series against mpmath."""
-    header = (Path(__file__).resolve().parents[1] / "src" / "core" / "asymptotic_coefficients.hpp").read_text()
+    header = (
+        Path(__file__).resolve().parents[1] / "src" / "core" / "asymptotic_coefficients.hpp"
+    ).read_text()
     zero = mcmahon(0, MCMAHON_TERMS)
     for c in zero:
         if repr(float(c)) not in header and float(c) != 0.125:
@@ -527,7 +536,9 @@ def check() -> None:
             mc = mcmahon(nu, MCMAHON_TERMS)
             for k in (21, 40):
                 beta = (k + mpf(nu) / 2 - mpf(0.25)) * mpmath.pi
-                approx = beta + sum(mpf(c.numerator) / c.denominator / beta ** (2 * s + 1) for s, c in enumerate(mc))
+                approx = beta + sum(
+                    mpf(c.numerator) / c.denominator / beta ** (2 * s + 1) for s, c in enumerate(mc)
+                )
                 if abs(approx / mpmath.besseljzero(nu, k) - 1) > 1e-22:
                     raise AssertionError(f"McMahon ν = {nu} at k = {k}")
 

@@ -23,6 +23,7 @@ Regenerate all three with (about half a minute on two cores):
 Pass --report to print, for every value, its distance from the nearest
 rounding midpoint in units in the last place, and the minimum over all.
 """
+
 from __future__ import annotations
 
 import argparse
@@ -37,9 +38,8 @@ from pathlib import Path
 from typing import TextIO
 
 import mpmath
-from mpmath import mp, mpf
-
 import reference
+from mpmath import mp, mpf
 from reference import midpoint_margin, nearest_double
 from reference import to_fraction as exact_fraction
 
@@ -612,7 +612,9 @@ def refined_cases(limits: RefinedLimits) -> dict[int, list[int]]:
     for n in range(MAX_ORDER + 1, limits.max_order + 1):
         ks = [k for k in range(1, (n + 1) // 2 + 1) if limits.selects(n, k)]
         if ks != list(range(limits.first_index(n), (n + 1) // 2 + 1)):
-            raise AssertionError(f"order {n}: tabulated indices {ks[:3]}... do not start at the lookup's first index")
+            raise AssertionError(
+                f"order {n}: tabulated indices {ks[:3]}... do not start at the lookup's first index"
+            )
         cases[n] = ks
     return cases
 
@@ -656,6 +658,7 @@ REFINED_COLUMNS = ("theta", "pi - theta", "x", "w")
 
 def refined_nearest_tie(table: RefinedTable) -> tuple[Fraction, str]:
     """The smallest distance of any entry from a rounding midpoint, and where."""
+
     def where(i: int) -> str:
         slot, n = i // 4, table.orders[i // 4]
         k = slot - table.offsets[n - MAX_ORDER - 1] + table.limits.first_index(n)
@@ -671,7 +674,10 @@ def check_refined_table(table: RefinedTable) -> None:
     """Count, known values (order 101, and the centre of order 301), margins."""
     limits = table.limits
     count = sum((n + 1) // 2 for n in range(MAX_ORDER + 1, limits.all_nodes_max_order + 1))
-    count += sum((n + 1) // 2 - limits.first_index(n) + 1 for n in range(limits.all_nodes_max_order + 1, limits.max_order + 1))
+    count += sum(
+        (n + 1) // 2 - limits.first_index(n) + 1
+        for n in range(limits.all_nodes_max_order + 1, limits.max_order + 1)
+    )
     if table.offsets[-1] != count or len(table.nodes.values) != 4 * count:
         raise AssertionError(f"refined table holds {table.offsets[-1]} nodes, expected {count}")
     values = table.nodes.values
@@ -742,7 +748,6 @@ def render_refined(table: RefinedTable) -> str:
     return "".join(parts)
 
 
-
 def main(argv: Sequence[str] | None = None) -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--output", type=Path, help="file to write (default: standard output)")
@@ -762,7 +767,9 @@ def main(argv: Sequence[str] | None = None) -> int:
         help="also write the faithful evaluator's tabulated nodes above order 100 "
         "(src/faithful/refined_tables.inc) here",
     )
-    parser.add_argument("--jobs", type=int, default=2, help="processes for the tabulated nodes above order 100")
+    parser.add_argument(
+        "--jobs", type=int, default=2, help="processes for the tabulated nodes above order 100"
+    )
     args = parser.parse_args(argv)
 
     check_rounding()

@@ -25,11 +25,61 @@ import _kelvor
 
 # Tables (≤ 100), the first asymptotic orders, powers of two and their
 # neighbours, primes, and orders large enough for every k-branch of the series.
-WHOLE_RULE_ORDERS = [0, 1, 2, 3, 4, 5, 8, 17, 31, 64, 99, 100, 101, 102, 127, 128, 129, 255, 256,
-                     500, 1000, 1001, 4096, 10007, 65536, 100000, 1000001]
+WHOLE_RULE_ORDERS = [
+    0,
+    1,
+    2,
+    3,
+    4,
+    5,
+    8,
+    17,
+    31,
+    64,
+    99,
+    100,
+    101,
+    102,
+    127,
+    128,
+    129,
+    255,
+    256,
+    500,
+    1000,
+    1001,
+    4096,
+    10007,
+    65536,
+    100000,
+    1000001,
+]
 # The Newton solver is O(n²); stay where one call takes a few milliseconds.
-BRUTE_ORDERS = [0, 1, 2, 3, 4, 5, 8, 17, 31, 64, 99, 100, 101, 102, 127, 128, 129, 255, 256,
-                500, 1000, 1001, 2048]
+BRUTE_ORDERS = [
+    0,
+    1,
+    2,
+    3,
+    4,
+    5,
+    8,
+    17,
+    31,
+    64,
+    99,
+    100,
+    101,
+    102,
+    127,
+    128,
+    129,
+    255,
+    256,
+    500,
+    1000,
+    1001,
+    2048,
+]
 # Orders no whole rule can reach; each pair is packed as (theta, weight, x).
 PAIR_ORDERS = [2**31 - 1, 2**31, 2**32 - 1, 2**32 + 1, 10**12 + 1, 2**53 + 1, 2**63, 2**64 - 1]
 

@@ -140,8 +140,10 @@ def main() -> None:
             slowest = (n, seconds)
         if done % 200 == 0:
             print(f"{done} orders, up to n = {n}, {time.monotonic() - started:.0f} s", file=sys.stderr)
-    print(f"roots_legendre_brute: {done} orders checked in {time.monotonic() - started:.0f} s "
-          f"(slowest n = {slowest[0]}: {slowest[1]:.2f} s).")
+    print(
+        f"roots_legendre_brute: {done} orders checked in {time.monotonic() - started:.0f} s "
+        f"(slowest n = {slowest[0]}: {slowest[1]:.2f} s)."
+    )
     if failures:
         print(f"{len(failures)} failed:")
         for line in failures:

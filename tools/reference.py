@@ -227,7 +227,7 @@ def exact_node(
     f' at the final iterate comes from a Taylor step with f'' and f''' from
     the same equation, f'' = −cot θ f' − λ f and f''' = (csc²θ − λ) f' − cot θ f''.
     """
-    if not (n >= 1 and 1 <= k and 2 * k <= n + 1):
+    if not (n >= 1 and k >= 1 and 2 * k <= n + 1):
         raise ValueError(f"need 1 ≤ k ≤ (n+1)/2, got n={n}, k={k}")
     work = digits + 10
     with mpmath.workdps(work):
@@ -280,7 +280,7 @@ def nearest_double(value: mpf | Fraction) -> float:
 
 def ulp_of(value: mpf) -> Fraction:
     """The unit in the last place of the binade that holds `value` (normal range)."""
-    m, e = mpmath.frexp(value)  # |value| = |m|·2^e with ½ ≤ |m| < 1
+    _, e = mpmath.frexp(value)  # |value| = |m|·2^e with ½ ≤ |m| < 1
     return Fraction(2) ** (int(e) - 53)
 
 
@@ -303,7 +303,9 @@ def midpoint_margin(exact: Fraction, rounded: float) -> Fraction:
     return Fraction(1, 2) - abs(exact - here) / gap
 
 
-def exact_pair(n: int, k: int, theta_start: float | None = None, method: Method = "auto") -> tuple[float, float]:
+def exact_pair(
+    n: int, k: int, theta_start: float | None = None, method: Method = "auto"
+) -> tuple[float, float]:
     """The correctly rounded doubles of θ_k and w_k."""
     theta, weight = exact_node(n, k, theta_start, method=method)
     return nearest_double(theta), nearest_double(weight)
@@ -390,7 +392,9 @@ def sample_cases(count: int, seed: int, max_order: int) -> list[tuple[int, int]]
         kind = i % 6
         if kind == 5:
             n = rng.randint(2**53, 2**64 - 1)
-            k = rng.choice([rng.randint(1, 40), (n + 1) // 2 - rng.randint(0, 3), rng.randint(1, (n + 1) // 2)])
+            k = rng.choice(
+                [rng.randint(1, 40), (n + 1) // 2 - rng.randint(0, 3), rng.randint(1, (n + 1) // 2)]
+            )
         elif kind == 0 and max_order > 2**33:
             n = int(math.exp(rng.uniform(math.log(2**33), math.log(max_order))))
             k = rng.randint(2**31 + 1, (n + 1) // 2)
@@ -440,8 +444,11 @@ def validate() -> None:
         for n in (2000, 5000):
             for phase in (5, 60, 155, 300, 1000, 0.4 * n):
                 theta = mpf(phase) / n
-                compare(f"n={n} nθ={phase}: recurrence vs expansion",
-                        recurrence_pair(n, theta, DIGITS), expansion_pair(n, theta, DIGITS))
+                compare(
+                    f"n={n} nθ={phase}: recurrence vs expansion",
+                    recurrence_pair(n, theta, DIGITS),
+                    expansion_pair(n, theta, DIGITS),
+                )
         for n in (10**4, 10**6, 10**9, 10**12, 2**64 - 1):
             for phase in (150, 200, 300):
                 theta = mpf(phase) / n
@@ -529,6 +536,7 @@ def endpoint_start_angle(kind: str, n: int, i: int) -> mpf:
     within a small fraction of the zero spacing: j_{a,i}/ρ from the end nearer to
     the zero (McMahon's first two terms for large i), the Jacobi (a, b) = (1, 1),
     ρ = n − ½ for Lobatto; (0, 1) from θ = 0 and (1, 0) from θ = π, ρ = n, for Radau."""
+
     def bessel_zero(a: int, index: int) -> mpf:
         if index <= 1000:
             return mpmath.besseljzero(a, index)

@@ -16,6 +16,7 @@ int main() {
     std::printf("integral of e^x over [0, 1] with 8 nodes: %.17g (exact %.17g)\n", integral, exact);
 
     kelvor::QuadPair p = kelvor::GLPair(5, 1);
-    std::printf("node 1 of 5: theta = %.17g, x = %.17g, weight = %.17g\n", p.theta, p.x(), p.weight);
+    std::printf("node 1 of 5: theta = %.17g, x = %.17g, weight = %.17g\n", p.theta, p.x(),
+                p.weight);
     return std::fabs(integral - exact) <= 1e-15 ? 0 : 1;
 }

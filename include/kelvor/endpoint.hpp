@@ -52,8 +52,8 @@ FaithfulPair radau_pair(unsigned long n, unsigned long k, RadauEnd fixed) noexce
 // rule. One OpenMP parallel loop.
 void roots_lobatto_slice(unsigned long n, unsigned long start, unsigned long stop, double* x,
                          double* w) noexcept;
-void roots_radau_slice(unsigned long n, RadauEnd fixed, unsigned long start, unsigned long stop, double* x,
-                       double* w) noexcept;
+void roots_radau_slice(unsigned long n, RadauEnd fixed, unsigned long start, unsigned long stop,
+                       double* x, double* w) noexcept;
 
 // The whole rule: nodes ascending in x, weights beside them; n = 0 gives two
 // empty vectors. Throws std::domain_error for the 1-point Lobatto rule,

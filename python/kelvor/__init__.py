@@ -20,7 +20,6 @@ from __future__ import annotations
 
 import _kelvor as _kelvor
 from _kelvor import GLPair, QuadPair
-
 from kelvor._integrate import integrate
 from kelvor._rules import (
     Node,

@@ -12,5 +12,10 @@ def pair(
     n: SupportsIndex, k: SupportsIndex, *, faithful: bool = False, kind: str = "legendre"
 ) -> tuple[float, float, float]: ...
 def rule_slice(
-    n: SupportsIndex, start: SupportsIndex, stop: SupportsIndex, *, faithful: bool = False, kind: str = "legendre"
+    n: SupportsIndex,
+    start: SupportsIndex,
+    stop: SupportsIndex,
+    *,
+    faithful: bool = False,
+    kind: str = "legendre",
 ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]: ...

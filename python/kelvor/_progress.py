@@ -5,7 +5,8 @@ from __future__ import annotations
 import io
 import sys
 import time
-from typing import Callable, Protocol
+from collections.abc import Callable
+from typing import Protocol
 
 # Seconds a run must last before progress is shown, and between two updates.
 DELAY = 1.0

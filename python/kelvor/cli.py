@@ -31,8 +31,8 @@ from types import FrameType
 from typing import IO, Any, NoReturn
 
 import numpy as np
-from _kelvor import roots_legendre_brute
 
+from _kelvor import roots_legendre_brute
 from kelvor._progress import Progress
 from kelvor._rules import (
     KINDS,
@@ -90,7 +90,7 @@ class OneLineParser(argparse.ArgumentParser):
 def positive_int(text: str) -> int:
     """A whole number written in the ASCII digits 0-9 only (no sign, separators, spaces
     or other scripts' digits), at least 1."""
-    digits = text[1:] if text.startswith("-") else text
+    digits = text.removeprefix("-")
     if not re.fullmatch(r"[0-9]+", digits):
         shown = text if len(text) <= 40 else text[:37] + "..."
         raise argparse.ArgumentTypeError(f"expected a whole number in the digits 0-9, got {shown!r}")
@@ -357,7 +357,9 @@ def atomic_file(target: str, shown: str, binary: bool) -> Iterator[IO[Any]]:
     # No signal may end the run between creating the file and being ready to remove it.
     release = hold_signals()
     try:
-        fd, temporary = tempfile.mkstemp(prefix=f".{temporary_stem(directory, name)}.", suffix=TEMPORARY_SUFFIX, dir=directory)
+        fd, temporary = tempfile.mkstemp(
+            prefix=f".{temporary_stem(directory, name)}.", suffix=TEMPORARY_SUFFIX, dir=directory
+        )
     except OSError as error:
         release()
         raise write_error(shown, error) from None
@@ -485,7 +487,14 @@ def write_table(out: IO[str], job: Job, progress: Progress) -> None:
     out.write(f"{'k':>{width}} {'x':>24} {'w':>24}\n")
     for start, x, w in job.slices(progress):
         k = job.n - start
-        out.write("".join([f"{k - i:>{width}} {xk!r:>24} {wk!r:>24}\n" for i, (xk, wk) in enumerate(zip(x.tolist(), w.tolist()))]))
+        out.write(
+            "".join(
+                [
+                    f"{k - i:>{width}} {xk!r:>24} {wk!r:>24}\n"
+                    for i, (xk, wk) in enumerate(zip(x.tolist(), w.tolist()))
+                ]
+            )
+        )
 
 
 def write_csv(out: IO[str], job: Job, progress: Progress) -> None:
@@ -496,7 +505,9 @@ def write_csv(out: IO[str], job: Job, progress: Progress) -> None:
 
 def write_json(out: IO[str], job: Job, progress: Progress) -> None:
     # Two passes (x, then w) so that no more than one slice exists at a time.
-    head = json.dumps({"n": job.n, "interval": list(job.interval), "faithful": job.faithful, "kind": job.kind})
+    head = json.dumps(
+        {"n": job.n, "interval": list(job.interval), "faithful": job.faithful, "kind": job.kind}
+    )
     out.write(head[:-1])
     for column, name in enumerate(("x", "w")):
         out.write(f', "{name}": [')
@@ -578,7 +589,9 @@ def kind_of_command(args: argparse.Namespace) -> str:
     try:
         return kind_of(args.kind, not args.formula)
     except ValueError as error:
-        raise UsageError(f"--kind {args.kind} has no --formula rule: it is always correctly rounded") from error
+        raise UsageError(
+            f"--kind {args.kind} has no --formula rule: it is always correctly rounded"
+        ) from error
 
 
 def run_pair(args: argparse.Namespace) -> int:
@@ -633,11 +646,17 @@ def run_check(args: argparse.Namespace) -> int:
         out.write(f"check N={n}: the {name} rule against the Newton rule\n")
         for line, value, tolerance in checks:
             out.write(f"{line}: {'ok' if value <= tolerance else 'EXCEEDED'}\n")
-        out.write(f"{'OK' if ok else 'FAIL'}: the {name} and Newton rules of order {n} {verdict} within tolerance\n")
+        out.write(
+            f"{'OK' if ok else 'FAIL'}: the {name} and Newton rules of order {n} {verdict} within tolerance\n"
+        )
     return 0 if ok else 1
 
 
-COMMANDS: dict[str, Callable[[argparse.Namespace], int]] = {"rule": run_rule, "pair": run_pair, "check": run_check}
+COMMANDS: dict[str, Callable[[argparse.Namespace], int]] = {
+    "rule": run_rule,
+    "pair": run_pair,
+    "check": run_check,
+}
 
 
 def main(argv: Sequence[str] | None = None) -> int:

@@ -170,7 +170,9 @@ def rule(
     # whole); x and w take their halves. The positions come from the block index at
     # graph materialisation, so nothing per block is built here.
     explicit = isinstance(chunks, Sequence) and not isinstance(chunks, str)
-    name = "rule_block-" + tokenize(order, affine, precise, family, chunks_of_rule if explicit else chunks_of_rule[0][0])
+    name = "rule_block-" + tokenize(
+        order, affine, precise, family, chunks_of_rule if explicit else chunks_of_rule[0][0]
+    )
     layer = blockwise(
         rule_block_at,
         name,
@@ -185,7 +187,7 @@ def rule(
     )
     meta = np.empty(0, dtype=np.float64)
     pairs = da.Array(layer, name, chunks_of_rule, meta=meta)
-    token = name[len("rule_block-"):]
+    token = name[len("rule_block-") :]
     x = da.map_blocks(nodes_of, pairs, dtype=np.float64, meta=meta, name="rule_x-" + token)
     w = da.map_blocks(weights_of, pairs, dtype=np.float64, meta=meta, name="rule_w-" + token)
     return x, w

@@ -57,7 +57,8 @@ inline QuadPair pair_at(const OrderScale& o, unsigned long k) noexcept {
         b = BesselAtZero<double>{JZ[k - 1], J1[k - 1]};
     } else {
         const double h = nearest_double(k) - 0.25;
-        b = (k == 21) ? BesselAtZero<double>{bessel_zero_series(kPi * h), J1[20]} : bessel_series(h);
+        b = (k == 21) ? BesselAtZero<double>{bessel_zero_series(kPi * h), J1[20]}
+                      : bessel_series(h);
     }
     const double alpha = bessel_argument(o, b.j);
     const AngleWeight<double> aw = pair_from_sine(o, b, alpha, std::sin(alpha));
@@ -100,13 +101,17 @@ inline HalfRulePair pair_of(unsigned long n, unsigned long k) noexcept {
 // is entry L − m of the order's tables (tabulated_lower); the centre of an odd
 // order has no mirror, and its x is the stored cos(π/2).
 class TableEvaluator final : public engine::Evaluator {
-   public:
+  public:
     explicit TableEvaluator(unsigned long n) noexcept
         : Evaluator(true, 1, 1),
           n_(n),
           half_(n / 2),
-          theta_(half_ == 0 ? nullptr : n % 2 == 0 ? EvenThetaZeros[half_ - 1] : OddThetaZeros[half_ - 1]),
-          weight_(half_ == 0 ? nullptr : n % 2 == 0 ? EvenWeights[half_ - 1] : OddWeights[half_ - 1]) {}
+          theta_(half_ == 0   ? nullptr
+                 : n % 2 == 0 ? EvenThetaZeros[half_ - 1]
+                              : OddThetaZeros[half_ - 1]),
+          weight_(half_ == 0   ? nullptr
+                  : n % 2 == 0 ? EvenWeights[half_ - 1]
+                               : OddWeights[half_ - 1]) {}
 
     void evaluate(const engine::Target& t, const engine::IndexRun& run) const noexcept override {
         for (unsigned long m = run.m_begin; m < run.m_end; ++m) {
@@ -130,7 +135,7 @@ class TableEvaluator final : public engine::Evaluator {
         }
     }
 
-   private:
+  private:
     unsigned long n_;
     unsigned long half_;
     const double* theta_;
@@ -167,22 +172,24 @@ detail::SeriesKernel kernel_for(int width) noexcept {
 // Orders above 100: indices below 22 read the Bessel tables one pair at a
 // time, the others go through the formula in SIMD lanes, blocks of up to 64.
 class FormulaEvaluator final : public engine::Evaluator {
-   public:
+  public:
     FormulaEvaluator(unsigned long n, int lane_width) noexcept
         : Evaluator(true, 1, 64),
           order_(order_scale(n)),
-          kernel_(kernel_for(lane_width != 0 && lanes_supported(lane_width) ? lane_width : widest_lanes())) {}
+          kernel_(kernel_for(lane_width != 0 && lanes_supported(lane_width) ? lane_width
+                                                                            : widest_lanes())) {}
 
     void evaluate(const engine::Target& t, const engine::IndexRun& run) const noexcept override {
         const unsigned long split = std::clamp(kFirstSeriesIndex, run.m_begin, run.m_end);
         if (run.m_begin < split) leading_pairs(t, {run.m_begin, split, run.left, run.right});
         if (split < run.m_end) {
-            const detail::RuleTarget target{t.n, t.start, t.x, t.w, order_.v, order_.v2, order_.two_v};
+            const detail::RuleTarget target{t.n,      t.start,   t.x,         t.w,
+                                            order_.v, order_.v2, order_.two_v};
             kernel_(target, {split, run.m_end, run.left, run.right});
         }
     }
 
-   private:
+  private:
     void leading_pairs(const engine::Target& t, const engine::IndexRun& run) const noexcept {
         for (unsigned long m = run.m_begin; m < run.m_end; ++m) {
             const QuadPair q = pair_at(order_, m);
@@ -213,7 +220,9 @@ bool detail::cpu_runs_lanes(int width) noexcept { return lanes_supported(width);
 
 int detail::best_lane_width() noexcept { return widest_lanes(); }
 
-QuadPair detail::tabulated_node(unsigned long n, unsigned long k) noexcept { return tabulated_lower(n, k); }
+QuadPair detail::tabulated_node(unsigned long n, unsigned long k) noexcept {
+    return tabulated_lower(n, k);
+}
 
 QuadPair GLPair(unsigned long n, unsigned long k) noexcept {
     if (n == 0 || k == 0 || k > n) {
@@ -223,8 +232,9 @@ QuadPair GLPair(unsigned long n, unsigned long k) noexcept {
     return pair_of(n, k).pair;
 }
 
-engine::Status detail::roots_legendre_slice(unsigned long n, unsigned long start, unsigned long stop,
-                                            double* x, double* w, const engine::Options& options) noexcept {
+engine::Status detail::roots_legendre_slice(unsigned long n, unsigned long start,
+                                            unsigned long stop, double* x, double* w,
+                                            const engine::Options& options) noexcept {
     if (n > kMaxTabulatedOrder) {
         return engine::run(FormulaEvaluator(n, options.lane_width), n, start, stop, x, w, options);
     }

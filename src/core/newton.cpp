@@ -5,10 +5,10 @@
 // and the poll between chunks.
 #include <cmath>
 
-#include "kelvor/kelvor.hpp"
 #include "core/limits.hpp"
 #include "core/rule_engine.hpp"
 #include "core/rules.hpp"
+#include "kelvor/kelvor.hpp"
 
 namespace kelvor {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 // Index m = i + 1 is the node counted from x = +1 and its mirror image: the
 // node −u at position i, u at position n − 1 − i, both with the same weight.
 class NewtonEvaluator final : public engine::Evaluator {
-   public:
+  public:
     // One index iterates the recurrence over all n orders a few times: about
     // n fast pairs of work.
     explicit NewtonEvaluator(int n) noexcept
@@ -41,7 +41,7 @@ class NewtonEvaluator final : public engine::Evaluator {
         }
     }
 
-   private:
+  private:
     void solve(int i, double& u, double& wt) const noexcept {
         double x = std::cos(((static_cast<double>(i) + 0.75) * kPi) / d_);
         double dp;
@@ -71,8 +71,8 @@ class NewtonEvaluator final : public engine::Evaluator {
 
 }  // namespace
 
-engine::Status detail::roots_legendre_brute_slice(unsigned long n, unsigned long start, unsigned long stop,
-                                                  double* x, double* w,
+engine::Status detail::roots_legendre_brute_slice(unsigned long n, unsigned long start,
+                                                  unsigned long stop, double* x, double* w,
                                                   const engine::Options& options) noexcept {
     if (n == 0 || n > 2147483647UL) return engine::Status::complete;
     return engine::run(NewtonEvaluator(static_cast<int>(n)), n, start, stop, x, w, options);

@@ -48,9 +48,9 @@ inline D bessel_j1_squared_series(D h) noexcept {
 // Forming them once per rule instead of once per pair changes no bit: each is
 // the same rounded operation on the same operands.
 struct OrderScale {
-    double v;       // 1/(N + ½)
-    double v2;      // v·v
-    double two_v;   // v + v, exactly 2v
+    double v;      // 1/(N + ½)
+    double v2;     // v·v
+    double two_v;  // v + v, exactly 2v
 };
 
 inline OrderScale order_scale(unsigned long n) noexcept {

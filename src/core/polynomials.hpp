@@ -23,7 +23,8 @@ namespace {
 // down; each step is a rounded product followed by a rounded sum (never a fused
 // multiply–add). The fold unrolls into straight-line code.
 template <typename D, std::size_t N, std::size_t... I>
-KELVOR_POLY_INLINE D horner_steps(D z, const std::array<double, N>& c, std::index_sequence<I...>) noexcept {
+KELVOR_POLY_INLINE D horner_steps(D z, const std::array<double, N>& c,
+                                  std::index_sequence<I...>) noexcept {
     D t = D(c[0]);
     ((t = t * z + D(c[I + 1])), ...);
     return t;
@@ -41,17 +42,29 @@ KELVOR_POLY_INLINE D horner(D z, const std::array<double, N>& c) noexcept {
 // The six correction polynomials in a = α² (asymptotic_coefficients.hpp),
 // used exactly as stored: A1..A3 for the angle, W1..W3 for the weight.
 template <typename D>
-KELVOR_POLY_INLINE D poly_A1(D a) noexcept { return horner(a, coefficients::kA1); }
+KELVOR_POLY_INLINE D poly_A1(D a) noexcept {
+    return horner(a, coefficients::kA1);
+}
 template <typename D>
-KELVOR_POLY_INLINE D poly_A2(D a) noexcept { return horner(a, coefficients::kA2); }
+KELVOR_POLY_INLINE D poly_A2(D a) noexcept {
+    return horner(a, coefficients::kA2);
+}
 template <typename D>
-KELVOR_POLY_INLINE D poly_A3(D a) noexcept { return horner(a, coefficients::kA3); }
+KELVOR_POLY_INLINE D poly_A3(D a) noexcept {
+    return horner(a, coefficients::kA3);
+}
 template <typename D>
-KELVOR_POLY_INLINE D poly_W1(D a) noexcept { return horner(a, coefficients::kW1); }
+KELVOR_POLY_INLINE D poly_W1(D a) noexcept {
+    return horner(a, coefficients::kW1);
+}
 template <typename D>
-KELVOR_POLY_INLINE D poly_W2(D a) noexcept { return horner(a, coefficients::kW2); }
+KELVOR_POLY_INLINE D poly_W2(D a) noexcept {
+    return horner(a, coefficients::kW2);
+}
 template <typename D>
-KELVOR_POLY_INLINE D poly_W3(D a) noexcept { return horner(a, coefficients::kW3); }
+KELVOR_POLY_INLINE D poly_W3(D a) noexcept {
+    return horner(a, coefficients::kW3);
+}
 
 #undef KELVOR_POLY_INLINE
 

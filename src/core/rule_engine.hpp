@@ -40,7 +40,7 @@ struct IndexRun {
 // the parallel region at once, on disjoint runs, and must write exactly the
 // positions the run names.
 class Evaluator {
-   public:
+  public:
     // True when node n + 1 − m is the reflection of node m (angle π − θ, the
     // same weight): then only the indices 1 … ⌈n/2⌉ are evaluated, each once,
     // and stored on both sides. False for a family without that symmetry:
@@ -56,7 +56,7 @@ class Evaluator {
         : mirrored(mirrored_), cost(cost_), block(block_) {}
     virtual void evaluate(const Target& target, const IndexRun& run) const noexcept = 0;
 
-   protected:
+  protected:
     ~Evaluator() = default;
 };
 
@@ -96,8 +96,8 @@ Status zeroed_rule(unsigned long n, Rule& rule, const Options& options);
 Rule zeroed_rule(unsigned long n);
 
 // A slice function of a family: positions [start, stop) of the rule of order n.
-using SliceFunction = Status (*)(unsigned long n, unsigned long start, unsigned long stop, double* x,
-                                 double* w, const Options& options) noexcept;
+using SliceFunction = Status (*)(unsigned long n, unsigned long start, unsigned long stop,
+                                 double* x, double* w, const Options& options) noexcept;
 
 // The whole rule of order n: storage, then every position. Same failures as
 // zeroed_rule; a cancelled call leaves `rule` empty.

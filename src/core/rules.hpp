@@ -12,27 +12,31 @@ namespace kelvor::detail {
 
 // Positions [start, stop) of the fast rule of order n (roots_legendre_slice):
 // tables up to order 100, the asymptotic formula above.
-engine::Status roots_legendre_slice(unsigned long n, unsigned long start, unsigned long stop, double* x,
-                                    double* w, const engine::Options& options) noexcept;
+engine::Status roots_legendre_slice(unsigned long n, unsigned long start, unsigned long stop,
+                                    double* x, double* w, const engine::Options& options) noexcept;
 
 // Positions [start, stop) of the faithful rule (roots_legendre_faithful_slice).
-engine::Status roots_legendre_faithful_slice(unsigned long n, unsigned long start, unsigned long stop,
-                                             double* x, double* w, const engine::Options& options) noexcept;
+engine::Status roots_legendre_faithful_slice(unsigned long n, unsigned long start,
+                                             unsigned long stop, double* x, double* w,
+                                             const engine::Options& options) noexcept;
 
 // Positions [start, stop) of the Newton rule of order 1 ≤ n ≤ 2^31 − 1
 // (roots_legendre_brute): the same bits as its whole rule.
 engine::Status roots_legendre_brute_slice(unsigned long n, unsigned long start, unsigned long stop,
-                                          double* x, double* w, const engine::Options& options) noexcept;
+                                          double* x, double* w,
+                                          const engine::Options& options) noexcept;
 
 // Positions [start, stop) of the Gauss–Lobatto rule and of the Gauss–Radau rules
 // with the fixed node at x = −1 (left) or x = +1 (right), as kelvor/endpoint.hpp
 // describes them (roots_lobatto_slice, roots_radau_slice).
-engine::Status roots_lobatto_slice(unsigned long n, unsigned long start, unsigned long stop, double* x, double* w,
-                                   const engine::Options& options) noexcept;
-engine::Status roots_radau_left_slice(unsigned long n, unsigned long start, unsigned long stop, double* x,
-                                      double* w, const engine::Options& options) noexcept;
-engine::Status roots_radau_right_slice(unsigned long n, unsigned long start, unsigned long stop, double* x,
-                                       double* w, const engine::Options& options) noexcept;
+engine::Status roots_lobatto_slice(unsigned long n, unsigned long start, unsigned long stop,
+                                   double* x, double* w, const engine::Options& options) noexcept;
+engine::Status roots_radau_left_slice(unsigned long n, unsigned long start, unsigned long stop,
+                                      double* x, double* w,
+                                      const engine::Options& options) noexcept;
+engine::Status roots_radau_right_slice(unsigned long n, unsigned long start, unsigned long stop,
+                                       double* x, double* w,
+                                       const engine::Options& options) noexcept;
 
 // Whether this CPU runs the fast formula in lanes of `width` doubles (1, 2, 4
 // or 8), and the widest it runs: the lanes of Options::lane_width = 0.

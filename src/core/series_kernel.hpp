@@ -20,7 +20,8 @@ namespace {
 // Flattened: every helper of the formula is inlined into the loop, so wide lane
 // values stay in registers instead of passing through memory between calls.
 template <typename D>
-[[gnu::flatten]] inline void series_pairs(const detail::RuleTarget& t, const engine::IndexRun& run) noexcept {
+[[gnu::flatten]] inline void series_pairs(const detail::RuleTarget& t,
+                                          const engine::IndexRun& run) noexcept {
     constexpr int W = D::width;
     const OrderScale o{t.v, t.v2, t.two_v};
     // Staging between the lanes and the scalar libm calls.
@@ -32,7 +33,8 @@ template <typename D>
     alignas(64) double weight_of[W];
     for (unsigned long m0 = run.m_begin; m0 < run.m_end; m0 += W) {
         const unsigned long remaining = run.m_end - m0;
-        const int count = remaining < static_cast<unsigned long>(W) ? static_cast<int>(remaining) : W;
+        const int count =
+            remaining < static_cast<unsigned long>(W) ? static_cast<int>(remaining) : W;
         // The index as GLPairS converts it (nearest double of the unsigned value).
         for (int i = 0; i < W; ++i) index_of[i] = nearest_double(m0 + i);
         const D h = D::load(index_of) - D(0.25);

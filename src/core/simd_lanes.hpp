@@ -24,25 +24,33 @@ struct ScalarLanes {
     static ScalarLanes load(const double* p) noexcept { return ScalarLanes(*p); }
     void store(double* p) const noexcept { *p = r; }
 };
-inline ScalarLanes operator+(ScalarLanes a, ScalarLanes b) noexcept { return ScalarLanes(a.r + b.r); }
-inline ScalarLanes operator-(ScalarLanes a, ScalarLanes b) noexcept { return ScalarLanes(a.r - b.r); }
-inline ScalarLanes operator*(ScalarLanes a, ScalarLanes b) noexcept { return ScalarLanes(a.r * b.r); }
-inline ScalarLanes operator/(ScalarLanes a, ScalarLanes b) noexcept { return ScalarLanes(a.r / b.r); }
+inline ScalarLanes operator+(ScalarLanes a, ScalarLanes b) noexcept {
+    return ScalarLanes(a.r + b.r);
+}
+inline ScalarLanes operator-(ScalarLanes a, ScalarLanes b) noexcept {
+    return ScalarLanes(a.r - b.r);
+}
+inline ScalarLanes operator*(ScalarLanes a, ScalarLanes b) noexcept {
+    return ScalarLanes(a.r * b.r);
+}
+inline ScalarLanes operator/(ScalarLanes a, ScalarLanes b) noexcept {
+    return ScalarLanes(a.r / b.r);
+}
 
-#define KELVOR_DEFINE_LANES(Name, Reg, Width, Prefix)                                              \
-    struct Name {                                                                                  \
-        static constexpr int width = Width;                                                        \
-        Reg r;                                                                                     \
-        Name() noexcept = default;                                                                 \
-        explicit Name(Reg reg) noexcept : r(reg) {}                                                \
-        /* the same constant in every lane */                                                      \
-        explicit Name(double c) noexcept : r(Prefix##_set1_pd(c)) {}                               \
-        static Name load(const double* p) noexcept { return Name(Prefix##_loadu_pd(p)); }          \
-        void store(double* p) const noexcept { Prefix##_storeu_pd(p, r); }                         \
-    };                                                                                             \
-    inline Name operator+(Name a, Name b) noexcept { return Name(Prefix##_add_pd(a.r, b.r)); }     \
-    inline Name operator-(Name a, Name b) noexcept { return Name(Prefix##_sub_pd(a.r, b.r)); }     \
-    inline Name operator*(Name a, Name b) noexcept { return Name(Prefix##_mul_pd(a.r, b.r)); }     \
+#define KELVOR_DEFINE_LANES(Name, Reg, Width, Prefix)                                          \
+    struct Name {                                                                              \
+        static constexpr int width = Width;                                                    \
+        Reg r;                                                                                 \
+        Name() noexcept = default;                                                             \
+        explicit Name(Reg reg) noexcept : r(reg) {}                                            \
+        /* the same constant in every lane */                                                  \
+        explicit Name(double c) noexcept : r(Prefix##_set1_pd(c)) {}                           \
+        static Name load(const double* p) noexcept { return Name(Prefix##_loadu_pd(p)); }      \
+        void store(double* p) const noexcept { Prefix##_storeu_pd(p, r); }                     \
+    };                                                                                         \
+    inline Name operator+(Name a, Name b) noexcept { return Name(Prefix##_add_pd(a.r, b.r)); } \
+    inline Name operator-(Name a, Name b) noexcept { return Name(Prefix##_sub_pd(a.r, b.r)); } \
+    inline Name operator*(Name a, Name b) noexcept { return Name(Prefix##_mul_pd(a.r, b.r)); } \
     inline Name operator/(Name a, Name b) noexcept { return Name(Prefix##_div_pd(a.r, b.r)); }
 
 #if defined(__SSE2__)
@@ -79,12 +87,12 @@ struct Unrolled {
     }
 };
 
-#define KELVOR_UNROLLED_OPERATOR(op)                                                               \
-    template <typename V, int U>                                                                   \
-    inline Unrolled<V, U> operator op(Unrolled<V, U> a, Unrolled<V, U> b) noexcept {               \
-        Unrolled<V, U> d;                                                                          \
-        for (int u = 0; u < U; ++u) d.part[u] = a.part[u] op b.part[u];                            \
-        return d;                                                                                  \
+#define KELVOR_UNROLLED_OPERATOR(op)                                                 \
+    template <typename V, int U>                                                     \
+    inline Unrolled<V, U> operator op(Unrolled<V, U> a, Unrolled<V, U> b) noexcept { \
+        Unrolled<V, U> d;                                                            \
+        for (int u = 0; u < U; ++u) d.part[u] = a.part[u] op b.part[u];              \
+        return d;                                                                    \
     }
 KELVOR_UNROLLED_OPERATOR(+)
 KELVOR_UNROLLED_OPERATOR(-)

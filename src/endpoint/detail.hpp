@@ -17,8 +17,8 @@ struct Kernel {
     FaithfulPair (*pair)(Rule rule, unsigned long n, unsigned long k) noexcept;
     // Positions [start, stop) of the ascending rule through the whole-rule driver;
     // requires n < 2^60, start ≤ stop ≤ n (and n ≥ 2 for Lobatto).
-    engine::Status (*slice)(Rule rule, unsigned long n, unsigned long start, unsigned long stop, double* x,
-                            double* w, const engine::Options& options) noexcept;
+    engine::Status (*slice)(Rule rule, unsigned long n, unsigned long start, unsigned long stop,
+                            double* x, double* w, const engine::Options& options) noexcept;
 };
 
 // Exact products by fused multiply–add: only where faithful_detail::cpu_has_fma().

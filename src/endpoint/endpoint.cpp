@@ -25,7 +25,9 @@ namespace {
 
 using endpoint_detail::Rule;
 
-Rule radau_rule(RadauEnd fixed) noexcept { return fixed == RadauEnd::left ? Rule::radau_left : Rule::radau_right; }
+Rule radau_rule(RadauEnd fixed) noexcept {
+    return fixed == RadauEnd::left ? Rule::radau_left : Rule::radau_right;
+}
 
 FaithfulPair nan_pair() noexcept {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -43,19 +45,22 @@ engine::Status nan_slice(unsigned long start, unsigned long stop, double* x, dou
 
 }  // namespace
 
-engine::Status detail::roots_lobatto_slice(unsigned long n, unsigned long start, unsigned long stop, double* x,
-                                           double* w, const engine::Options& options) noexcept {
+engine::Status detail::roots_lobatto_slice(unsigned long n, unsigned long start, unsigned long stop,
+                                           double* x, double* w,
+                                           const engine::Options& options) noexcept {
     if (n == 1) return nan_slice(start, stop, x, w);
     return endpoint_detail::active_kernel().slice(Rule::lobatto, n, start, stop, x, w, options);
 }
 
-engine::Status detail::roots_radau_left_slice(unsigned long n, unsigned long start, unsigned long stop, double* x,
-                                              double* w, const engine::Options& options) noexcept {
+engine::Status detail::roots_radau_left_slice(unsigned long n, unsigned long start,
+                                              unsigned long stop, double* x, double* w,
+                                              const engine::Options& options) noexcept {
     return endpoint_detail::active_kernel().slice(Rule::radau_left, n, start, stop, x, w, options);
 }
 
-engine::Status detail::roots_radau_right_slice(unsigned long n, unsigned long start, unsigned long stop, double* x,
-                                               double* w, const engine::Options& options) noexcept {
+engine::Status detail::roots_radau_right_slice(unsigned long n, unsigned long start,
+                                               unsigned long stop, double* x, double* w,
+                                               const engine::Options& options) noexcept {
     return endpoint_detail::active_kernel().slice(Rule::radau_right, n, start, stop, x, w, options);
 }
 
@@ -69,14 +74,15 @@ FaithfulPair radau_pair(unsigned long n, unsigned long k, RadauEnd fixed) noexce
     return endpoint_detail::active_kernel().pair(radau_rule(fixed), n, k);
 }
 
-void roots_lobatto_slice(unsigned long n, unsigned long start, unsigned long stop, double* x, double* w) noexcept {
+void roots_lobatto_slice(unsigned long n, unsigned long start, unsigned long stop, double* x,
+                         double* w) noexcept {
     detail::roots_lobatto_slice(n, start, stop, x, w, engine::Options{});
 }
 
-void roots_radau_slice(unsigned long n, RadauEnd fixed, unsigned long start, unsigned long stop, double* x,
-                       double* w) noexcept {
-    (fixed == RadauEnd::left ? detail::roots_radau_left_slice
-                             : detail::roots_radau_right_slice)(n, start, stop, x, w, engine::Options{});
+void roots_radau_slice(unsigned long n, RadauEnd fixed, unsigned long start, unsigned long stop,
+                       double* x, double* w) noexcept {
+    (fixed == RadauEnd::left ? detail::roots_radau_left_slice : detail::roots_radau_right_slice)(
+        n, start, stop, x, w, engine::Options{});
 }
 
 std::pair<std::vector<double>, std::vector<double>> roots_lobatto(unsigned long n) {
@@ -88,7 +94,8 @@ std::pair<std::vector<double>, std::vector<double>> roots_lobatto(unsigned long 
 
 std::pair<std::vector<double>, std::vector<double>> roots_radau(unsigned long n, RadauEnd fixed) {
     engine::Rule rule;
-    engine::whole_rule(fixed == RadauEnd::left ? &detail::roots_radau_left_slice : &detail::roots_radau_right_slice,
+    engine::whole_rule(fixed == RadauEnd::left ? &detail::roots_radau_left_slice
+                                               : &detail::roots_radau_right_slice,
                        n, rule, engine::Options{});
     return rule;
 }

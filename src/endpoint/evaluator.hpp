@@ -52,13 +52,13 @@ enum class EndpointFamily { Lobatto, RadauNear, RadauFar };
 struct EndpointOrder {
     unsigned long n;
     EndpointFamily family;
-    int a;             // Bessel order at this end: 0 or 1
-    DD v;              // 1/ρ
-    double eps;        // ρ^−2
-    DD scale;          // C_n
-    DD scale_pi;       // π·C_n
-    double kappa2m1;   // κ^{2a} − 1
-    double shift[EndpointShiftLength];  // P's coefficients, lowest power first
+    int a;                               // Bessel order at this end: 0 or 1
+    DD v;                                // 1/ρ
+    double eps;                          // ρ^−2
+    DD scale;                            // C_n
+    DD scale_pi;                         // π·C_n
+    double kappa2m1;                     // κ^{2a} − 1
+    double shift[EndpointShiftLength];   // P's coefficients, lowest power first
     double weight[EndpointShiftLength];  // W's: θ'(t)·sin θ/sin t = 1 + ε·W(t²)
 };
 
@@ -109,8 +109,10 @@ KELVOR_FAITHFUL_INLINE double endpoint_poly(const double* c, double s) noexcept 
     const double s2 = s * s;
     const double s4 = s2 * s2;
     const double s8 = s4 * s4;
-    const double p0 = c[0] + c[1] * s, p1 = c[2] + c[3] * s, p2 = c[4] + c[5] * s, p3 = c[6] + c[7] * s;
-    const double p4 = c[8] + c[9] * s, p5 = c[10] + c[11] * s, p6 = c[12] + c[13] * s, p7 = c[14] + c[15] * s;
+    const double p0 = c[0] + c[1] * s, p1 = c[2] + c[3] * s, p2 = c[4] + c[5] * s,
+                 p3 = c[6] + c[7] * s;
+    const double p4 = c[8] + c[9] * s, p5 = c[10] + c[11] * s, p6 = c[12] + c[13] * s,
+                 p7 = c[14] + c[15] * s;
     const double q0 = p0 + p1 * s2, q1 = p2 + p3 * s2, q2 = p4 + p5 * s2, q3 = p6 + p7 * s2;
     return (q0 + q1 * s4) + (q2 + q3 * s4) * s8;
 }
@@ -168,12 +170,14 @@ KELVOR_FAITHFUL_INLINE EndpointZero endpoint_series_zero(DD h) noexcept {
         tail = c(1) + (c(2) + c(3) * u2) * u2;
         series = b[0] + (b[1] + b[2] * u2) * u2;
     } else {
-        tail = ((c(1) + c(2) * u2) + (c(3) + c(4) * u2) * u4) + ((c(5) + c(6) * u2) + (c(7) + c(8) * u2) * u4) * u8;
-        series = ((b[0] + b[1] * u2) + (b[2] + b[3] * u2) * u4) + ((b[4] + b[5] * u2) + (b[6] + b[7] * u2) * u4) * u8 +
-                 b[8] * (u8 * u8);
+        tail = ((c(1) + c(2) * u2) + (c(3) + c(4) * u2) * u4) +
+               ((c(5) + c(6) * u2) + (c(7) + c(8) * u2) * u4) * u8;
+        series = ((b[0] + b[1] * u2) + (b[2] + b[3] * u2) * u4) +
+                 ((b[4] + b[5] * u2) + (b[6] + b[7] * u2) * u4) * u8 + b[8] * (u8 * u8);
     }
     EndpointZero z;
-    z.mu = Short ? DD{u.hi * c(0) + (tail * u2) * u.hi, 0.0} : add(mul(u, c(0)), (tail * u2) * u.hi);
+    z.mu =
+        Short ? DD{u.hi * c(0) + (tail * u2) * u.hi, 0.0} : add(mul(u, c(0)), (tail * u2) * u.hi);
     z.j = Short ? add(beta, z.mu.hi) : add(beta, z.mu);
     z.factor = kEndpointPi;
     z.factor_excess = series * u2;
@@ -185,7 +189,8 @@ template <int A>
 KELVOR_FAITHFUL_INLINE EndpointZero endpoint_zero(unsigned long i) noexcept {
     const DD h = exact_integer_plus(i, A == 1 ? 0.25 : -0.25);
     if (i <= 20) return endpoint_table_zero(A, i);
-    return i < kEndpointShortSeries ? endpoint_series_zero<A, false>(h) : endpoint_series_zero<A, true>(h);
+    return i < kEndpointShortSeries ? endpoint_series_zero<A, false>(h)
+                                    : endpoint_series_zero<A, true>(h);
 }
 
 // Whether index i of this family is taken near the middle (argument γ = π/2 − t).
@@ -195,7 +200,8 @@ KELVOR_FAITHFUL_INLINE bool endpoint_near_middle(const EndpointOrder& o, unsigne
 
 // Near the middle, γ = π/2 − t = v·(π/2·M − μ) with M = m + quarter: ρπ/2 − β
 // exactly, M = (n − 1 − 2i) for Lobatto and n − 2i ± ½ for Radau.
-KELVOR_FAITHFUL_INLINE DD endpoint_middle_multiple(const EndpointOrder& o, unsigned long i) noexcept {
+KELVOR_FAITHFUL_INLINE DD endpoint_middle_multiple(const EndpointOrder& o,
+                                                   unsigned long i) noexcept {
     if (o.family == EndpointFamily::Lobatto) return exact_integer_plus((o.n - 1) - 2 * i, 0.0);
     return exact_integer_plus(o.n - 2 * i, o.family == EndpointFamily::RadauNear ? 0.5 : -0.5);
 }
@@ -204,9 +210,11 @@ KELVOR_FAITHFUL_INLINE DD endpoint_middle_multiple(const EndpointOrder& o, unsig
 // Where M or μ has no low part (M below 2^53; μ far from the ends) the
 // double-double operations by a double give the same bits with fewer steps.
 template <bool Middle>
-KELVOR_FAITHFUL_INLINE DD endpoint_argument(const EndpointOrder& o, const EndpointZero& z, DD multiple) noexcept {
+KELVOR_FAITHFUL_INLINE DD endpoint_argument(const EndpointOrder& o, const EndpointZero& z,
+                                            DD multiple) noexcept {
     if (!Middle) return mul(o.v, z.j);
-    const DD scaled = multiple.lo == 0.0 ? mul(kEndpointHalfPi, multiple.hi) : mul(kEndpointHalfPi, multiple);
+    const DD scaled =
+        multiple.lo == 0.0 ? mul(kEndpointHalfPi, multiple.hi) : mul(kEndpointHalfPi, multiple);
     return mul(o.v, z.mu.lo == 0.0 ? add(scaled, -z.mu.hi) : add(scaled, neg(z.mu)));
 }
 
@@ -219,15 +227,16 @@ struct EndpointNodeDD {
 };
 
 template <bool Middle>
-KELVOR_FAITHFUL_INLINE EndpointNodeDD endpoint_finish(const EndpointOrder& o, const EndpointZero& z, DD base,
-                                                      const SinCos& sc) noexcept {
+KELVOR_FAITHFUL_INLINE EndpointNodeDD endpoint_finish(const EndpointOrder& o, const EndpointZero& z,
+                                                      DD base, const SinCos& sc) noexcept {
     const double t = Middle ? add(kEndpointHalfPi, neg(base)).hi : base.hi;
     const double s = t * t;
     const double delta = t * (o.eps * endpoint_poly(o.shift, s));
     const double weight_excess = o.eps * endpoint_poly(o.weight, s);  // θ'(t)·sin θ/sin t − 1
     const double d2 = delta * delta;
-    const double cos_tail = d2 * (-0.5 + d2 * 0.041666666666666664);                          // cos δ − 1
-    const double sin_tail = delta * d2 * (-0.16666666666666666 + d2 * 0.008333333333333333);  // sin δ − δ
+    const double cos_tail = d2 * (-0.5 + d2 * 0.041666666666666664);  // cos δ − 1
+    const double sin_tail =
+        delta * d2 * (-0.16666666666666666 + d2 * 0.008333333333333333);  // sin δ − δ
     // Near the end: angle = t + δ, x = cos(t + δ); sin t = sin t.
     // Near the middle: angle = π/2 − (γ − δ), x = sin(γ − δ); sin t = cos γ.
     const double sin_hi = sc.sin.hi, sin_lo = sc.sin.lo, cos_hi = sc.cos.hi, cos_lo = sc.cos.lo;
@@ -246,7 +255,8 @@ KELVOR_FAITHFUL_INLINE EndpointNodeDD endpoint_finish(const EndpointOrder& o, co
 }
 
 template <int A>
-KELVOR_FAITHFUL_INLINE EndpointNodeDD endpoint_node_dd_a(const EndpointOrder& o, unsigned long i) noexcept {
+KELVOR_FAITHFUL_INLINE EndpointNodeDD endpoint_node_dd_a(const EndpointOrder& o,
+                                                         unsigned long i) noexcept {
     const EndpointZero z = endpoint_zero<A>(i);
     if (endpoint_near_middle(o, i)) {
         const DD base = endpoint_argument<true>(o, z, endpoint_middle_multiple(o, i));
@@ -269,7 +279,8 @@ KELVOR_FAITHFUL_INLINE void endpoint_block(const EndpointOrder& o, unsigned long
                                            double* ws) noexcept {
     const double h0 = static_cast<double>(i0) + (A == 1 ? 0.25 : -0.25);
     const DD m0 = endpoint_middle_multiple(o, i0);  // exact in its high part below 2^52
-    double arg_hi[kEndpointBlock], arg_lo[kEndpointBlock], r_hi[kEndpointBlock], r_lo[kEndpointBlock], sign[kEndpointBlock];
+    double arg_hi[kEndpointBlock], arg_lo[kEndpointBlock], r_hi[kEndpointBlock],
+        r_lo[kEndpointBlock], sign[kEndpointBlock];
     double mu_hi[kEndpointBlock], mu_lo[kEndpointBlock], excess[kEndpointBlock];
     int row[kEndpointBlock];
     for (int l = 0; l < kEndpointBlock; ++l) {
@@ -296,8 +307,8 @@ KELVOR_FAITHFUL_INLINE void endpoint_block(const EndpointOrder& o, unsigned long
         c_lo[l] = entry[3];
     }
     for (int l = 0; l < kEndpointBlock; ++l) {
-        const SinCos sc = sincos_reduced(Reduced{DD{r_hi[l], r_lo[l]}, row[l], sign[l]}, DD{s_hi[l], s_lo[l]},
-                                         DD{c_hi[l], c_lo[l]});
+        const SinCos sc = sincos_reduced(Reduced{DD{r_hi[l], r_lo[l]}, row[l], sign[l]},
+                                         DD{s_hi[l], s_lo[l]}, DD{c_hi[l], c_lo[l]});
         EndpointZero z;
         z.mu = DD{mu_hi[l], mu_lo[l]};
         z.j = DD{0.0, 0.0};
@@ -339,7 +350,8 @@ KELVOR_FAITHFUL_INLINE EndpointNode endpoint_row(const double* row) noexcept {
 
 // Lobatto node k (k = 1 nearest x = +1) of the n-point rule, 2 ≤ n, 1 ≤ k ≤ n.
 // `o` is endpoint_order(n, Lobatto) (unused for n ≤ the tabulated orders).
-inline EndpointNode lobatto_node(const EndpointOrder& o, unsigned long n, unsigned long k) noexcept {
+inline EndpointNode lobatto_node(const EndpointOrder& o, unsigned long n,
+                                 unsigned long k) noexcept {
     if (k == 1 || k == n) {
         const EndpointNode end{0.0, kEndpointPi.hi, 1.0, two_over_product(n, n - 1)};
         return k == 1 ? end : endpoint_mirror(end);
@@ -362,10 +374,11 @@ inline EndpointNode lobatto_node(const EndpointOrder& o, unsigned long n, unsign
 
 // Left Radau node k (fixed node k = n at x = −1) of the n-point rule, 1 ≤ k ≤ n.
 // `near` and `far` are endpoint_order(n, RadauNear / RadauFar).
-inline EndpointNode radau_left_node(const EndpointOrder& near, const EndpointOrder& far, unsigned long n,
-                                    unsigned long k) noexcept {
+inline EndpointNode radau_left_node(const EndpointOrder& near, const EndpointOrder& far,
+                                    unsigned long n, unsigned long k) noexcept {
     if (k == n) return {kEndpointPi.hi, 0.0, -1.0, two_over_product(n, n)};
-    if (n <= EndpointMaxTabulatedOrder) return endpoint_row(RadauNodes + 4 * (RadauOffset[n] + (k - 1)));
+    if (n <= EndpointMaxTabulatedOrder)
+        return endpoint_row(RadauNodes + 4 * (RadauOffset[n] + (k - 1)));
     if (k <= n / 2) return endpoint_round(endpoint_node_dd(near, k));
     // From θ = π: the family's angle is φ = π − θ.
     return endpoint_mirror(endpoint_round(endpoint_node_dd(far, n - k)));
@@ -376,8 +389,9 @@ inline EndpointNode radau_left_node(const EndpointOrder& near, const EndpointOrd
 // Node k (counted from x = +1) of a rule of order n above the tabulated ones,
 // given the orders of its families (`first`: Lobatto or RadauNear; `second`:
 // RadauFar).
-inline EndpointNode endpoint_node(endpoint_detail::Rule rule, const EndpointOrder& first, const EndpointOrder& second,
-                                  unsigned long n, unsigned long k) noexcept {
+inline EndpointNode endpoint_node(endpoint_detail::Rule rule, const EndpointOrder& first,
+                                  const EndpointOrder& second, unsigned long n,
+                                  unsigned long k) noexcept {
     if (rule == endpoint_detail::Rule::lobatto) return lobatto_node(first, n, k);
     if (rule == endpoint_detail::Rule::radau_left) return radau_left_node(first, second, n, k);
     return endpoint_mirror(radau_left_node(first, second, n, n + 1 - k));
@@ -390,17 +404,20 @@ KELVOR_FAITHFUL_INLINE bool endpoint_is_centre(const EndpointOrder& o, unsigned 
 
 // The orders of a rule's families (first: Lobatto or RadauNear; second:
 // RadauFar); not needed, and left empty, for the tabulated orders.
-inline std::pair<EndpointOrder, EndpointOrder> orders_of(endpoint_detail::Rule rule, unsigned long n) noexcept {
+inline std::pair<EndpointOrder, EndpointOrder> orders_of(endpoint_detail::Rule rule,
+                                                         unsigned long n) noexcept {
     if (n <= EndpointMaxTabulatedOrder) return {EndpointOrder{}, EndpointOrder{}};
-    if (rule == endpoint_detail::Rule::lobatto) return {endpoint_order(n, EndpointFamily::Lobatto), EndpointOrder{}};
-    return {endpoint_order(n, EndpointFamily::RadauNear), endpoint_order(n, EndpointFamily::RadauFar)};
+    if (rule == endpoint_detail::Rule::lobatto)
+        return {endpoint_order(n, EndpointFamily::Lobatto), EndpointOrder{}};
+    return {endpoint_order(n, EndpointFamily::RadauNear),
+            endpoint_order(n, EndpointFamily::RadauFar)};
 }
 
 // Family indices i ∈ [i_begin, i_end) of `o`, each evaluated once (in blocks
 // where it can) and handed to store(i, x, w) with x = cos of the family's angle.
 template <typename Store>
-KELVOR_FAITHFUL_INLINE void endpoint_family_run(const EndpointOrder& o, unsigned long i_begin, unsigned long i_end,
-                                                Store store) noexcept {
+KELVOR_FAITHFUL_INLINE void endpoint_family_run(const EndpointOrder& o, unsigned long i_begin,
+                                                unsigned long i_end, Store store) noexcept {
     unsigned long i = i_begin;
     while (i < i_end) {
         const unsigned long i_last = i + (kEndpointBlock - 1);
@@ -436,7 +453,7 @@ KELVOR_FAITHFUL_INLINE void endpoint_family_run(const EndpointOrder& o, unsigned
 // left rule's node k' = k (left) or n + 1 − k (right) is RadauNear's i = k' for
 // 2k' ≤ n and RadauFar's i = n − k' beyond).
 class EndpointEvaluator final : public engine::Evaluator {
-   public:
+  public:
     EndpointEvaluator(endpoint_detail::Rule rule, unsigned long n) noexcept
         : Evaluator(rule == endpoint_detail::Rule::lobatto, 1, kEndpointBlock),
           rule_(rule),
@@ -481,21 +498,32 @@ class EndpointEvaluator final : public engine::Evaluator {
         if (left) {
             // m ∈ [m, min(m_end, half + 1)): i = m, position n − i, x = cos θ.
             const unsigned long near_end = std::min(m_end, half + 1);
-            if (m < near_end) endpoint_family_run(first_, m, near_end, [&](unsigned long i, double x, double w) { put(n - i, x, w); });
+            if (m < near_end)
+                endpoint_family_run(first_, m, near_end,
+                                    [&](unsigned long i, double x, double w) { put(n - i, x, w); });
             // m ∈ [max(m, half + 1), m_end): i = n − m, position i, x = −cos φ.
             const unsigned long far_begin = std::max(m, half + 1);
-            if (far_begin < m_end) endpoint_family_run(second_, n - m_end + 1, n - far_begin + 1, [&](unsigned long i, double x, double w) { put(i, -x, w); });
+            if (far_begin < m_end)
+                endpoint_family_run(second_, n - m_end + 1, n - far_begin + 1,
+                                    [&](unsigned long i, double x, double w) { put(i, -x, w); });
         } else {
-            // k' = n + 1 − m ≤ half ⇔ m ≥ n + 1 − half: i = n + 1 − m, position n − m = i − 1, x = −cos θ.
+            // k' = n + 1 − m ≤ half ⇔ m ≥ n + 1 − half: i = n + 1 − m, position n − m = i − 1, x =
+            // −cos θ.
             const unsigned long near_begin = std::max(m, n + 1 - half);
-            if (near_begin < m_end) endpoint_family_run(first_, n + 1 - m_end + 1, n + 1 - near_begin + 1, [&](unsigned long i, double x, double w) { put(i - 1, -x, w); });
+            if (near_begin < m_end)
+                endpoint_family_run(
+                    first_, n + 1 - m_end + 1, n + 1 - near_begin + 1,
+                    [&](unsigned long i, double x, double w) { put(i - 1, -x, w); });
             // m < n + 1 − half: i = n − k' = m − 1, position n − m = n − 1 − i, x = cos φ.
             const unsigned long far_end = std::min(m_end, n + 1 - half);
-            if (m < far_end) endpoint_family_run(second_, m - 1, far_end - 1, [&](unsigned long i, double x, double w) { put(n - 1 - i, x, w); });
+            if (m < far_end)
+                endpoint_family_run(
+                    second_, m - 1, far_end - 1,
+                    [&](unsigned long i, double x, double w) { put(n - 1 - i, x, w); });
         }
     }
 
-   private:
+  private:
     endpoint_detail::Rule rule_;
     unsigned long n_;
     EndpointOrder first_;
@@ -508,8 +536,9 @@ FaithfulPair pair_entry(endpoint_detail::Rule rule, unsigned long n, unsigned lo
     return {p.theta, p.x, p.weight};
 }
 
-engine::Status slice_entry(endpoint_detail::Rule rule, unsigned long n, unsigned long start, unsigned long stop, double* x,
-                           double* w, const engine::Options& options) noexcept {
+engine::Status slice_entry(endpoint_detail::Rule rule, unsigned long n, unsigned long start,
+                           unsigned long stop, double* x, double* w,
+                           const engine::Options& options) noexcept {
     return engine::run(EndpointEvaluator(rule, n), n, start, stop, x, w, options);
 }
 

@@ -28,8 +28,8 @@ struct Kernel {
     LowerNode (*lower_node)(unsigned long n, unsigned long k) noexcept;
     // Positions [start, stop) of the ascending rule, through the whole-rule
     // driver; requires 100 < n < 2^60, start ≤ stop ≤ n.
-    engine::Status (*rule_slice)(unsigned long n, unsigned long start, unsigned long stop, double* x,
-                                 double* w, const engine::Options& options) noexcept;
+    engine::Status (*rule_slice)(unsigned long n, unsigned long start, unsigned long stop,
+                                 double* x, double* w, const engine::Options& options) noexcept;
     // sin t and cos t for |t| < 1 + 2^-9.
     void (*sincos)(DoubleDouble t, DoubleDouble* sin_t, DoubleDouble* cos_t) noexcept;
 };

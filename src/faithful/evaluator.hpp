@@ -21,7 +21,7 @@ namespace {
 // that straddle the change of regime, the tabulated nodes (refined_nodes.hpp), and the tail
 // of a run) one by one through lower_node: the same bits either way.
 class FaithfulEvaluator final : public engine::Evaluator {
-   public:
+  public:
     // Every node costs O(1): the expansion, or a table entry where the
     // expansion alone would not decide the rounding.
     explicit FaithfulEvaluator(unsigned long n) noexcept
@@ -33,7 +33,8 @@ class FaithfulEvaluator final : public engine::Evaluator {
         for (unsigned long k0 = run.m_begin; k0 < run.m_end; k0 += kBlock) {
             const unsigned long k_last = k0 + (kBlock - 1);
             if (blocks_ && k_last < run.m_end && k0 >= 22 &&
-                is_near_middle(order_, k0) == is_near_middle(order_, k_last) && !is_refined_node(order_.n, k_last)) {
+                is_near_middle(order_, k0) == is_near_middle(order_, k_last) &&
+                !is_refined_node(order_.n, k_last)) {
                 double xs[kBlock], ws[kBlock];
                 if (is_near_middle(order_, k0)) {
                     series_block<true>(order_, k0, xs, ws);
@@ -51,9 +52,9 @@ class FaithfulEvaluator final : public engine::Evaluator {
         }
     }
 
-   private:
-    static void store(const engine::Target& t, const engine::IndexRun& run, unsigned long k, double x,
-                      double w) noexcept {
+  private:
+    static void store(const engine::Target& t, const engine::IndexRun& run, unsigned long k,
+                      double x, double w) noexcept {
         if (run.right) {
             t.x[t.n - k - t.start] = x;
             t.w[t.n - k - t.start] = w;
@@ -68,10 +69,12 @@ class FaithfulEvaluator final : public engine::Evaluator {
     bool blocks_;
 };
 
-LowerNode lower_node_entry(unsigned long n, unsigned long k) noexcept { return lower_node(order_of(n), k); }
+LowerNode lower_node_entry(unsigned long n, unsigned long k) noexcept {
+    return lower_node(order_of(n), k);
+}
 
-engine::Status rule_slice_entry(unsigned long n, unsigned long start, unsigned long stop, double* x, double* w,
-                                const engine::Options& options) noexcept {
+engine::Status rule_slice_entry(unsigned long n, unsigned long start, unsigned long stop, double* x,
+                                double* w, const engine::Options& options) noexcept {
     return engine::run(FaithfulEvaluator(n), n, start, stop, x, w, options);
 }
 

@@ -96,7 +96,9 @@ struct MainTerms {
 };
 
 // α = v·j_{0,k}, the argument near θ = 0.
-KELVOR_FAITHFUL_INLINE DD near_zero_argument(const Order& o, DD zero) noexcept { return mul(o.v, zero); }
+KELVOR_FAITHFUL_INLINE DD near_zero_argument(const Order& o, DD zero) noexcept {
+    return mul(o.v, zero);
+}
 
 // γ = π/2 − α = v·(π·m/2 − μ), the argument near the middle.
 KELVOR_FAITHFUL_INLINE DD near_middle_argument(const Order& o, DD mu, DD m) noexcept {
@@ -107,7 +109,8 @@ KELVOR_FAITHFUL_INLINE MainTerms near_zero_terms(DD alpha, const SinCos& sc, dou
     return {alpha, sc.sin, sc.cos, alpha.hi, j};
 }
 
-KELVOR_FAITHFUL_INLINE MainTerms near_middle_terms(const Order& o, DD gamma, const SinCos& sc) noexcept {
+KELVOR_FAITHFUL_INLINE MainTerms near_middle_terms(const Order& o, DD gamma,
+                                                   const SinCos& sc) noexcept {
     const double alpha = add(kHalfPiDD, neg(gamma)).hi;
     return {gamma, sc.cos, sc.sin, alpha, alpha * o.n_half};
 }
@@ -181,11 +184,14 @@ KELVOR_FAITHFUL_INLINE NodeDD finish_node(const Order& o, const MainTerms& t, DD
 template <bool NearMiddle>
 KELVOR_FAITHFUL_INLINE NodeDD series_node(const Order& o, DD h, DD m) noexcept {
     const Zero z = mcmahon_zero(h);
-    const MainTerms t = NearMiddle ? near_middle_terms(o, z.mu, m) : near_zero_terms(o, add(z.beta, z.mu));
+    const MainTerms t =
+        NearMiddle ? near_middle_terms(o, z.mu, m) : near_zero_terms(o, add(z.beta, z.mu));
     return finish_node(o, t, kPiDD, series_weight_excess(z.mu.hi, z.u), NearMiddle);
 }
 
-KELVOR_FAITHFUL_INLINE bool is_near_middle(const Order& o, unsigned long k) noexcept { return k > o.n / 4; }
+KELVOR_FAITHFUL_INLINE bool is_near_middle(const Order& o, unsigned long k) noexcept {
+    return k > o.n / 4;
+}
 
 KELVOR_FAITHFUL_INLINE NodeDD expansion_node(const Order& o, unsigned long k) noexcept {
     if (k <= 20) {
@@ -199,7 +205,8 @@ KELVOR_FAITHFUL_INLINE NodeDD expansion_node(const Order& o, unsigned long k) no
         const Zero z = mcmahon_zero(h);
         const DD factor{FaithfulWeightFactor[40], FaithfulWeightFactor[41]};
         const bool middle = is_near_middle(o, k);
-        const MainTerms t = middle ? near_middle_terms(o, z.mu, m) : near_zero_terms(o, add(z.beta, z.mu));
+        const MainTerms t =
+            middle ? near_middle_terms(o, z.mu, m) : near_zero_terms(o, add(z.beta, z.mu));
         return finish_node(o, t, factor, 0.0, middle);
     }
     return is_near_middle(o, k) ? series_node<true>(o, h, m) : series_node<false>(o, h, m);
@@ -272,8 +279,10 @@ KELVOR_FAITHFUL_INLINE void series_block(const Order& o, unsigned long k0, doubl
         const DD arg{arg_hi[l], arg_lo[l]};
         const SinCos sc = sincos_reduced(Reduced{DD{r_hi[l], r_lo[l]}, row[l], sign[l]},
                                          DD{s_hi[l], s_lo[l]}, DD{c_hi[l], c_lo[l]});
-        const MainTerms t = NearMiddle ? near_middle_terms(o, arg, sc) : near_zero_terms(arg, sc, j[l]);
-        const NodeDD node = finish_node(o, t, kPiDD, series_weight_excess(mu_hi[l], u[l]), NearMiddle);
+        const MainTerms t =
+            NearMiddle ? near_middle_terms(o, arg, sc) : near_zero_terms(arg, sc, j[l]);
+        const NodeDD node =
+            finish_node(o, t, kPiDD, series_weight_excess(mu_hi[l], u[l]), NearMiddle);
         xs[l] = node.x.hi;
         ws[l] = node.weight.hi;
     }

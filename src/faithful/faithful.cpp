@@ -38,14 +38,15 @@ inline unsigned tabulated_slot(unsigned long n, unsigned long k) noexcept {
 }
 
 inline QuadPair tabulated_lower(unsigned long n, unsigned long k) noexcept {
-    if (n % 2 == 1 && k == n / 2 + 1) return QuadPair(kHalfPi, faithful_detail::FaithfulCentreW[n / 2]);
+    if (n % 2 == 1 && k == n / 2 + 1)
+        return QuadPair(kHalfPi, faithful_detail::FaithfulCentreW[n / 2]);
     return detail::tabulated_node(n, k);
 }
 
 // Orders up to 100, as the driver runs them: position n − k gets x, its
 // mirror position k − 1 gets −x, both the weight.
 class TableEvaluator final : public engine::Evaluator {
-   public:
+  public:
     explicit TableEvaluator(unsigned long n) noexcept : Evaluator(true, 1, 1), n_(n) {}
 
     void evaluate(const engine::Target& t, const engine::IndexRun& run) const noexcept override {
@@ -63,7 +64,7 @@ class TableEvaluator final : public engine::Evaluator {
         }
     }
 
-   private:
+  private:
     unsigned long n_;
 };
 
@@ -88,15 +89,16 @@ FaithfulPair faithful_pair(unsigned long n, unsigned long k) noexcept {
     return {p.theta_mirror, -p.x, p.weight};
 }
 
-engine::Status detail::roots_legendre_faithful_slice(unsigned long n, unsigned long start, unsigned long stop,
-                                                     double* x, double* w,
+engine::Status detail::roots_legendre_faithful_slice(unsigned long n, unsigned long start,
+                                                     unsigned long stop, double* x, double* w,
                                                      const engine::Options& options) noexcept {
-    if (n > kMaxTabulatedOrder) return faithful_detail::active_kernel().rule_slice(n, start, stop, x, w, options);
+    if (n > kMaxTabulatedOrder)
+        return faithful_detail::active_kernel().rule_slice(n, start, stop, x, w, options);
     return engine::run(TableEvaluator(n), n, start, stop, x, w, options);
 }
 
-void roots_legendre_faithful_slice(unsigned long n, unsigned long start, unsigned long stop, double* x,
-                                   double* w) noexcept {
+void roots_legendre_faithful_slice(unsigned long n, unsigned long start, unsigned long stop,
+                                   double* x, double* w) noexcept {
     detail::roots_legendre_faithful_slice(n, start, stop, x, w, engine::Options{});
 }
 

@@ -3,4 +3,6 @@
 #define KELVOR_FAITHFUL_FMA 0
 #include "faithful/evaluator.hpp"
 
-const kelvor::faithful_detail::Kernel& kelvor::faithful_detail::dekker_kernel() noexcept { return kThisBuild; }
+const kelvor::faithful_detail::Kernel& kelvor::faithful_detail::dekker_kernel() noexcept {
+    return kThisBuild;
+}

@@ -5,4 +5,6 @@
 #define KELVOR_FAITHFUL_FMA 1
 #include "faithful/evaluator.hpp"
 
-const kelvor::faithful_detail::Kernel& kelvor::faithful_detail::fma_kernel() noexcept { return kThisBuild; }
+const kelvor::faithful_detail::Kernel& kelvor::faithful_detail::fma_kernel() noexcept {
+    return kThisBuild;
+}

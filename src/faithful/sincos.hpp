@@ -61,7 +61,8 @@ KELVOR_FAITHFUL_INLINE SinCos sincos_reduced(const Reduced& red, DD S, DD C) noe
     // sin r − r and cos r − 1 to double accuracy; the second also takes the
     // first-order effect of r.lo.
     const double sin_tail =
-        r.hi * r2 * (-0.16666666666666666 + r2 * (0.008333333333333333 + r2 * -0.0001984126984126984));
+        r.hi * r2 *
+        (-0.16666666666666666 + r2 * (0.008333333333333333 + r2 * -0.0001984126984126984));
     const double cos_tail =
         r2 * (-0.5 + r2 * (0.041666666666666664 + r2 * -0.001388888888888889)) - r.hi * r.lo;
     const DD s = add(add(S, mul(C, r)), S.hi * cos_tail + C.hi * sin_tail);

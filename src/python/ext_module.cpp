@@ -46,12 +46,15 @@ Kind kind_of(const std::string& name, bool faithful) {
     } else if (name == "radau-right") {
         kind = Kind::radau_right;
     } else {
-        throw py::value_error("kind must be 'legendre', 'lobatto', 'radau-left' or 'radau-right', got '" + name + "'");
+        throw py::value_error(
+            "kind must be 'legendre', 'lobatto', 'radau-left' or 'radau-right', got '" + name +
+            "'");
     }
     if (!faithful) {
-        throw py::value_error("kind='" + name +
-                              "' has only its correctly rounded rule (faithful=True); faithful=False, the "
-                              "formula path, exists for kind='legendre' only");
+        throw py::value_error(
+            "kind='" + name +
+            "' has only its correctly rounded rule (faithful=True); faithful=False, the "
+            "formula path, exists for kind='legendre' only");
     }
     return kind;
 }
@@ -68,14 +71,17 @@ kelvor::engine::SliceFunction slice_function(Kind kind, bool faithful) noexcept 
         case Kind::radau_left: return &kelvor::detail::roots_radau_left_slice;
         case Kind::radau_right: return &kelvor::detail::roots_radau_right_slice;
         default:
-            return faithful ? &kelvor::detail::roots_legendre_faithful_slice : &kelvor::detail::roots_legendre_slice;
+            return faithful ? &kelvor::detail::roots_legendre_faithful_slice
+                            : &kelvor::detail::roots_legendre_slice;
     }
 }
 
-py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, bool faithful, const std::string& name) {
+py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, bool faithful,
+                     const std::string& name) {
     const Kind kind = kind_of(name, faithful);
     if (n > kMaxRuleLength) {
-        throw py::value_error("order n=" + std::to_string(n) + " exceeds the largest rule, 2**60 - 1");
+        throw py::value_error("order n=" + std::to_string(n) +
+                              " exceeds the largest rule, 2**60 - 1");
     }
     if (start > n || stop > n) {
         throw py::value_error("slice [" + std::to_string(start) + ", " + std::to_string(stop) +
@@ -87,7 +93,8 @@ py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, b
     const kelvor::engine::SliceFunction slice = slice_function(kind, faithful);
     kelvor_py::Rule rule;
     const auto compute = [&](const kelvor::engine::Options& options) {
-        if (kelvor::engine::zeroed_rule(length, rule, options) == kelvor::engine::Status::cancelled) {
+        if (kelvor::engine::zeroed_rule(length, rule, options) ==
+            kelvor::engine::Status::cancelled) {
             return kelvor::engine::Status::cancelled;
         }
         return slice(n, start, start + length, rule.first.data(), rule.second.data(), options);
@@ -104,8 +111,8 @@ py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, b
 py::tuple pair(unsigned long n, unsigned long k, bool faithful, const std::string& name) {
     const Kind kind = kind_of(name, faithful);
     if (n == 0 || k == 0 || k > n) {
-        throw py::value_error("pair(n, k) needs n >= 1 and 1 <= k <= n; got n=" + std::to_string(n) +
-                              ", k=" + std::to_string(k));
+        throw py::value_error("pair(n, k) needs n >= 1 and 1 <= k <= n; got n=" +
+                              std::to_string(n) + ", k=" + std::to_string(k));
     }
     check_order(kind, n);
     kelvor::FaithfulPair p;
@@ -126,31 +133,39 @@ py::tuple pair(unsigned long n, unsigned long k, bool faithful, const std::strin
 }  // namespace
 
 PYBIND11_MODULE(_ext, m) {
-    m.doc() = "Additions to _kelvor: single pairs and slices of rules, fast or faithful, and the "
-              "correctly rounded Gauss-Lobatto and Gauss-Radau rules.";
+    m.doc() =
+        "Additions to _kelvor: single pairs and slices of rules, fast or faithful, and the "
+        "correctly rounded Gauss-Lobatto and Gauss-Radau rules.";
     // The limits, for the Python layer to name in its messages.
     m.attr("MAX_RULE_LENGTH") = kMaxRuleLength;
     m.attr("MAX_ORDER") = std::numeric_limits<unsigned long>::max();
     using kelvor_py::Index;
-    m.def("pair",
-          [](Index n, Index k, bool faithful, const std::string& kind) { return pair(n.value, k.value, faithful, kind); },
-          py::arg("n"), py::arg("k"), py::kw_only(), py::arg("faithful") = false, py::arg("kind") = "legendre",
-          "(theta, x, weight) of node k (1 <= k <= n, counted from x = +1) of the n-point rule.\n\n"
-          "kind='legendre' (Gauss-Legendre): faithful=False gives GLPair's values, with x = cos(theta);\n"
-          "faithful=True each of theta, x and weight within 1 ulp of the exact value and almost always\n"
-          "correctly rounded (x from the angle in double-double, accurate next to x = 0 as well).\n"
-          "kind='lobatto' (Gauss-Lobatto, n >= 2, both ends), 'radau-left' or 'radau-right'\n"
-          "(Gauss-Radau with the fixed node at x = -1 or x = +1): correctly rounded likewise, and\n"
-          "only with faithful=True.");
-    m.def("rule_slice",
-          [](Index n, Index start, Index stop, bool faithful, const std::string& kind) {
-              return rule_slice(n.value, start.value, stop.value, faithful, kind);
-          },
-          py::arg("n"), py::arg("start"), py::arg("stop"), py::kw_only(), py::arg("faithful") = false,
-          py::arg("kind") = "legendre",
-          "Positions [start, stop) of the n-point rule in ascending x: (x, w), zero-copy.\n\n"
-          "The same bits as the corresponding elements of _kelvor.roots_legendre(n), or with\n"
-          "faithful=True the faithful rule (x and weight as pair(n, n - position, faithful=True)\n"
-          "gives them); kind as for pair. An empty range (start >= stop) gives empty arrays;\n"
-          "positions beyond n raise ValueError.");
+    m.def(
+        "pair",
+        [](Index n, Index k, bool faithful, const std::string& kind) {
+            return pair(n.value, k.value, faithful, kind);
+        },
+        py::arg("n"), py::arg("k"), py::kw_only(), py::arg("faithful") = false,
+        py::arg("kind") = "legendre",
+        "(theta, x, weight) of node k (1 <= k <= n, counted from x = +1) of the n-point rule.\n\n"
+        "kind='legendre' (Gauss-Legendre): faithful=False gives GLPair's values, with x = "
+        "cos(theta);\n"
+        "faithful=True each of theta, x and weight within 1 ulp of the exact value and almost "
+        "always\n"
+        "correctly rounded (x from the angle in double-double, accurate next to x = 0 as well).\n"
+        "kind='lobatto' (Gauss-Lobatto, n >= 2, both ends), 'radau-left' or 'radau-right'\n"
+        "(Gauss-Radau with the fixed node at x = -1 or x = +1): correctly rounded likewise, and\n"
+        "only with faithful=True.");
+    m.def(
+        "rule_slice",
+        [](Index n, Index start, Index stop, bool faithful, const std::string& kind) {
+            return rule_slice(n.value, start.value, stop.value, faithful, kind);
+        },
+        py::arg("n"), py::arg("start"), py::arg("stop"), py::kw_only(), py::arg("faithful") = false,
+        py::arg("kind") = "legendre",
+        "Positions [start, stop) of the n-point rule in ascending x: (x, w), zero-copy.\n\n"
+        "The same bits as the corresponding elements of _kelvor.roots_legendre(n), or with\n"
+        "faithful=True the faithful rule (x and weight as pair(n, n - position, faithful=True)\n"
+        "gives them); kind as for pair. An empty range (start >= stop) gives empty arrays;\n"
+        "positions beyond n raise ValueError.");
 }

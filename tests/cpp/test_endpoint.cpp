@@ -28,7 +28,9 @@ enum class Kind { lobatto, radau_left, radau_right };
 constexpr Kind kKinds[] = {Kind::lobatto, Kind::radau_left, Kind::radau_right};
 
 std::string name(Kind kind) {
-    return kind == Kind::lobatto ? "lobatto" : kind == Kind::radau_left ? "radau-left" : "radau-right";
+    return kind == Kind::lobatto      ? "lobatto"
+           : kind == Kind::radau_left ? "radau-left"
+                                      : "radau-right";
 }
 
 FaithfulPair pair(Kind kind, unsigned long n, unsigned long k) {
@@ -41,10 +43,12 @@ std::pair<std::vector<double>, std::vector<double>> rule(Kind kind, unsigned lon
     return kelvor::roots_radau(n, kind == Kind::radau_left ? RadauEnd::left : RadauEnd::right);
 }
 
-Status slice(Kind kind, unsigned long n, unsigned long start, unsigned long stop, double* x, double* w,
-             const Options& options) {
-    if (kind == Kind::lobatto) return kelvor::detail::roots_lobatto_slice(n, start, stop, x, w, options);
-    if (kind == Kind::radau_left) return kelvor::detail::roots_radau_left_slice(n, start, stop, x, w, options);
+Status slice(Kind kind, unsigned long n, unsigned long start, unsigned long stop, double* x,
+             double* w, const Options& options) {
+    if (kind == Kind::lobatto)
+        return kelvor::detail::roots_lobatto_slice(n, start, stop, x, w, options);
+    if (kind == Kind::radau_left)
+        return kelvor::detail::roots_radau_left_slice(n, start, stop, x, w, options);
     return kelvor::detail::roots_radau_right_slice(n, start, stop, x, w, options);
 }
 
@@ -94,17 +98,20 @@ TEST(EndpointRules, SmallRulesHaveTheirKnownValues) {
 }
 
 TEST(EndpointRules, InvalidNodesAreNaN) {
-    for (auto [kind, n, k] : {std::tuple{Kind::lobatto, 1UL, 1UL}, std::tuple{Kind::lobatto, 0UL, 0UL},
-                              std::tuple{Kind::lobatto, 5UL, 0UL}, std::tuple{Kind::lobatto, 5UL, 6UL},
-                              std::tuple{Kind::radau_left, 0UL, 1UL}, std::tuple{Kind::radau_right, 3UL, 4UL},
-                              std::tuple{Kind::radau_left, 3UL, 0UL}}) {
+    for (auto [kind, n, k] :
+         {std::tuple{Kind::lobatto, 1UL, 1UL}, std::tuple{Kind::lobatto, 0UL, 0UL},
+          std::tuple{Kind::lobatto, 5UL, 0UL}, std::tuple{Kind::lobatto, 5UL, 6UL},
+          std::tuple{Kind::radau_left, 0UL, 1UL}, std::tuple{Kind::radau_right, 3UL, 4UL},
+          std::tuple{Kind::radau_left, 3UL, 0UL}}) {
         const FaithfulPair p = pair(kind, n, k);
-        EXPECT_TRUE(std::isnan(p.theta) && std::isnan(p.x) && std::isnan(p.weight)) << name(kind) << " " << n << " " << k;
+        EXPECT_TRUE(std::isnan(p.theta) && std::isnan(p.x) && std::isnan(p.weight))
+            << name(kind) << " " << n << " " << k;
     }
     EXPECT_THROW(kelvor::roots_lobatto(1), std::domain_error);
     EXPECT_TRUE(kelvor::roots_lobatto(0).first.empty());
     EXPECT_TRUE(kelvor::roots_radau(0, RadauEnd::left).first.empty());
-    EXPECT_THROW(kelvor::roots_radau(kelvor::kMaxRuleLength + 1, RadauEnd::left), std::length_error);
+    EXPECT_THROW(kelvor::roots_radau(kelvor::kMaxRuleLength + 1, RadauEnd::left),
+                 std::length_error);
 }
 
 // The fixed nodes are exact, the weights add up to 2, Lobatto is symmetric bit
@@ -164,21 +171,24 @@ TEST(EndpointRules, SlicesChunksAndThreadsGiveTheSameBits) {
     for (Kind kind : kKinds) {
         for (unsigned long n : {9UL, 64UL, 65UL, 333UL, 20002UL}) {
             const auto whole = rule(kind, n);
-            const std::vector<unsigned long> ends = {0, 1, n / 4, n / 2 - 1, n / 2, n / 2 + 1, n - 8, n - 1, n};
+            const std::vector<unsigned long> ends = {0,         1,     n / 4, n / 2 - 1, n / 2,
+                                                     n / 2 + 1, n - 8, n - 1, n};
             for (int threads : {1, 3}) {
                 omp_set_num_threads(threads);
                 for (unsigned long start : ends) {
                     for (unsigned long stop : ends) {
                         if (start > stop) continue;
                         for (unsigned long chunk : {0UL, 3UL}) {
-                            SCOPED_TRACE(name(kind) + " n=" + std::to_string(n) + " [" + std::to_string(start) + ", " +
-                                         std::to_string(stop) + ") threads " + std::to_string(threads) + " chunk " +
+                            SCOPED_TRACE(name(kind) + " n=" + std::to_string(n) + " [" +
+                                         std::to_string(start) + ", " + std::to_string(stop) +
+                                         ") threads " + std::to_string(threads) + " chunk " +
                                          std::to_string(chunk));
                             Options options;
                             options.serial_work = chunk ? 1 : 0;
                             options.chunk = chunk;
                             std::vector<double> x(stop - start + 1, 0.5), w(stop - start + 1, 0.5);
-                            ASSERT_EQ(slice(kind, n, start, stop, x.data(), w.data(), options), Status::complete);
+                            ASSERT_EQ(slice(kind, n, start, stop, x.data(), w.data(), options),
+                                      Status::complete);
                             for (unsigned long p = start; p < stop; ++p) {
                                 ASSERT_EQ(x[p - start], whole.first[p]) << "position " << p;
                                 ASSERT_EQ(w[p - start], whole.second[p]) << "position " << p;
@@ -199,13 +209,15 @@ TEST(EndpointRules, BothKernelBuildsAgree) {
     if (!kelvor::faithful_detail::cpu_has_fma()) GTEST_SKIP() << "no FMA on this CPU";
     for (Rule rule_index : {Rule::lobatto, Rule::radau_left, Rule::radau_right}) {
         for (unsigned long n : {65UL, 1000UL, 123457UL, 4294967297UL, 18446744073709551615UL}) {
-            for (unsigned long k : {1UL, 2UL, 3UL, 20UL, 21UL, 22UL, 255UL, 256UL, 257UL, n / 4, n / 2, n / 2 + 1, n - 1, n}) {
+            for (unsigned long k : {1UL, 2UL, 3UL, 20UL, 21UL, 22UL, 255UL, 256UL, 257UL, n / 4,
+                                    n / 2, n / 2 + 1, n - 1, n}) {
                 if (k > n) continue;
                 const FaithfulPair a = fma_kernel().pair(rule_index, n, k);
                 const FaithfulPair b = dekker_kernel().pair(rule_index, n, k);
                 ASSERT_EQ(a.theta, b.theta) << static_cast<int>(rule_index) << " " << n << " " << k;
                 ASSERT_EQ(a.x, b.x) << static_cast<int>(rule_index) << " " << n << " " << k;
-                ASSERT_EQ(a.weight, b.weight) << static_cast<int>(rule_index) << " " << n << " " << k;
+                ASSERT_EQ(a.weight, b.weight)
+                    << static_cast<int>(rule_index) << " " << n << " " << k;
             }
         }
     }

@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "kelvor/faithful.hpp"
 #include "core/rule_engine.hpp"
 #include "core/rules.hpp"
 #include "faithful/detail.hpp"
+#include "kelvor/faithful.hpp"
 
 namespace {
 
-using kelvor::FaithfulPair;
 using kelvor::faithful_pair;
+using kelvor::FaithfulPair;
 namespace detail = kelvor::faithful_detail;
 
 // Bound stated for the double-double sine and cosine on |t| < 1 + 2^-9.
@@ -110,15 +110,24 @@ struct Case {
 
 std::vector<Case> branch_cases() {
     std::vector<Case> cases;
-    const unsigned long orders[] = {101UL,        102UL,        150UL,         299UL,
-                                    300UL,        301UL,        1000UL,        12345UL,
-                                    1000000UL,    4294967297UL, 1000000000000UL, 9007199254740993UL,
+    const unsigned long orders[] = {101UL,
+                                    102UL,
+                                    150UL,
+                                    299UL,
+                                    300UL,
+                                    301UL,
+                                    1000UL,
+                                    12345UL,
+                                    1000000UL,
+                                    4294967297UL,
+                                    1000000000000UL,
+                                    9007199254740993UL,
                                     18446744073709551615UL};
     for (const unsigned long n : orders) {
         const unsigned long half = n - n / 2;
-        for (const unsigned long k : {1UL, 2UL, 20UL, 21UL, 22UL, 23UL, n / 4 - 1, n / 4, n / 4 + 1,
-                                      n / 4 + 2, half - 2, half - 1, half, 2147483648UL,
-                                      9007199254740993UL}) {
+        for (const unsigned long k :
+             {1UL, 2UL, 20UL, 21UL, 22UL, 23UL, n / 4 - 1, n / 4, n / 4 + 1, n / 4 + 2, half - 2,
+              half - 1, half, 2147483648UL, 9007199254740993UL}) {
             if (k >= 1 && k <= half) cases.push_back({n, k});
         }
     }
@@ -199,7 +208,8 @@ TEST(FaithfulPair, InvalidIndicesGiveNaN) {
     for (const Case c : {Case{0, 0}, Case{0, 1}, Case{5, 0}, Case{5, 6}, Case{1000, 1001},
                          Case{18446744073709551615UL, 0}}) {
         const FaithfulPair p = faithful_pair(c.n, c.k);
-        EXPECT_TRUE(std::isnan(p.theta) && std::isnan(p.x) && std::isnan(p.weight)) << c.n << "," << c.k;
+        EXPECT_TRUE(std::isnan(p.theta) && std::isnan(p.x) && std::isnan(p.weight))
+            << c.n << "," << c.k;
     }
 }
 
@@ -236,16 +246,18 @@ TEST(FaithfulRule, SlicesMatchPairsAndTheWholeRule) {
             ASSERT_TRUE(same_bits(rule.second[p], pair.weight)) << n << " " << p;
         }
         // Windows that cut through the middle, the ends, or hold one position.
-        const unsigned long cuts[][2] = {{0, n / 3},     {n / 3, n / 2 + 1}, {n / 2, n},
-                                         {n / 2, n / 2}, {n - 1, n},         {0, 1},
-                                         {n / 4, 3 * n / 4 + 1}};
+        const unsigned long cuts[][2] = {
+            {0, n / 3}, {n / 3, n / 2 + 1},    {n / 2, n}, {n / 2, n / 2}, {n - 1, n},
+            {0, 1},     {n / 4, 3 * n / 4 + 1}};
         for (const auto& cut : cuts) {
             const unsigned long start = cut[0], stop = std::max(cut[0], cut[1]);
             std::vector<double> x(stop - start, -7.0), w(stop - start, -7.0);
             kelvor::roots_legendre_faithful_slice(n, start, stop, x.data(), w.data());
             for (unsigned long i = 0; i < stop - start; ++i) {
-                ASSERT_TRUE(same_bits(x[i], rule.first[start + i])) << n << " " << start << " " << i;
-                ASSERT_TRUE(same_bits(w[i], rule.second[start + i])) << n << " " << start << " " << i;
+                ASSERT_TRUE(same_bits(x[i], rule.first[start + i]))
+                    << n << " " << start << " " << i;
+                ASSERT_TRUE(same_bits(w[i], rule.second[start + i]))
+                    << n << " " << start << " " << i;
             }
         }
     }
@@ -284,7 +296,8 @@ TEST(FaithfulRule, AnySplitGivesTheSameBits) {
                 kelvor::detail::roots_legendre_faithful_slice(n, 0, n, x.data(), w.data(), split);
                 for (unsigned long p = 0; p < n; ++p) {
                     ASSERT_TRUE(same_bits(x[p], want_x[p]) && same_bits(w[p], want_w[p]))
-                        << "n=" << n << " chunk=" << chunk << " threads=" << threads << " position " << p;
+                        << "n=" << n << " chunk=" << chunk << " threads=" << threads << " position "
+                        << p;
                 }
             }
         }

@@ -10,16 +10,16 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "kelvor/kelvor.hpp"
 #include "core/rule_engine.hpp"
 #include "core/rules.hpp"
+#include "kelvor/kelvor.hpp"
 
 namespace {
 
@@ -44,13 +44,15 @@ Rule reference_slice(unsigned long n, unsigned long start, unsigned long stop) {
 
 using kelvor::engine::Options;
 
-Rule fast_slice(unsigned long n, unsigned long start, unsigned long stop, const Options& options = {}) {
+Rule fast_slice(unsigned long n, unsigned long start, unsigned long stop,
+                const Options& options = {}) {
     // One guard element on each side catches a write outside [start, stop).
     const double guard = -12345.0;
     const unsigned long len = stop - start;
     std::vector<double> x(len + 2, guard), w(len + 2, guard);
-    EXPECT_EQ(kelvor::detail::roots_legendre_slice(n, start, stop, x.data() + 1, w.data() + 1, options),
-              kelvor::engine::Status::complete);
+    EXPECT_EQ(
+        kelvor::detail::roots_legendre_slice(n, start, stop, x.data() + 1, w.data() + 1, options),
+        kelvor::engine::Status::complete);
     EXPECT_EQ(x.front(), guard);
     EXPECT_EQ(x.back(), guard);
     EXPECT_EQ(w.front(), guard);
@@ -76,7 +78,8 @@ std::uint64_t bits(double d) {
 // Bitwise equality, reporting the first differing position only.
 ::testing::AssertionResult same_bits(const Rule& got, const Rule& want, unsigned long start) {
     if (got.x.size() != want.x.size() || got.w.size() != want.w.size()) {
-        return ::testing::AssertionFailure() << "length " << got.x.size() << " != " << want.x.size();
+        return ::testing::AssertionFailure()
+               << "length " << got.x.size() << " != " << want.x.size();
     }
     for (std::size_t i = 0; i < want.x.size(); ++i) {
         if (bits(got.x[i]) != bits(want.x[i]) || bits(got.w[i]) != bits(want.w[i])) {
@@ -89,8 +92,8 @@ std::uint64_t bits(double d) {
 }
 
 // Orders above 300: odd and even, around powers of two and of ten, and up to 10^5 + 1.
-const unsigned long kLargerOrders[] = {301,  302,  343,  500,   512,   999,   1000,  1001,
-                                       2001, 2047, 4096, 4097,  12345, 65536, 65537, 100001};
+const unsigned long kLargerOrders[] = {301,  302,  343,  500,  512,   999,   1000,  1001,
+                                       2001, 2047, 4096, 4097, 12345, 65536, 65537, 100001};
 
 // A whole rule's shape: nodes strictly ascending inside [−1, 1], positive
 // finite weights, weight k − 1 equal to weight n − k bit for bit.
@@ -99,7 +102,8 @@ const unsigned long kLargerOrders[] = {301,  302,  343,  500,   512,   999,   10
     for (std::size_t i = 0; i < n; ++i) {
         if (!(r.x[i] >= -1.0 && r.x[i] <= 1.0) || !(std::isfinite(r.w[i]) && r.w[i] > 0.0) ||
             bits(r.w[i]) != bits(r.w[n - 1 - i]) || (i > 0 && !(r.x[i - 1] < r.x[i]))) {
-            return ::testing::AssertionFailure() << "position " << i << ": (" << r.x[i] << ", " << r.w[i] << ")";
+            return ::testing::AssertionFailure()
+                   << "position " << i << ": (" << r.x[i] << ", " << r.w[i] << ")";
         }
     }
     return ::testing::AssertionSuccess();
@@ -131,7 +135,7 @@ std::vector<unsigned long> interesting_positions(unsigned long n) {
 
 // Each test runs with lanes of GetParam() doubles.
 class FastPaths : public ::testing::TestWithParam<int> {
-   protected:
+  protected:
     void SetUp() override {
         if (!kelvor::detail::cpu_runs_lanes(GetParam())) {
             GTEST_SKIP() << "this CPU cannot run lanes of " << GetParam() << " doubles";
@@ -166,13 +170,15 @@ TEST_P(FastPaths, EverySliceOfSmallOrders) {
     for (unsigned long n : {0UL, 1UL, 2UL, 3UL, 4UL, 5UL, 8UL, 99UL, 100UL, 101UL, 102UL}) {
         const Rule whole = reference_slice(n, 0, n);
         for (unsigned long start = 0; start <= n; ++start) {
-            ASSERT_EQ(kelvor::detail::roots_legendre_slice(n, start, start, nullptr, nullptr, lanes),
-                      kelvor::engine::Status::complete);
+            ASSERT_EQ(
+                kelvor::detail::roots_legendre_slice(n, start, start, nullptr, nullptr, lanes),
+                kelvor::engine::Status::complete);
             for (unsigned long stop = start + 1; stop <= n; ++stop) {
                 SCOPED_TRACE("n = " + std::to_string(n) + ", [" + std::to_string(start) + ", " +
                              std::to_string(stop) + ")");
-                const Rule want{std::vector<double>(whole.x.begin() + start, whole.x.begin() + stop),
-                                std::vector<double>(whole.w.begin() + start, whole.w.begin() + stop)};
+                const Rule want{
+                    std::vector<double>(whole.x.begin() + start, whole.x.begin() + stop),
+                    std::vector<double>(whole.w.begin() + start, whole.w.begin() + stop)};
                 ASSERT_TRUE(same_bits(fast_slice(n, start, stop, lanes), want, start));
             }
         }
@@ -191,8 +197,9 @@ TEST_P(FastPaths, SlicesWhereverTheyStartAndStop) {
                 if (start >= stop) continue;
                 SCOPED_TRACE("n = " + std::to_string(n) + ", [" + std::to_string(start) + ", " +
                              std::to_string(stop) + ")");
-                const Rule want{std::vector<double>(whole.x.begin() + start, whole.x.begin() + stop),
-                                std::vector<double>(whole.w.begin() + start, whole.w.begin() + stop)};
+                const Rule want{
+                    std::vector<double>(whole.x.begin() + start, whole.x.begin() + stop),
+                    std::vector<double>(whole.w.begin() + start, whole.w.begin() + stop)};
                 ASSERT_TRUE(same_bits(fast_slice(n, start, stop, lanes), want, start));
             }
         }
@@ -203,8 +210,9 @@ TEST_P(FastPaths, SlicesWhereverTheyStartAndStop) {
 TEST_P(FastPaths, SlicesOfALargeOrder) {
     const unsigned long n = 100001, h = n / 2;
     const Rule whole = fast_rule(n, lanes);
-    const unsigned long ranges[][2] = {{0, n},     {0, 1},     {n - 1, n}, {h - 3, h + 4}, {h, h + 1}, {h - 1, h},
-                                       {h + 1, n}, {0, h},     {17, 42},   {n - 42, n - 17}};
+    const unsigned long ranges[][2] = {{0, n},     {0, 1},          {n - 1, n}, {h - 3, h + 4},
+                                       {h, h + 1}, {h - 1, h},      {h + 1, n}, {0, h},
+                                       {17, 42},   {n - 42, n - 17}};
     for (const auto& r : ranges) {
         SCOPED_TRACE("[" + std::to_string(r[0]) + ", " + std::to_string(r[1]) + ")");
         const Rule want{std::vector<double>(whole.x.begin() + r[0], whole.x.begin() + r[1]),
@@ -227,8 +235,8 @@ TEST_P(FastPaths, AnyThreadCountGivesTheSameBits) {
             split.serial_work = 1;
             split.chunk = chunk;
             for (int threads : {1, 2, 3, 8, 64}) {
-                SCOPED_TRACE("n = " + std::to_string(n) + ", chunk " + std::to_string(chunk) + ", " +
-                             std::to_string(threads) + " threads");
+                SCOPED_TRACE("n = " + std::to_string(n) + ", chunk " + std::to_string(chunk) +
+                             ", " + std::to_string(threads) + " threads");
                 omp_set_num_threads(threads);
                 ASSERT_TRUE(same_bits(fast_rule(n, split), want, 0));
                 // A slice across the centre, holding one side only of most of its pairs.

@@ -49,12 +49,28 @@ struct Index {
 TEST(InvalidPair, OutsideTheDomainGivesNaNPair) {
     constexpr unsigned long kTwo63 = 1UL << 63;
     const Index cases[] = {
-        {0, 0},          {0, 1},           {0, kMaxU64},           {1, 0},
-        {1, 2},          {2, 3},           {3, kMaxU64},           {5, 6},
-        {99, 100},       {100, 0},         {100, 101},             {101, 0},
-        {101, 102},      {101, kMaxU64},   {200, kMaxU64},         {1000, 1001},
-        {1000, 2000},    {kMaxU64, 0},     {kMaxU64 - 1, kMaxU64}, {kMaxU64 - 1, 0},
-        {kTwo63, kTwo63 + 1},              {1UL << 32, (1UL << 32) + 1},
+        {0, 0},
+        {0, 1},
+        {0, kMaxU64},
+        {1, 0},
+        {1, 2},
+        {2, 3},
+        {3, kMaxU64},
+        {5, 6},
+        {99, 100},
+        {100, 0},
+        {100, 101},
+        {101, 0},
+        {101, 102},
+        {101, kMaxU64},
+        {200, kMaxU64},
+        {1000, 1001},
+        {1000, 2000},
+        {kMaxU64, 0},
+        {kMaxU64 - 1, kMaxU64},
+        {kMaxU64 - 1, 0},
+        {kTwo63, kTwo63 + 1},
+        {1UL << 32, (1UL << 32) + 1},
     };
     for (const Index& c : cases) {
         const kelvor::QuadPair p = kelvor::GLPair(c.n, c.k);

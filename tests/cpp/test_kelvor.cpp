@@ -69,52 +69,51 @@ TEST_P(KnownPairs, AreReturnedBitForBit) {
 // n = 75 lands 1.25 ulp above the nearest double of the exact weight).
 INSTANTIATE_TEST_SUITE_P(
     TabulatedOrders, KnownPairs,
-    ::testing::Values(
-        KnownPair{1, 1, 1.5707963267948966, 2.0},
-        KnownPair{2, 1, 0.9553166181245093, 1.0}, KnownPair{2, 2, 2.186276035465284, 1.0},
-        KnownPair{3, 1, 0.684719203002283, 0.5555555555555556},
-        KnownPair{3, 2, 1.5707963267948966, 0.8888888888888888},
-        KnownPair{3, 3, 2.4568734505875103, 0.5555555555555556},
-        KnownPair{4, 1, 0.533295680249127, 0.34785484513745385},
-        KnownPair{4, 2, 1.2238995864703726, 0.6521451548625461},
-        KnownPair{4, 3, 1.9176930671194206, 0.6521451548625461},
-        KnownPair{4, 4, 2.608296973340666, 0.34785484513745385},
-        KnownPair{5, 1, 0.43663494922552215, 0.23692688505618908},
-        KnownPair{5, 2, 1.0021768036431216, 0.47862867049936647},
-        KnownPair{5, 3, 1.5707963267948966, 0.5688888888888889},
-        KnownPair{5, 4, 2.1394158499466718, 0.47862867049936647},
-        KnownPair{5, 5, 2.704957704364271, 0.23692688505618908},
-        KnownPair{59, 30, 1.5707963267948966, 0.05279801262199043},
-        KnownPair{75, 38, 1.5707963267948966, 0.04160958636214142},
-        KnownPair{99, 1, 0.02416899936118312, 0.0007494736467374053},
-        KnownPair{99, 49, 1.5392229300352103, 0.03155766036791123},
-        KnownPair{99, 50, 1.5707963267948966, 0.031573396892175656},
-        KnownPair{99, 99, 3.11742365422861, 0.0007494736467374053},
-        KnownPair{100, 1, 0.023928513799576872, 0.0007346344905056717},
-        KnownPair{100, 50, 1.5551667060340237, 0.031255423453863354},
-        KnownPair{100, 51, 1.5864259475557694, 0.031255423453863354},
-        KnownPair{100, 100, 3.1176641397902163, 0.0007346344905056717}));
+    ::testing::Values(KnownPair{1, 1, 1.5707963267948966, 2.0},
+                      KnownPair{2, 1, 0.9553166181245093, 1.0},
+                      KnownPair{2, 2, 2.186276035465284, 1.0},
+                      KnownPair{3, 1, 0.684719203002283, 0.5555555555555556},
+                      KnownPair{3, 2, 1.5707963267948966, 0.8888888888888888},
+                      KnownPair{3, 3, 2.4568734505875103, 0.5555555555555556},
+                      KnownPair{4, 1, 0.533295680249127, 0.34785484513745385},
+                      KnownPair{4, 2, 1.2238995864703726, 0.6521451548625461},
+                      KnownPair{4, 3, 1.9176930671194206, 0.6521451548625461},
+                      KnownPair{4, 4, 2.608296973340666, 0.34785484513745385},
+                      KnownPair{5, 1, 0.43663494922552215, 0.23692688505618908},
+                      KnownPair{5, 2, 1.0021768036431216, 0.47862867049936647},
+                      KnownPair{5, 3, 1.5707963267948966, 0.5688888888888889},
+                      KnownPair{5, 4, 2.1394158499466718, 0.47862867049936647},
+                      KnownPair{5, 5, 2.704957704364271, 0.23692688505618908},
+                      KnownPair{59, 30, 1.5707963267948966, 0.05279801262199043},
+                      KnownPair{75, 38, 1.5707963267948966, 0.04160958636214142},
+                      KnownPair{99, 1, 0.02416899936118312, 0.0007494736467374053},
+                      KnownPair{99, 49, 1.5392229300352103, 0.03155766036791123},
+                      KnownPair{99, 50, 1.5707963267948966, 0.031573396892175656},
+                      KnownPair{99, 99, 3.11742365422861, 0.0007494736467374053},
+                      KnownPair{100, 1, 0.023928513799576872, 0.0007346344905056717},
+                      KnownPair{100, 50, 1.5551667060340237, 0.031255423453863354},
+                      KnownPair{100, 51, 1.5864259475557694, 0.031255423453863354},
+                      KnownPair{100, 100, 3.1176641397902163, 0.0007346344905056717}));
 
 // Above order 100 every pair comes from the Bessel-zero asymptotics: k = 20 is
 // the last index with both table values, k = 21 mixes series zero and table
 // J1², k = 22 takes both from the series.
 INSTANTIATE_TEST_SUITE_P(
     AsymptoticOrders, KnownPairs,
-    ::testing::Values(
-        KnownPair{101, 1, 0.02369276681165102, 0.0007202317064018636},
-        KnownPair{101, 20, 0.6113124311515366, 0.017763820455611815},
-        KnownPair{101, 21, 0.6422629911544193, 0.018539692682293357},
-        KnownPair{101, 22, 0.6732136378974871, 0.019297805217917633},
-        KnownPair{101, 51, 1.5707963267948966, 0.03095127623975655},
-        KnownPair{102, 51, 1.5554716669146738, 0.030645720850972814},
-        KnownPair{1000, 1, 0.002403623645771929, 7.41333841643207e-06},
-        KnownPair{1000, 500, 1.5692263156698176, 0.003140018380182868},
-        KnownPair{1000000, 1, 2.4048243552834945e-06, 7.420753950655385e-12},
-        KnownPair{kMaxU64, 1, 1.3036585470512109e-19, 2.1807657677258107e-38},
-        KnownPair{kMaxU64, 2147483647, 3.657295196039073e-10, 6.228596045987787e-29},
-        // n above 2^53 is rounded to a double first: 2^53 + 1 answers as 2^53.
-        KnownPair{kTwo53, 1, 2.66989270436088e-16, 9.146794582635439e-32},
-        KnownPair{kTwo53 + 1, 1, 2.66989270436088e-16, 9.146794582635439e-32}));
+    ::testing::Values(KnownPair{101, 1, 0.02369276681165102, 0.0007202317064018636},
+                      KnownPair{101, 20, 0.6113124311515366, 0.017763820455611815},
+                      KnownPair{101, 21, 0.6422629911544193, 0.018539692682293357},
+                      KnownPair{101, 22, 0.6732136378974871, 0.019297805217917633},
+                      KnownPair{101, 51, 1.5707963267948966, 0.03095127623975655},
+                      KnownPair{102, 51, 1.5554716669146738, 0.030645720850972814},
+                      KnownPair{1000, 1, 0.002403623645771929, 7.41333841643207e-06},
+                      KnownPair{1000, 500, 1.5692263156698176, 0.003140018380182868},
+                      KnownPair{1000000, 1, 2.4048243552834945e-06, 7.420753950655385e-12},
+                      KnownPair{kMaxU64, 1, 1.3036585470512109e-19, 2.1807657677258107e-38},
+                      KnownPair{kMaxU64, 2147483647, 3.657295196039073e-10, 6.228596045987787e-29},
+                      // n above 2^53 is rounded to a double first: 2^53 + 1 answers as 2^53.
+                      KnownPair{kTwo53, 1, 2.66989270436088e-16, 9.146794582635439e-32},
+                      KnownPair{kTwo53 + 1, 1, 2.66989270436088e-16, 9.146794582635439e-32}));
 
 // Two entries of the tables lie within 2.1e-4 ulp of a rounding tie; a careless
 // table generator gets them wrong.
@@ -173,11 +172,12 @@ TEST(Reflection, HoldsForEveryPairUpToOrder300) {
 }
 
 TEST(Reflection, HoldsForLargeOrdersUpToTheLastIndex) {
-    const unsigned long orders[] = {1000,       1001,        12345,       100001,     4294967295UL,
-                                    4294967296UL, 8589934593UL, kTwo53 + 1, kTwo63 - 1, kTwo63,
-                                    kTwo63 + 1, kMaxU64 - 1, kMaxU64};
+    const unsigned long orders[] = {
+        1000,       1001,       12345,  100001,     4294967295UL, 4294967296UL, 8589934593UL,
+        kTwo53 + 1, kTwo63 - 1, kTwo63, kTwo63 + 1, kMaxU64 - 1,  kMaxU64};
     for (unsigned long n : orders) {
-        const unsigned long middle = n / 2 + 1;  // first index of the upper half (odd n: one past the centre)
+        const unsigned long middle =
+            n / 2 + 1;  // first index of the upper half (odd n: one past the centre)
         const unsigned long ks[] = {n, n - 1, n - 19, n - 20, n - 21, middle + 1, middle + (n % 2)};
         for (unsigned long k : ks) {
             if (!lower_half(n, k)) expect_reflection(n, k);
@@ -238,7 +238,7 @@ TEST(Monotonicity, WeightsIncreaseStrictlyTowardsTheCentreUpToOrder3000) {
 TEST(LargeIndices, AboveInt32RangeContinueTheRule) {
     const unsigned long n = 8589934593UL;  // 2^33 + 1
     const double spacing = kPi / (static_cast<double>(n) + 0.5);
-    const unsigned long ks[] = {kTwo31 - 2, kTwo31 - 1, kTwo31,     kTwo31 + 1,
+    const unsigned long ks[] = {kTwo31 - 2, kTwo31 - 1,   kTwo31,          kTwo31 + 1,
                                 kTwo31 + 2, 3221225472UL, (n + 1) / 2 - 1, (n + 1) / 2};
     QuadPair previous = GLPair(n, ks[0]);
     for (unsigned long k : ks) {

@@ -23,7 +23,7 @@ using kelvor::engine::Target;
 // Writes index m as x (negated on the mirror side) and counts how often each
 // index was evaluated.
 class CountingEvaluator final : public kelvor::engine::Evaluator {
-   public:
+  public:
     CountingEvaluator(unsigned long n, bool mirrored, unsigned long block)
         : Evaluator(mirrored, 1, block), counts_(n + 2) {}
 
@@ -44,7 +44,7 @@ class CountingEvaluator final : public kelvor::engine::Evaluator {
 
     unsigned long count(unsigned long m) const { return counts_[m].load(); }
 
-   private:
+  private:
     mutable std::vector<std::atomic<unsigned long>> counts_;
 };
 
@@ -64,9 +64,10 @@ TEST(RuleEngine, EverySliceWritesItsPositionsAndEvaluatesEachIndexOnce) {
                 for (unsigned long stop : ends) {
                     if (start > stop || stop > n) continue;
                     for (int threads : {1, 3}) {
-                        SCOPED_TRACE(std::string(mirrored ? "mirrored" : "direct") + " n=" + std::to_string(n) +
-                                     " [" + std::to_string(start) + ", " + std::to_string(stop) + ") " +
-                                     std::to_string(threads) + " threads");
+                        SCOPED_TRACE(std::string(mirrored ? "mirrored" : "direct") +
+                                     " n=" + std::to_string(n) + " [" + std::to_string(start) +
+                                     ", " + std::to_string(stop) + ") " + std::to_string(threads) +
+                                     " threads");
                         omp_set_num_threads(threads);
                         CountingEvaluator e(n, mirrored, 8);
                         Options split;
@@ -86,8 +87,10 @@ TEST(RuleEngine, EverySliceWritesItsPositionsAndEvaluatesEachIndexOnce) {
                         // mirrored positions sharing their node's evaluation.
                         for (unsigned long m = 1; m <= n; ++m) {
                             const bool own = n - m >= start && n - m < stop;
-                            const bool mirror = mirrored && m - 1 < n / 2 && m - 1 >= start && m - 1 < stop;
-                            const bool evaluated = mirrored ? m <= n - n / 2 && (own || mirror) : own;
+                            const bool mirror =
+                                mirrored && m - 1 < n / 2 && m - 1 >= start && m - 1 < stop;
+                            const bool evaluated =
+                                mirrored ? m <= n - n / 2 && (own || mirror) : own;
                             ASSERT_EQ(e.count(m), evaluated ? 1UL : 0UL) << "index " << m;
                         }
                     }
@@ -111,7 +114,7 @@ bool never_stop(void* calls) noexcept {
 
 // Costs about a millisecond per index, so a rule runs for seconds unless stopped.
 class SlowEvaluator final : public kelvor::engine::Evaluator {
-   public:
+  public:
     SlowEvaluator() : Evaluator(true, 50000, 1) {}
     void evaluate(const Target&, const IndexRun& run) const noexcept override {
         for (unsigned long m = run.m_begin; m < run.m_end; ++m) {
@@ -137,7 +140,8 @@ TEST(RuleEngine, PollStopsTheComputationBetweenChunks) {
         SlowEvaluator e;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(kelvor::engine::run(e, n, 0, n, x.data(), w.data(), options), Status::cancelled);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(calls.load(), 1) << threads << " threads";
         // Asked after about 5 ms; every thread finishes the index it is on.
         EXPECT_LT(e.evaluated.load(), 200UL) << threads << " threads";

@@ -4,6 +4,7 @@ The high-precision reference (tools/reference.py) and the tools' helpers are
 imported as top-level modules from the tools folder, as the tools themselves
 import them.
 """
+
 from __future__ import annotations
 
 import io
@@ -55,8 +56,16 @@ def _slice_ranges(n: int) -> list[tuple[int, int]]:
     """The whole rule, first and last elements, single elements and short runs
     across the middle, the two halves, and random ranges (seeded by n)."""
     middle = n // 2
-    ranges = {(0, n), (0, min(1, n)), (max(n - 1, 0), n), (max(middle - 2, 0), min(middle + 3, n)),
-              (middle, min(middle + 1, n)), (0, middle), (middle, n), (n // 10, n - n // 10)}
+    ranges = {
+        (0, n),
+        (0, min(1, n)),
+        (max(n - 1, 0), n),
+        (max(middle - 2, 0), min(middle + 3, n)),
+        (middle, min(middle + 1, n)),
+        (0, middle),
+        (middle, n),
+        (n // 10, n - n // 10),
+    }
     rng = np.random.default_rng(n)
     for _ in range(12):
         start, stop = sorted(int(v) for v in rng.integers(0, n + 1, 2))

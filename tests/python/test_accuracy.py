@@ -19,8 +19,9 @@ import pytest
 
 mpmath = pytest.importorskip("mpmath", reason="the exact values need mpmath")
 
+import reference  # noqa: E402  (needs mpmath, checked above)
+
 import _kelvor  # noqa: E402
-import reference  # noqa: E402
 
 PI = 3.141592653589793
 EPS = 2.0**-52

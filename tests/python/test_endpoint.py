@@ -15,8 +15,8 @@ from pathlib import Path
 import mpmath
 import numpy as np
 import pytest
-
 import reference
+
 from kelvor import _ext
 
 DATA = Path(__file__).resolve().parents[2] / "tests" / "data" / "endpoint_reference.txt.gz"
@@ -60,8 +60,14 @@ def test_random_nodes_of_large_orders_against_mpmath() -> None:
     cases = []
     for i in range(24):
         n = rng.choice([rng.randint(301, 10**6), rng.randint(10**9, 10**12), rng.randint(2**33, 10**12)])
-        k = rng.choice([rng.randint(1, n), rng.randint(1, 25), n + 1 - rng.randint(1, 25), rng.randint(2**31 + 1, n)
-                        if n > 2**32 else n // 2])
+        k = rng.choice(
+            [
+                rng.randint(1, n),
+                rng.randint(1, 25),
+                n + 1 - rng.randint(1, 25),
+                rng.randint(2**31 + 1, n) if n > 2**32 else n // 2,
+            ]
+        )
         cases.append((KINDS[i % 3], n, k))
     # the largest orders, where indices wrap if computed carelessly and doubles cannot tell zeros apart
     for n in (2**64 - 1, 2**53 + 1):
@@ -144,7 +150,7 @@ def test_the_right_radau_rule_mirrors_the_left_one() -> None:
 
 
 @pytest.mark.parametrize(
-    "call, error",
+    ("call", "error"),
     [
         (lambda: _ext.pair(1, 1, faithful=True, kind="lobatto"), ValueError),
         (lambda: _ext.pair(5, 6, faithful=True, kind="radau-left"), ValueError),

@@ -6,6 +6,7 @@ The reference values live in tests/data, written by tools/reference.py
 (Newton on P_n in mpmath, each value rounded once to the nearest double); a few
 of them are recomputed here to tie the files to that module.
 """
+
 from __future__ import annotations
 
 import gzip
@@ -138,6 +139,7 @@ def test_random_nodes_up_to_order_2_to_the_64_are_faithful() -> None:
 def test_reference_files_come_from_the_reference_script() -> None:
     pytest.importorskip("mpmath")
     import reference
+
     rng = random.Random(1)
     orders = read_reference(ORDERS_FILE)
     samples = read_reference(SAMPLES_FILE)

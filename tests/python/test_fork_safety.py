@@ -72,7 +72,9 @@ print("ok")
 """
 
 
-@pytest.mark.parametrize("parent_runs_first", [True, False], ids=["after-threaded-rules", "parent-ran-nothing"])
+@pytest.mark.parametrize(
+    "parent_runs_first", [True, False], ids=["after-threaded-rules", "parent-ran-nothing"]
+)
 def test_forked_child_computes_every_rule_like_the_parent(parent_runs_first: bool) -> None:
     child = subprocess.Popen(
         [sys.executable, "-c", f"PARENT_RUNS_FIRST = {parent_runs_first}\n" + textwrap.dedent(SCRIPT)],

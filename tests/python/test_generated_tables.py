@@ -1,5 +1,6 @@
 """The committed tables (quadrature, faithful, and the faithful evaluator's tabulated
 nodes above order 100) must be exactly what the generator makes."""
+
 from __future__ import annotations
 
 import re
@@ -27,8 +28,16 @@ def test_committed_tables_match_generator(tmp_path: Path) -> None:
     # The generator checks its own known values and margins and exits non-zero on a failure.
     # About 25k nodes at 50 digits: some 15 s on two processes.
     subprocess.run(
-        [sys.executable, str(GENERATOR), "--output", str(fresh[TABLES]),
-         "--faithful-output", str(fresh[FAITHFUL_TABLES]), "--refined-output", str(fresh[REFINED_TABLES])],
+        [
+            sys.executable,
+            str(GENERATOR),
+            "--output",
+            str(fresh[TABLES]),
+            "--faithful-output",
+            str(fresh[FAITHFUL_TABLES]),
+            "--refined-output",
+            str(fresh[REFINED_TABLES]),
+        ],
         check=True,
         cwd=REPO,
         timeout=900,

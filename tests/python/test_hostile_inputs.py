@@ -18,11 +18,11 @@ from __future__ import annotations
 
 import copy
 import pickle
-import re
 import struct
+from collections.abc import Callable
 from dataclasses import dataclass
 from fractions import Fraction
-from typing import Any, Callable
+from typing import Any
 
 import numpy as np
 import pytest
@@ -101,8 +101,14 @@ SLOTS = [
     Slot("GLPair n", "GLPair", "u64", lambda v: (v, 1), GLPair),
     Slot("GLPair k", "GLPair", "u64", lambda v: (5, v), GLPair),
     Slot("roots_legendre n", "roots_legendre", "u64", lambda v: (v,), roots_legendre, largest=10**6),
-    Slot("roots_legendre_brute n", "roots_legendre_brute", "i32", lambda v: (v,), roots_legendre_brute,
-         largest=10**4),
+    Slot(
+        "roots_legendre_brute n",
+        "roots_legendre_brute",
+        "i32",
+        lambda v: (v,),
+        roots_legendre_brute,
+        largest=10**4,
+    ),
     Slot("pair n", "pair", "strict", lambda v: (v, 1), _ext.pair),
     Slot("pair k", "pair", "strict", lambda v: (5, v), _ext.pair),
     Slot("rule_slice n", "rule_slice", "strict", lambda v: (v, 0, 1), _ext.rule_slice),
@@ -133,10 +139,7 @@ def outcome(call: Callable[..., Any], args: tuple[Any, ...], kwargs: dict[str, A
 
 def incompatible(name: str, kind: str = "function") -> str:
     """The start of pybind11's TypeError for arguments that match no overload."""
-    return (
-        f"{name}(): incompatible {kind} arguments. "
-        "The following argument types are supported:\n    1. "
-    )
+    return f"{name}(): incompatible {kind} arguments. The following argument types are supported:\n    1. "
 
 
 def invoked_with(args: tuple[Any, ...], kwargs: dict[str, Any] | None = None) -> str:
@@ -146,8 +149,13 @@ def invoked_with(args: tuple[Any, ...], kwargs: dict[str, Any] | None = None) ->
     return text
 
 
-def assert_refused(exc: pytest.ExceptionInfo[TypeError], name: str, args: tuple[Any, ...],
-                   kwargs: dict[str, Any] | None = None, kind: str = "function") -> None:
+def assert_refused(
+    exc: pytest.ExceptionInfo[TypeError],
+    name: str,
+    args: tuple[Any, ...],
+    kwargs: dict[str, Any] | None = None,
+    kind: str = "function",
+) -> None:
     message = str(exc.value)
     assert message.startswith(incompatible(name, kind)), message
     assert message.endswith(invoked_with(args, kwargs)), message
@@ -206,7 +214,13 @@ REFUSED_CALLS = [
     Call("roots_legendre surplus", "roots_legendre", roots_legendre, (3, 4)),
     Call("roots_legendre unknown keyword", "roots_legendre", roots_legendre, (), {"order": 3}),
     Call("roots_legendre_brute nothing", "roots_legendre_brute", roots_legendre_brute),
-    Call("roots_legendre_brute surplus keyword", "roots_legendre_brute", roots_legendre_brute, (), {"n": 3, "x": 1}),
+    Call(
+        "roots_legendre_brute surplus keyword",
+        "roots_legendre_brute",
+        roots_legendre_brute,
+        (),
+        {"n": 3, "x": 1},
+    ),
     Call("pair faithful positional", "pair", _ext.pair, (3, 1, True)),
     Call("pair faithful str", "pair", _ext.pair, (3, 1), {"faithful": "yes"}),
     Call("pair misspelt keyword", "pair", _ext.pair, (3, 1), {"faithfull": False}),
@@ -219,8 +233,14 @@ REFUSED_CALLS = [
     Call("QuadPair bytes", "__init__", QuadPair, (0.5, b"1"), kind="constructor"),
     Call("QuadPair int beyond double", "__init__", QuadPair, (10**400, 1.0), kind="constructor"),
     Call("QuadPair keyword missing", "__init__", QuadPair, (), {"theta": 1.0}, kind="constructor"),
-    Call("QuadPair misspelt keyword", "__init__", QuadPair, (), {"theta": 1.0, "weigth": 2.0},
-         kind="constructor"),
+    Call(
+        "QuadPair misspelt keyword",
+        "__init__",
+        QuadPair,
+        (),
+        {"theta": 1.0, "weigth": 2.0},
+        kind="constructor",
+    ),
     Call("x of None", "x", QuadPair.x, (None,)),
     Call("x of object", "x", QuadPair.x, (object(),)),
     Call("x without self", "x", QuadPair.x),
@@ -261,33 +281,71 @@ def new_attribute() -> None:
 
 # Other refusals, each with the exception and message its source documents.
 OTHER_FAILURES = [
-    ("__init__ on None", lambda: QuadPair.__init__(None, 1.0, 2.0), TypeError,
-     r"^__init__\(self, \.\.\.\) called with invalid or missing `self` argument$"),
-    ("__init__ on object", lambda: QuadPair.__init__(object()), TypeError,
-     r"^__init__\(self, \.\.\.\) called with invalid or missing `self` argument$"),
-    ("subclass skipping __init__", lambda: NoInit().x(), TypeError,
-     r"^_kelvor\.QuadPair\.__init__\(\) must be called when overriding __init__$"),
+    (
+        "__init__ on None",
+        lambda: QuadPair.__init__(None, 1.0, 2.0),
+        TypeError,
+        r"^__init__\(self, \.\.\.\) called with invalid or missing `self` argument$",
+    ),
+    (
+        "__init__ on object",
+        lambda: QuadPair.__init__(object()),
+        TypeError,
+        r"^__init__\(self, \.\.\.\) called with invalid or missing `self` argument$",
+    ),
+    (
+        "subclass skipping __init__",
+        lambda: NoInit().x(),
+        TypeError,
+        r"^_kelvor\.QuadPair\.__init__\(\) must be called when overriding __init__$",
+    ),
     ("set theta", set_theta, AttributeError, r"has no setter"),
     ("delete weight", del_weight, AttributeError, r"has no deleter"),
     ("new attribute", new_attribute, AttributeError, r"no attribute 'colour'"),
     ("copy", lambda: copy.copy(QuadPair(0.5, 0.25)), TypeError, r"cannot pickle '_kelvor\.QuadPair' object"),
     ("pickle", lambda: pickle.dumps(GLPair(3, 1)), TypeError, r"cannot pickle '_kelvor\.QuadPair' object"),
-    ("pair faithful beyond the rule", lambda: _ext.pair(3, 4, faithful=True), ValueError,
-     r"^pair\(n, k\) needs n >= 1 and 1 <= k <= n; got n=3, k=4$"),
-    ("rule_slice faithful beyond the rule", lambda: _ext.rule_slice(3, 0, 4, faithful=True), ValueError,
-     r"^slice \[0, 4\) lies outside the rule of order 3 \(positions 0 … 3\)$"),
-    ("rule_slice beyond the rule", lambda: _ext.rule_slice(5, 0, 6), ValueError,
-     r"^slice \[0, 6\) lies outside the rule of order 5 \(positions 0 … 5\)$"),
-    ("rule_slice order too large", lambda: _ext.rule_slice(2**60, 0, 0), ValueError,
-     r"^order n=1152921504606846976 exceeds the largest rule, 2\*\*60 - 1$"),
-    ("roots_legendre beyond max_size", lambda: roots_legendre(2**60), ValueError,
-     r"^cannot create std::vector larger than max_size\(\)$"),
-    ("roots_legendre_brute negative", lambda: roots_legendre_brute(-(2**31)), ValueError,
-     r"^cannot create std::vector larger than max_size\(\)$"),
+    (
+        "pair faithful beyond the rule",
+        lambda: _ext.pair(3, 4, faithful=True),
+        ValueError,
+        r"^pair\(n, k\) needs n >= 1 and 1 <= k <= n; got n=3, k=4$",
+    ),
+    (
+        "rule_slice faithful beyond the rule",
+        lambda: _ext.rule_slice(3, 0, 4, faithful=True),
+        ValueError,
+        r"^slice \[0, 4\) lies outside the rule of order 3 \(positions 0 … 3\)$",
+    ),
+    (
+        "rule_slice beyond the rule",
+        lambda: _ext.rule_slice(5, 0, 6),
+        ValueError,
+        r"^slice \[0, 6\) lies outside the rule of order 5 \(positions 0 … 5\)$",
+    ),
+    (
+        "rule_slice order too large",
+        lambda: _ext.rule_slice(2**60, 0, 0),
+        ValueError,
+        r"^order n=1152921504606846976 exceeds the largest rule, 2\*\*60 - 1$",
+    ),
+    (
+        "roots_legendre beyond max_size",
+        lambda: roots_legendre(2**60),
+        ValueError,
+        r"^cannot create std::vector larger than max_size\(\)$",
+    ),
+    (
+        "roots_legendre_brute negative",
+        lambda: roots_legendre_brute(-(2**31)),
+        ValueError,
+        r"^cannot create std::vector larger than max_size\(\)$",
+    ),
 ]
 
 
-@pytest.mark.parametrize(("call", "exception", "message"), [pytest.param(*c[1:], id=c[0]) for c in OTHER_FAILURES])
+@pytest.mark.parametrize(
+    ("call", "exception", "message"), [pytest.param(*c[1:], id=c[0]) for c in OTHER_FAILURES]
+)
 def test_other_refusals(call: Callable[[], Any], exception: type[Exception], message: str) -> None:
     with pytest.raises(exception, match=message):
         call()

@@ -12,7 +12,7 @@ import gc
 import os
 import sys
 import textwrap
-from typing import Callable
+from collections.abc import Callable
 
 import numpy as np
 import pytest
@@ -221,6 +221,8 @@ print("ok")
 
 
 @sanitizer_unsafe
-def test_exhausted_address_space_gives_memory_error_and_the_module_recovers(run_python: Callable[..., str]) -> None:
+def test_exhausted_address_space_gives_memory_error_and_the_module_recovers(
+    run_python: Callable[..., str],
+) -> None:
     script = ADDRESS_SPACE_SCRIPT.format(page=os.sysconf("SC_PAGE_SIZE"))
     assert run_python(textwrap.dedent(script)).strip() == "ok"

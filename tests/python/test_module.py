@@ -1,4 +1,5 @@
 """The module _kelvor as Python sees it: documentation, QuadPair, GLPair."""
+
 from __future__ import annotations
 
 import math
@@ -72,8 +73,18 @@ def documented(signature: str, doc: str = "") -> str:
             "2. __init__(self: _kelvor.QuadPair) -> None\n",
         ),
     ],
-    ids=["module", "QuadPair", "theta", "weight", "GLPair", "roots_legendre", "roots_legendre_brute",
-         "x", "__repr__", "__init__"],
+    ids=[
+        "module",
+        "QuadPair",
+        "theta",
+        "weight",
+        "GLPair",
+        "roots_legendre",
+        "roots_legendre_brute",
+        "x",
+        "__repr__",
+        "__init__",
+    ],
 )
 def test_docstrings_are_exact(obj: object, expected: str) -> None:
     assert obj.__doc__ == expected
@@ -92,7 +103,14 @@ def test_class_members_in_registration_order() -> None:
     # or pickled (other tests do so); it is Python's, not a member of ours.
     names = [name for name in vars(QuadPair) if name != "__slotnames__"]
     assert set(names) == {
-        "__init__", "__doc__", "__module__", "_pybind11_conduit_v1_", "theta", "weight", "x", "__repr__"
+        "__init__",
+        "__doc__",
+        "__module__",
+        "_pybind11_conduit_v1_",
+        "theta",
+        "weight",
+        "x",
+        "__repr__",
     }
     members = ["_pybind11_conduit_v1_", "theta", "weight", "x", "__repr__"]
     assert [name for name in names if name in members] == members
@@ -196,7 +214,11 @@ def test_x_is_the_c_library_cosine(theta: float) -> None:
         (-0.0, -1.0, "<QuadPair theta=-0.000000, weight=-1.000000>"),
         (-1e-7, 0.0000004999, "<QuadPair theta=-0.000000, weight=0.000000>"),
         (0.0000015001, 2.9999996, "<QuadPair theta=0.000002, weight=3.000000>"),
-        (1e20, 2.0**70, "<QuadPair theta=100000000000000000000.000000, weight=1180591620717411303424.000000>"),
+        (
+            1e20,
+            2.0**70,
+            "<QuadPair theta=100000000000000000000.000000, weight=1180591620717411303424.000000>",
+        ),
         (math.inf, -math.inf, "<QuadPair theta=inf, weight=-inf>"),
         (math.nan, 1.0, "<QuadPair theta=nan, weight=1.000000>"),
         (HALF_PI, 2.0, "<QuadPair theta=1.570796, weight=2.000000>"),
@@ -208,7 +230,7 @@ def test_repr_uses_fixed_six_digits(theta: float, weight: float, text: str) -> N
 
 def test_repr_of_a_huge_value_has_every_integer_digit() -> None:
     text = repr(QuadPair(1e300, -1.5e308))
-    assert text == "<QuadPair theta=%f, weight=%f>" % (1e300, -1.5e308)
+    assert text == f"<QuadPair theta={1e300:f}, weight={-1.5e308:f}>"
     digits = re.fullmatch(r"<QuadPair theta=(\d+)\.\d{6}, weight=-(\d+)\.\d{6}>", text)
     assert digits is not None
     assert (len(digits.group(1)), len(digits.group(2))) == (301, 309)
@@ -338,7 +360,18 @@ def test_refused_arguments(args: tuple, kwargs: dict, invoked: str) -> None:
 
 @pytest.mark.parametrize(
     ("n", "k"),
-    [(0, 0), (0, 1), (1, 0), (1, 2), (5, 6), (100, 101), (101, 0), (101, 102), (2**64 - 1, 0), (2**64 - 2, 2**64 - 1)],
+    [
+        (0, 0),
+        (0, 1),
+        (1, 0),
+        (1, 2),
+        (5, 6),
+        (100, 101),
+        (101, 0),
+        (101, 102),
+        (2**64 - 1, 0),
+        (2**64 - 2, 2**64 - 1),
+    ],
 )
 def test_invalid_pairs_raise_value_error_naming_n_and_k(n: int, k: int) -> None:
     with pytest.raises(ValueError) as caught:

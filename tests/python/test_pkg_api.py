@@ -12,7 +12,6 @@ from collections.abc import Callable
 from fractions import Fraction
 from functools import cache
 
-import _kelvor
 import mpmath
 import numpy as np
 import numpy.typing as npt
@@ -21,11 +20,12 @@ import reference
 from dask.base import compute
 from hypothesis import given, settings
 from hypothesis import strategies as st
+from test_faithful import ORDERS_FILE, read_reference
 
+import _kelvor
 import kelvor
 import kelvor.dask
 from kelvor import _ext
-from test_faithful import ORDERS_FILE, read_reference
 
 FloatArray = npt.NDArray[np.float64]
 EPS = 2.0**-52
@@ -78,7 +78,9 @@ def reference_rule(n: int) -> tuple[FloatArray, FloatArray]:
     rows = REFERENCE[REFERENCE[:, 0] == n]
     x_right, w_right = rows[:, 4].astype(np.float64), rows[:, 5].astype(np.float64)  # k = 1, 2, … from x = +1
     middle = n // 2
-    return np.concatenate([-x_right[:middle], x_right[::-1]]), np.concatenate([w_right[:middle], w_right[::-1]])
+    return np.concatenate([-x_right[:middle], x_right[::-1]]), np.concatenate(
+        [w_right[:middle], w_right[::-1]]
+    )
 
 
 @pytest.mark.parametrize("n", [1, 2, 3, 5, 64, 100, 101, 150, 299, 300, 1000])
@@ -189,7 +191,14 @@ WITH_FAITHFUL: dict[str, Callable[[object], object]] = {
     "integrate": lambda faithful: kelvor.integrate(np.sign, -1.0, 1.0, 3, chunk=2, faithful=faithful),  # type: ignore[arg-type]
     "barycentric_weights": lambda faithful: kelvor.barycentric_weights(3, faithful=faithful),  # type: ignore[arg-type]
     "dask.rule": lambda faithful: compute(*kelvor.dask.rule(3, faithful=faithful), scheduler="sync"),  # type: ignore[arg-type, no-untyped-call]
-    "dask.integrate": lambda faithful: kelvor.dask.integrate(np.sign, -1.0, 1.0, 3, chunks=2, faithful=faithful),  # type: ignore[arg-type]
+    "dask.integrate": lambda faithful: kelvor.dask.integrate(
+        np.sign,
+        -1.0,
+        1.0,
+        3,
+        chunks=2,
+        faithful=faithful,  # type: ignore[arg-type]
+    ),
 }
 
 
@@ -198,7 +207,9 @@ def test_faithful_takes_true_or_false_and_nothing_else(name: str) -> None:
     call = WITH_FAITHFUL[name]
     for value in (True, False):
         assert np.asarray(call(np.bool_(value))).tobytes() == np.asarray(call(value)).tobytes()
-    assert np.asarray(call(True)).tobytes() != np.asarray(call(False)).tobytes()  # the centre node: exactly 0, or cos(π/2)
+    assert (
+        np.asarray(call(True)).tobytes() != np.asarray(call(False)).tobytes()
+    )  # the centre node: exactly 0, or cos(π/2)
     for bad in (None, "no", 0, 1, 1.0, np.int64(1)):
         with pytest.raises(TypeError, match=re.escape(f"faithful must be True or False, got {bad!r}")):
             call(bad)
@@ -218,7 +229,9 @@ def test_faithful_takes_true_or_false_and_nothing_else(name: str) -> None:
         (lambda n: kelvor.dask.integrate(np.cos, 0.0, 1.0, n), 2**60, "rule, 2**60 - 1"),
     ],
 )
-def test_orders_beyond_the_largest_are_refused_naming_it(call: Callable[[int], object], n: int, largest: str) -> None:
+def test_orders_beyond_the_largest_are_refused_naming_it(
+    call: Callable[[int], object], n: int, largest: str
+) -> None:
     with pytest.raises(ValueError, match=re.escape(f"order n={n} exceeds the largest {largest}")):
         call(n)
 
@@ -233,7 +246,9 @@ def test_the_largest_order_has_pairs() -> None:
 # Single pairs
 
 
-@pytest.mark.parametrize(("n", "k"), [(1, 1), (2, 2), (5, 3), (100, 1), (100, 50), (101, 51), (1000, 1), (1000, 777)])
+@pytest.mark.parametrize(
+    ("n", "k"), [(1, 1), (2, 2), (5, 3), (100, 1), (100, 50), (101, 51), (1000, 1), (1000, 777)]
+)
 def test_pair_agrees_with_glpair_and_the_rule(n: int, k: int) -> None:
     node = kelvor.pair(n, k, faithful=False)
     low = _kelvor.GLPair(n, k)
@@ -249,7 +264,9 @@ def test_pair_agrees_with_glpair_and_the_rule(n: int, k: int) -> None:
     assert (x[n - k], w[n - k]) == (node.x, node.weight)
 
 
-@pytest.mark.parametrize(("n", "k", "error"), [(5, 0, ValueError), (5, 6, ValueError), (0, 1, ValueError), (5, 1.0, TypeError)])
+@pytest.mark.parametrize(
+    ("n", "k", "error"), [(5, 0, ValueError), (5, 6, ValueError), (0, 1, ValueError), (5, 1.0, TypeError)]
+)
 def test_pair_refuses_bad_indices(n: int, k: object, error: type[Exception]) -> None:
     with pytest.raises(error):
         kelvor.pair(n, k)  # type: ignore[arg-type]
@@ -267,7 +284,7 @@ def power_integral(k: int, a: float, b: float) -> float:
 @pytest.mark.parametrize(("a", "b"), [(-1.0, 1.0), (0.0, 1.0), (3.0, -0.5)])
 def test_integrate_is_exact_for_polynomials_up_to_degree_2n_minus_1(n: int, a: float, b: float) -> None:
     for k in sorted({0, 1, n, 2 * n - 2, 2 * n - 1} - {-1}):
-        result = kelvor.integrate(lambda t: t**k, a, b, n)  # noqa: B023 (called at once)
+        result = kelvor.integrate(lambda t: t**k, a, b, n)
         # rounding of nodes, weights, powers and the sum, all relative to the integrand's scale
         scale = abs(b - a) * max(abs(a), abs(b), 1.0) ** k
         assert abs(result - power_integral(k, a, b)) <= 16 * n * EPS * scale, k
@@ -294,7 +311,9 @@ def test_integrate_oscillatory_against_closed_form() -> None:
         (lambda t: t.astype("datetime64[s]"), TypeError, "numbers"),
     ],
 )
-def test_integrate_explains_a_wrong_integrand(f: kelvor._integrate.Integrand, error: type[Exception], text: str) -> None:
+def test_integrate_explains_a_wrong_integrand(
+    f: kelvor._integrate.Integrand, error: type[Exception], text: str
+) -> None:
     with pytest.raises(error, match=text):
         kelvor.integrate(f, 0.0, 1.0, 5)
 
@@ -361,4 +380,6 @@ def test_faithful_mapped_rule_and_integral_follow_the_same_map(a: float, b: floa
     affine = kelvor._rules.AffineMap.onto(a, b)
     affine.apply(x1, w1)
     assert x.tobytes() == x1.tobytes() and w.tobytes() == w1.tobytes()
-    assert kelvor.integrate(np.exp, a, b, 50, faithful=True) == pytest.approx(math.exp(b) - math.exp(a), rel=1e-15)
+    assert kelvor.integrate(np.exp, a, b, 50, faithful=True) == pytest.approx(
+        math.exp(b) - math.exp(a), rel=1e-15
+    )

@@ -17,14 +17,14 @@ import zipfile
 from pathlib import Path
 from typing import Any
 
-import _kelvor
 import numpy as np
 import numpy.typing as npt
 import pytest
+from conftest import FakeTerminal
 
+import _kelvor
 import kelvor
 import kelvor._progress
-from conftest import FakeTerminal
 from kelvor import cli
 
 FloatArray = npt.NDArray[np.float64]
@@ -60,13 +60,26 @@ def assert_same_bits(got: tuple[FloatArray, FloatArray], expected: tuple[FloatAr
     assert got[1].dtype == np.float64 and got[1].tobytes() == expected[1].tobytes()
 
 
-FORMATS = [("table", "rule.txt"), ("csv", "rule.csv"), ("json", "rule.json"), ("npy", "rule.npy"), ("npy", "rule.npz")]
+FORMATS = [
+    ("table", "rule.txt"),
+    ("csv", "rule.csv"),
+    ("json", "rule.json"),
+    ("npy", "rule.npy"),
+    ("npy", "rule.npz"),
+]
 
 
 @pytest.mark.parametrize(("fmt", "name"), FORMATS)
-@pytest.mark.parametrize(("n", "interval"), [(1, None), (13, None), (13, ("-1e-3", "2.5")), (200, ("5", "-0.125"))])
+@pytest.mark.parametrize(
+    ("n", "interval"), [(1, None), (13, None), (13, ("-1e-3", "2.5")), (200, ("5", "-0.125"))]
+)
 def test_every_format_round_trips_to_identical_bits(
-    tmp_path: Path, monkeypatch: pytest.MonkeyPatch, fmt: str, name: str, n: int, interval: tuple[str, str] | None
+    tmp_path: Path,
+    monkeypatch: pytest.MonkeyPatch,
+    fmt: str,
+    name: str,
+    n: int,
+    interval: tuple[str, str] | None,
 ) -> None:
     monkeypatch.setattr(cli, "SLICE", 5)  # several slices, so their seams are covered too
     target = tmp_path / name
@@ -86,12 +99,15 @@ def test_every_format_writes_the_end_point_rules(
 ) -> None:
     monkeypatch.setattr(cli, "SLICE", 5)
     target = tmp_path / name
-    assert cli.main(["rule", "13", "--kind", kind, "--interval", "0", "2", "-o", str(target), "--format", fmt]) == 0
+    assert (
+        cli.main(["rule", "13", "--kind", kind, "--interval", "0", "2", "-o", str(target), "--format", fmt])
+        == 0
+    )
     assert_same_bits(read_back(target, fmt), kelvor.rule(13, 0.0, 2.0, kind=kind))  # type: ignore[arg-type]
 
 
 @pytest.mark.parametrize(
-    "argv, words",
+    ("argv", "words"),
     [
         (["rule", "1", "--kind", "lobatto"], "at least 2 points"),
         (["rule", "5", "--kind", "radau-left", "--formula"], "always correctly rounded"),
@@ -99,13 +115,17 @@ def test_every_format_writes_the_end_point_rules(
         (["rule", "5", "--kind", "gauss"], "invalid choice"),
     ],
 )
-def test_end_point_rules_refuse_what_they_do_not_have(argv: list[str], words: str, capsys: pytest.CaptureFixture[str]) -> None:
+def test_end_point_rules_refuse_what_they_do_not_have(
+    argv: list[str], words: str, capsys: pytest.CaptureFixture[str]
+) -> None:
     with pytest.raises(SystemExit) if "gauss" in argv else contextlib.nullcontext():
         assert cli.main(argv) == 2
     assert words in capsys.readouterr().err
 
 
-@pytest.mark.parametrize(("options", "faithful"), [([], True), (["--faithful"], True), (["--formula"], False)])
+@pytest.mark.parametrize(
+    ("options", "faithful"), [([], True), (["--faithful"], True), (["--formula"], False)]
+)
 def test_method_options_select_the_rule_and_json_says_which(
     tmp_path: Path, options: list[str], faithful: bool
 ) -> None:
@@ -113,10 +133,15 @@ def test_method_options_select_the_rule_and_json_says_which(
     assert cli.main(["rule", "7", "-o", str(target), *options]) == 0
     assert json.loads(target.read_text())["faithful"] is faithful
     assert_same_bits(read_back(target, "json"), kelvor.rule(7, faithful=faithful))
-    assert kelvor.rule(7, faithful=True)[0][3] == 0.0 != kelvor.rule(7, faithful=False)[0][3]  # the two differ
+    assert (
+        kelvor.rule(7, faithful=True)[0][3] == 0.0 != kelvor.rule(7, faithful=False)[0][3]
+    )  # the two differ
 
 
-@pytest.mark.parametrize(("name", "fmt"), [("r.csv", "csv"), ("r.JSON", "json"), ("r.npy", "npy"), ("r.npz", "npy"), ("r.dat", "table")])
+@pytest.mark.parametrize(
+    ("name", "fmt"),
+    [("r.csv", "csv"), ("r.JSON", "json"), ("r.npy", "npy"), ("r.npz", "npy"), ("r.dat", "table")],
+)
 def test_format_follows_the_file_suffix(tmp_path: Path, name: str, fmt: str) -> None:
     assert cli.main(["rule", "6", "-o", str(tmp_path / name)]) == 0
     assert_same_bits(read_back(tmp_path / name, fmt), best(6))
@@ -134,7 +159,12 @@ def test_table_is_the_default_and_numbers_nodes_like_pair(capsys: pytest.Capture
     # k = 1 is the node nearest x = +1 in the table as in `kelvor pair N K`.
     assert cli.main(["rule", "3"]) == 0
     rows = [line.split() for line in capsys.readouterr().out.splitlines()]
-    assert rows == [["k", "x", "w"], ["3", "-0.7745966692414834", "0.5555555555555556"], ["2", "0.0", "0.8888888888888888"], ["1", "0.7745966692414834", "0.5555555555555556"]]
+    assert rows == [
+        ["k", "x", "w"],
+        ["3", "-0.7745966692414834", "0.5555555555555556"],
+        ["2", "0.0", "0.8888888888888888"],
+        ["1", "0.7745966692414834", "0.5555555555555556"],
+    ]
     for k in (1, 2, 3):
         assert cli.main(["pair", "3", str(k)]) == 0
         assert capsys.readouterr().out.splitlines()[2].split()[2] == rows[4 - k][1]
@@ -181,7 +211,9 @@ def test_table_is_the_default_and_numbers_nodes_like_pair(capsys: pytest.Capture
     ],
 )
 def test_bad_arguments_exit_2_with_one_line(tmp_path: Path, argv: list[str], text: str) -> None:
-    completed = subprocess.run([*KELVOR, *argv], capture_output=True, text=True, stdin=subprocess.DEVNULL, cwd=tmp_path)
+    completed = subprocess.run(
+        [*KELVOR, *argv], capture_output=True, text=True, stdin=subprocess.DEVNULL, cwd=tmp_path
+    )
     assert completed.returncode == 2, completed.stderr
     assert list(tmp_path.iterdir()) == []
     assert completed.stdout == ""
@@ -189,13 +221,17 @@ def test_bad_arguments_exit_2_with_one_line(tmp_path: Path, argv: list[str], tex
     assert len(lines) == 1 and text in lines[0] and lines[0].startswith("kelvor"), completed.stderr
 
 
-def test_npy_is_refused_on_a_terminal(monkeypatch: pytest.MonkeyPatch, capsys: pytest.CaptureFixture[str]) -> None:
+def test_npy_is_refused_on_a_terminal(
+    monkeypatch: pytest.MonkeyPatch, capsys: pytest.CaptureFixture[str]
+) -> None:
     monkeypatch.setattr(sys.stdout, "isatty", lambda: True)
     assert cli.main(["rule", "5", "--format", "npy"]) == 2
     assert "binary" in capsys.readouterr().err
 
 
-def test_failed_write_leaves_old_file_and_no_temporary(tmp_path: Path, monkeypatch: pytest.MonkeyPatch) -> None:
+def test_failed_write_leaves_old_file_and_no_temporary(
+    tmp_path: Path, monkeypatch: pytest.MonkeyPatch
+) -> None:
     target = tmp_path / "rule.csv"
     target.write_text("precious\n")
     os.chmod(target, 0o640)
@@ -292,7 +328,9 @@ def test_no_progress_when_the_data_goes_to_a_terminal(
     assert cli.main(["rule", "20", "--format", "csv"]) == 0
     assert fake_terminal.getvalue() == ""
     assert "%" not in screen.getvalue() and screen.getvalue().count("\n") == 21
-    progress = kelvor._progress.Progress("job", 10, stream=fake_terminal, data=screen, delay=0.0, interval=0.0)
+    progress = kelvor._progress.Progress(
+        "job", 10, stream=fake_terminal, data=screen, delay=0.0, interval=0.0
+    )
     progress.update(5)
     progress.finish()
     assert fake_terminal.getvalue() == ""
@@ -316,7 +354,9 @@ def test_large_rule_written_through_a_pipe_shows_no_progress(tmp_path: Path) -> 
     # 3·2^20 nodes, npy: long enough to pass the progress delay on a slow machine,
     # and stderr is a pipe, so nothing may appear there.
     n = 3 << 20
-    completed = subprocess.run([*KELVOR, "rule", str(n), "-o", str(tmp_path / "big.npy")], capture_output=True)
+    completed = subprocess.run(
+        [*KELVOR, "rule", str(n), "-o", str(tmp_path / "big.npy")], capture_output=True
+    )
     assert completed.returncode == 0 and completed.stderr == b"" and completed.stdout == b""
     x, w = np.load(tmp_path / "big.npy", mmap_mode="r")
     assert_same_bits((np.array(x[-3:]), np.array(w[:3])), (best(n)[0][-3:], best(n)[1][:3]))
@@ -334,7 +374,9 @@ def test_npz_is_written_in_slices(tmp_path: Path) -> None:
         "print(status, base, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)\n"
     )
     target = tmp_path / "r.npz"
-    completed = subprocess.run([sys.executable, "-c", script, str(target)], capture_output=True, text=True, check=True, timeout=300)
+    completed = subprocess.run(
+        [sys.executable, "-c", script, str(target)], capture_output=True, text=True, check=True, timeout=300
+    )
     status, base_kib, peak_kib = map(int, completed.stdout.split())
     assert status == 0 and (peak_kib - base_kib) / 1024 < 40, completed.stdout
     with np.load(target) as archive:
@@ -344,7 +386,9 @@ def test_npz_is_written_in_slices(tmp_path: Path) -> None:
     assert x.tobytes() == expected[0].tobytes() and w.tobytes() == expected[1].tobytes()
 
 
-def test_npz_members_too_large_for_plain_zip_are_declared_zip64(tmp_path: Path, monkeypatch: pytest.MonkeyPatch) -> None:
+def test_npz_members_too_large_for_plain_zip_are_declared_zip64(
+    tmp_path: Path, monkeypatch: pytest.MonkeyPatch
+) -> None:
     # Members beyond 2 GiB need the zip64 form, declared before they are streamed; a
     # lowered limit shows it on a small rule.
     monkeypatch.setattr(zipfile, "ZIP64_LIMIT", 1000)
@@ -360,7 +404,9 @@ def test_pair_prints_every_bit(n: int, k: int, faithful: bool, capsys: pytest.Ca
     assert cli.main(["pair", str(n), str(k)] + ([] if faithful else ["--formula"])) == 0
     lines = capsys.readouterr().out.splitlines()
     assert lines[0] == f"pair N={n} K={k} ({'correctly rounded' if faithful else 'formula'})"
-    printed = {line.split()[0]: (float(line.split()[2]), float.fromhex(line.split()[3])) for line in lines[1:]}
+    printed = {
+        line.split()[0]: (float(line.split()[2]), float.fromhex(line.split()[3])) for line in lines[1:]
+    }
     node = kelvor.pair(n, k, faithful=faithful)
     if not faithful:
         glpair = _kelvor.GLPair(n, k)
@@ -394,7 +440,9 @@ def test_check_reports_agreement(n: int, options: list[str], capsys: pytest.Capt
     assert f"order {n}" in out[-1] and ("formula" in out[0]) == bool(options)
 
 
-def test_check_fails_on_a_wrong_rule(monkeypatch: pytest.MonkeyPatch, capsys: pytest.CaptureFixture[str]) -> None:
+def test_check_fails_on_a_wrong_rule(
+    monkeypatch: pytest.MonkeyPatch, capsys: pytest.CaptureFixture[str]
+) -> None:
     def skewed(*args: object, **kwargs: object) -> tuple[FloatArray, FloatArray]:
         x, w = kelvor._rules.rule_slice(*args, **kwargs)  # type: ignore[arg-type]
         x[3] = np.nextafter(np.nextafter(x[3], 2.0), 2.0) + 1e-14
@@ -407,5 +455,7 @@ def test_check_fails_on_a_wrong_rule(monkeypatch: pytest.MonkeyPatch, capsys: py
 
 def test_console_script_is_installed() -> None:
     script = Path(sys.executable).with_name("kelvor")
-    completed = subprocess.run([str(script), "rule", "1", "--format", "csv"], capture_output=True, text=True, check=True)
+    completed = subprocess.run(
+        [str(script), "rule", "1", "--format", "csv"], capture_output=True, text=True, check=True
+    )
     assert completed.stdout == "x,w\n0.0,2.0\n"

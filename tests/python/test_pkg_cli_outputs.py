@@ -25,9 +25,16 @@ import kelvor
 KELVOR = [sys.executable, "-m", "kelvor"]
 
 
-def kelvor_run(argv: list[str], cwd: Path, stdout: object = subprocess.PIPE) -> subprocess.CompletedProcess[bytes]:
+def kelvor_run(
+    argv: list[str], cwd: Path, stdout: object = subprocess.PIPE
+) -> subprocess.CompletedProcess[bytes]:
     return subprocess.run(  # type: ignore[call-overload, no-any-return]
-        [*KELVOR, *argv], cwd=cwd, stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE, timeout=120
+        [*KELVOR, *argv],
+        cwd=cwd,
+        stdin=subprocess.DEVNULL,
+        stdout=stdout,
+        stderr=subprocess.PIPE,
+        timeout=120,
     )
 
 
@@ -73,7 +80,9 @@ def test_a_device_is_written_through_and_never_replaced(
         assert completed.returncode == 0 and completed.stderr == b""
     mode = device.lstat()
     assert stat.S_ISCHR(mode.st_mode) and mode.st_rdev == os.makedev(1, minor)
-    assert sorted(p.name for p in tmp_path.iterdir()) == sorted(["device.csv"] + (["link.csv"] if via_link else []))
+    assert sorted(p.name for p in tmp_path.iterdir()) == sorted(
+        ["device.csv"] + (["link.csv"] if via_link else [])
+    )
 
 
 @pytest.mark.parametrize("name", ["pipe.csv", "pipe.npz"])
@@ -93,12 +102,17 @@ def test_a_fifo_is_written_through(tmp_path: Path, name: str) -> None:
         (tmp_path / "copy.npz").write_bytes(received[0])
         with np.load(tmp_path / "copy.npz") as archive:
             expected = kelvor.rule(3000, faithful=True)
-            assert archive["x"].tobytes() == expected[0].tobytes() and archive["w"].tobytes() == expected[1].tobytes()
+            assert (
+                archive["x"].tobytes() == expected[0].tobytes()
+                and archive["w"].tobytes() == expected[1].tobytes()
+            )
 
 
 @pytest.mark.parametrize("target_exists", [True, False])
 @pytest.mark.parametrize("hops", [1, 2])
-def test_a_symbolic_link_keeps_its_link_and_its_target_is_replaced(tmp_path: Path, target_exists: bool, hops: int) -> None:
+def test_a_symbolic_link_keeps_its_link_and_its_target_is_replaced(
+    tmp_path: Path, target_exists: bool, hops: int
+) -> None:
     (tmp_path / "data").mkdir()
     target = tmp_path / "data" / "rule.csv"
     if target_exists:
@@ -122,7 +136,9 @@ def small_disk(tmp_path: Path) -> Iterator[Path]:
     """A 1 MiB tmpfs: writes succeed until it fills, then fail with ENOSPC."""
     mount_point = tmp_path / "disk"
     mount_point.mkdir()
-    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", str(mount_point)], capture_output=True)
+    mounted = subprocess.run(
+        ["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", str(mount_point)], capture_output=True
+    )
     if mounted.returncode != 0:
         pytest.skip(f"cannot mount a tmpfs here: {mounted.stderr.decode().strip()}")
     try:
@@ -153,7 +169,9 @@ def test_a_disk_that_fills_part_way_is_an_error(small_disk: Path, argv: list[str
         assert list(small_disk.iterdir()) == []
 
 
-@pytest.mark.parametrize("argv", [["rule", "20"], ["rule", "20", "--format", "npy"], ["pair", "5", "1"], ["check", "3"]])
+@pytest.mark.parametrize(
+    "argv", [["rule", "20"], ["rule", "20", "--format", "npy"], ["pair", "5", "1"], ["check", "3"]]
+)
 def test_a_full_standard_output_is_an_error(tmp_path: Path, argv: list[str]) -> None:
     with open("/dev/full", "wb") as full:
         completed = subprocess.run([*KELVOR, *argv], stdout=full, stderr=subprocess.PIPE, timeout=60)
@@ -177,12 +195,19 @@ def test_a_closed_standard_stream_gives_a_status_not_a_traceback(
     tmp_path: Path, closed: int, argv: list[str], status: int
 ) -> None:
     completed = subprocess.run(
-        [*KELVOR, *argv], cwd=tmp_path, stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
+        [*KELVOR, *argv],
+        cwd=tmp_path,
+        stdin=subprocess.DEVNULL,
+        capture_output=True,
+        timeout=60,
         preexec_fn=lambda: os.close(closed),  # started with that stream closed, as by `>&-`
     )
     assert completed.returncode == status
     if closed == 1 and status:
-        assert completed.stderr == f"kelvor {argv[0]}: error: cannot write to standard output: it is closed\n".encode()
+        assert (
+            completed.stderr
+            == f"kelvor {argv[0]}: error: cannot write to standard output: it is closed\n".encode()
+        )
     elif closed == 2 and not status and "-o" not in argv:
         assert completed.stdout == kelvor_run(argv, tmp_path).stdout  # as with standard error open
     if "-o" in argv:
@@ -193,14 +218,19 @@ def test_a_closed_standard_stream_gives_a_status_not_a_traceback(
 def test_a_pipe_closed_early_ends_quietly(fmt: str) -> None:
     # Like any command killed by SIGPIPE: status 128 + 13, and nothing on standard error.
     process = subprocess.Popen(
-        [*KELVOR, "rule", "10000000", "--format", fmt], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE
+        [*KELVOR, "rule", "10000000", "--format", fmt],
+        stdin=subprocess.DEVNULL,
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
     )
     assert process.stdout is not None
     head = process.stdout.read(200)
     process.stdout.close()
     started = time.monotonic()
     _, stderr = process.communicate(timeout=60)
-    print(f"\nrule 10^7 --format {fmt} | head: ended {1000 * (time.monotonic() - started):.0f} ms after the close")
+    print(
+        f"\nrule 10^7 --format {fmt} | head: ended {1000 * (time.monotonic() - started):.0f} ms after the close"
+    )
     assert len(head) == 200
     assert process.returncode == 128 + signal.SIGPIPE and stderr == b""
 
@@ -237,7 +267,10 @@ def run_on_a_terminal(argv: list[str], data_file: Path | None) -> tuple[int, str
     controller, terminal = pty.openpty()
     with open(data_file, "wb") if data_file else open(os.dup(terminal), "wb") as stdout:
         process = subprocess.Popen(
-            [sys.executable, "-c", EAGER_PROGRESS, *argv], stdin=subprocess.DEVNULL, stdout=stdout, stderr=terminal
+            [sys.executable, "-c", EAGER_PROGRESS, *argv],
+            stdin=subprocess.DEVNULL,
+            stdout=stdout,
+            stderr=terminal,
         )
     os.close(terminal)
     shown = b""

@@ -40,10 +40,14 @@ def signal_and_time(process: subprocess.Popen[bytes], signum: int) -> tuple[floa
 
 
 def start(argv: Sequence[str], cwd: Path, **kwargs: object) -> subprocess.Popen[bytes]:
-    return subprocess.Popen([*KELVOR, *argv], cwd=cwd, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, **kwargs)  # type: ignore[call-overload, no-any-return]
+    return subprocess.Popen(  # type: ignore[call-overload, no-any-return]
+        [*KELVOR, *argv], cwd=cwd, stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, **kwargs
+    )
 
 
-def assert_ended_cleanly(process: subprocess.Popen[bytes], signum: int, latency: float, stderr: str, label: str) -> None:
+def assert_ended_cleanly(
+    process: subprocess.Popen[bytes], signum: int, latency: float, stderr: str, label: str
+) -> None:
     print(f"\n{label}: {signal.Signals(signum).name} -> exit in {latency * 1000:.0f} ms")
     assert process.returncode == 128 + signum, stderr
     assert latency < LATENCY_BOUND
@@ -55,7 +59,9 @@ ENDING = [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]
 
 @pytest.mark.parametrize("signum", ENDING, ids=lambda s: signal.Signals(s).name)
 @pytest.mark.parametrize("name", ["big.npy", "big.npz", "big.csv", "big.json"])
-def test_a_signal_removes_the_temporary_file_and_keeps_the_old_one(tmp_path: Path, signum: int, name: str) -> None:
+def test_a_signal_removes_the_temporary_file_and_keeps_the_old_one(
+    tmp_path: Path, signum: int, name: str
+) -> None:
     target = tmp_path / name
     target.write_bytes(b"old contents\n")
     process = start(["rule", "100000000", "-o", name], tmp_path, stdout=subprocess.DEVNULL)
@@ -145,7 +151,9 @@ def test_an_ignored_hangup_stays_ignored(tmp_path: Path) -> None:
     process.send_signal(signal.SIGHUP)
     _, stderr = process.communicate(timeout=120)
     assert process.returncode == 0 and stderr == b""
-    assert [p.name for p in tmp_path.iterdir()] == ["r.npy"] and (tmp_path / "r.npy").stat().st_size == 128 + 16 * 10**7
+    assert [p.name for p in tmp_path.iterdir()] == ["r.npy"] and (
+        tmp_path / "r.npy"
+    ).stat().st_size == 128 + 16 * 10**7
 
 
 @pytest.mark.parametrize(

@@ -13,11 +13,11 @@ from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 import dask
-from dask.base import compute
-from dask.highlevelgraph import HighLevelGraph
 import numpy as np
 import numpy.typing as npt
 import pytest
+from dask.base import compute
+from dask.highlevelgraph import HighLevelGraph
 from distributed import Client, LocalCluster, get_task_stream
 
 import kelvor
@@ -38,7 +38,12 @@ EPS = 2.0**-52
     ],
 )
 def test_dask_rule_equals_the_local_rule_bit_for_bit(
-    scheduler: str, n: int, a: float, b: float, chunks: int | list[int] | None, expected_chunks: tuple[int, ...] | None
+    scheduler: str,
+    n: int,
+    a: float,
+    b: float,
+    chunks: int | list[int] | None,
+    expected_chunks: tuple[int, ...] | None,
 ) -> None:
     x, w = kelvor.dask.rule(n, a, b, chunks=chunks)
     if expected_chunks is not None:
@@ -113,7 +118,12 @@ def test_two_process_cluster_on_loopback_computes_the_same_bits() -> None:
     n, block = 3_000_000, 1 << 19
     with (
         LocalCluster(
-            n_workers=2, processes=True, threads_per_worker=1, host="127.0.0.1", dashboard_address=None, silence_logs=True
+            n_workers=2,
+            processes=True,
+            threads_per_worker=1,
+            host="127.0.0.1",
+            dashboard_address=None,
+            silence_logs=True,
         ) as cluster,
         Client(cluster, timeout=60) as client,
     ):
@@ -124,7 +134,9 @@ def test_two_process_cluster_on_loopback_computes_the_same_bits() -> None:
         xr, wr = kelvor.rule(n, 0.0, 3.0)
         assert xs_value.tobytes() == xr.tobytes() and ws_value.tobytes() == wr.tobytes()
         # the blocks were made by the worker processes, not shipped from here
-        assert {task["worker"] for task in stream.data if "rule_block" in str(task["key"])} == set(cluster.scheduler.workers)
+        assert {task["worker"] for task in stream.data if "rule_block" in str(task["key"])} == set(
+            cluster.scheduler.workers
+        )
 
         def f(t: FloatArray) -> FloatArray:
             return np.cos(1000.0 * t)
@@ -137,7 +149,13 @@ def test_two_process_cluster_on_loopback_computes_the_same_bits() -> None:
 @pytest.mark.slow
 def test_readme_cluster_example_runs() -> None:
     example = Path(__file__).resolve().parents[2] / "examples" / "cluster_integral.py"
-    completed = subprocess.run([sys.executable, str(example), "2000000", "2"], capture_output=True, text=True, check=True, timeout=300)
+    completed = subprocess.run(
+        [sys.executable, str(example), "2000000", "2"],
+        capture_output=True,
+        text=True,
+        check=True,
+        timeout=300,
+    )
     assert "on 2 workers" in completed.stdout and "peak memory per worker" in completed.stdout
 
 
@@ -150,7 +168,9 @@ def test_readme_cluster_example_runs() -> None:
         (3, "12 B", {}, (1, 1, 1)),  # less than one node per block: one node per block
     ],
 )
-def test_chunks_given_as_auto_or_in_bytes(n: int, chunks: str, config: dict[str, str], expected: tuple[int, ...]) -> None:
+def test_chunks_given_as_auto_or_in_bytes(
+    n: int, chunks: str, config: dict[str, str], expected: tuple[int, ...]
+) -> None:
     with dask.config.set(config):
         x, w = kelvor.dask.rule(n, chunks=chunks)
     assert x.chunks == w.chunks == (expected,)
@@ -187,6 +207,8 @@ def test_a_trillion_node_rule_and_integral_are_built_lazily() -> None:
 
 
 @pytest.mark.parametrize(("n", "chunks", "smallest"), [(2**60 - 1, None, 2**36), (10**9, 2, 60)])
-def test_more_blocks_than_dask_can_describe_are_refused_at_once(n: int, chunks: int | None, smallest: int) -> None:
+def test_more_blocks_than_dask_can_describe_are_refused_at_once(
+    n: int, chunks: int | None, smallest: int
+) -> None:
     with pytest.raises(ValueError, match=f"pass chunks of at least {smallest} nodes"):
         kelvor.dask.rule(n, chunks=chunks)

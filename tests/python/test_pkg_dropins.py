@@ -10,7 +10,6 @@ import re
 from collections.abc import Callable
 from fractions import Fraction
 
-import _kelvor
 import numpy as np
 import numpy.typing as npt
 import pytest
@@ -18,9 +17,10 @@ import scipy.integrate
 import scipy.special
 from numpy.polynomial import legendre as numpy_legendre
 from numpy.testing import assert_allclose, assert_almost_equal
-
-import kelvor
 from test_pkg_api import reference_rule
+
+import _kelvor
+import kelvor
 
 FloatArray = npt.NDArray[np.float64]
 
@@ -46,7 +46,7 @@ def verify_gauss_quad(n: int, rtol: float = 1e-15, atol: float = 5e-14) -> None:
     weight = scipy.special.legendre(5).weight_func
     quad_value, quad_error = scipy.integrate.quad(lambda t: f(t) * weight(t), -1.0, 1.0)
     gauss_value = np.vdot(f(x), w)
-    assert_allclose(quad_value, gauss_value, rtol=1e-6 if 1e-6 < quad_error else quad_error * 10)
+    assert_allclose(quad_value, gauss_value, rtol=1e-6 if quad_error > 1e-6 else quad_error * 10)
 
 
 def test_scipy_assertions_on_roots_legendre() -> None:
@@ -98,7 +98,7 @@ def outcome(call: Callable[[], tuple[FloatArray, ...]]) -> tuple[str, int]:
     """('ok', number of nodes) or (exception type, 0)."""
     try:
         return "ok", len(call()[0])
-    except Exception as error:  # noqa: BLE001 (the type is the point)
+    except Exception as error:
         return type(error).__name__, 0
 
 

@@ -27,24 +27,42 @@ def test_rule_maps_the_native_rule_onto_the_interval(kind: str) -> None:
 
 
 def test_lobatto_and_radau_are_their_kinds() -> None:
-    assert all(np.array_equal(p, q) for p, q in zip(kelvor.lobatto(7, 0.0, 3.0), kelvor.rule(7, 0.0, 3.0, kind="lobatto")))
+    assert all(
+        np.array_equal(p, q)
+        for p, q in zip(kelvor.lobatto(7, 0.0, 3.0), kelvor.rule(7, 0.0, 3.0, kind="lobatto"))
+    )
     for fixed, kind in (("left", "radau-left"), ("right", "radau-right")):
         got = kelvor.radau(6, -2.0, 1.0, fixed=fixed)  # type: ignore[arg-type]
         assert all(np.array_equal(p, q) for p, q in zip(got, kelvor.rule(6, -2.0, 1.0, kind=kind)))  # type: ignore[arg-type]
-    assert kelvor.pair(6, 1, kind="radau-right") == kelvor.Node(*_ext.pair(6, 1, faithful=True, kind="radau-right"))
+    assert kelvor.pair(6, 1, kind="radau-right") == kelvor.Node(
+        *_ext.pair(6, 1, faithful=True, kind="radau-right")
+    )
 
 
-@pytest.mark.parametrize("kind, degree", [("lobatto", lambda n: 2 * n - 3), ("radau-left", lambda n: 2 * n - 2),
-                                          ("radau-right", lambda n: 2 * n - 2)])
-def test_integrate_is_exact_to_the_rules_degree_in_any_chunking(kind: str, degree: Callable[[int], int]) -> None:
+@pytest.mark.parametrize(
+    ("kind", "degree"),
+    [
+        ("lobatto", lambda n: 2 * n - 3),
+        ("radau-left", lambda n: 2 * n - 2),
+        ("radau-right", lambda n: 2 * n - 2),
+    ],
+)
+def test_integrate_is_exact_to_the_rules_degree_in_any_chunking(
+    kind: str, degree: Callable[[int], int]
+) -> None:
     n = 6
     d = degree(n)
     exact = (3.0 ** (d + 1) - 1.0) / (d + 1)  # ∫_1^3 x^d dx
     for chunk in (None, 1, 4):
         got = kelvor.integrate(lambda x: x**d, 1.0, 3.0, n, kind=kind, chunk=chunk)  # type: ignore[arg-type]
         assert abs(got - exact) <= 1e-13 * exact
-    assert abs(kelvor.integrate(lambda x: x ** (d + 1), 1.0, 3.0, n, kind=kind)  # type: ignore[arg-type]
-               - (3.0 ** (d + 2) - 1.0) / (d + 2)) > 1e-6
+    assert (
+        abs(
+            kelvor.integrate(lambda x: x ** (d + 1), 1.0, 3.0, n, kind=kind)  # type: ignore[arg-type]
+            - (3.0 ** (d + 2) - 1.0) / (d + 2)
+        )
+        > 1e-6
+    )
 
 
 @pytest.mark.parametrize("kind", ["legendre", *END_KINDS])
@@ -56,7 +74,9 @@ def test_barycentric_weights_reproduce_polynomials_below_n(kind: str, n: int) ->
     y = np.polynomial.chebyshev.chebval(x, np.arange(1.0, n + 1.0))  # degree n − 1
     for t in (-0.93, 0.1, 0.77):
         p = np.sum(v * y / (t - x)) / np.sum(v / (t - x))
-        assert math.isclose(p, np.polynomial.chebyshev.chebval(t, np.arange(1.0, n + 1.0)), rel_tol=1e-12, abs_tol=1e-12)
+        assert math.isclose(
+            p, np.polynomial.chebyshev.chebval(t, np.arange(1.0, n + 1.0)), rel_tol=1e-12, abs_tol=1e-12
+        )
 
 
 def test_dask_rule_and_integral_take_the_kind() -> None:
@@ -73,7 +93,7 @@ def test_dask_rule_and_integral_take_the_kind() -> None:
 
 
 @pytest.mark.parametrize(
-    "call, error, words",
+    ("call", "error", "words"),
     [
         (lambda: kelvor.rule(1, kind="lobatto"), ValueError, "at least 2 points"),
         (lambda: kelvor.lobatto(1), ValueError, "at least 2 points"),
@@ -82,10 +102,16 @@ def test_dask_rule_and_integral_take_the_kind() -> None:
         (lambda: kelvor.rule(4, kind="lobatto", faithful=False), ValueError, "correctly rounded"),
         (lambda: kelvor.pair(4, 5, kind="radau-left"), ValueError, "1 <= k <= n"),
         (lambda: kelvor.integrate(np.sin, 0.0, 1.0, 1, kind="lobatto"), ValueError, "at least 2 points"),
-        (lambda: kelvor.barycentric_weights(3, kind="radau", faithful=True), ValueError, "kind must be one of"),  # type: ignore[arg-type]
+        (
+            lambda: kelvor.barycentric_weights(3, kind="radau", faithful=True),
+            ValueError,
+            "kind must be one of",
+        ),  # type: ignore[arg-type]
         (lambda: kelvor.radau(3, fixed="both"), ValueError, "fixed must be"),  # type: ignore[arg-type]
     ],
 )
-def test_bad_kinds_and_orders_are_refused_clearly(call: Callable[[], object], error: type[Exception], words: str) -> None:
+def test_bad_kinds_and_orders_are_refused_clearly(
+    call: Callable[[], object], error: type[Exception], words: str
+) -> None:
     with pytest.raises(error, match=words):
         call()

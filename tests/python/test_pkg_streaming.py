@@ -13,7 +13,6 @@ from fractions import Fraction
 from functools import partial
 from pathlib import Path
 
-import _kelvor
 import mpmath
 import numpy as np
 import numpy.typing as npt
@@ -58,7 +57,9 @@ def test_ranges_beyond_the_rule_are_refused(n: int, start: int, stop: int) -> No
 CHUNKS = [1, 3, 64, 1000]
 
 
-def within_ulps_of_sum(value: float, reference: float, w: FloatArray, fx: FloatArray, ulps: float = 4.0) -> bool:
+def within_ulps_of_sum(
+    value: float, reference: float, w: FloatArray, fx: FloatArray, ulps: float = 4.0
+) -> bool:
     """|value − reference| within a few units of rounding of Σ|w f|, the scale of the sum."""
     return abs(value - reference) <= ulps * EPS * float(np.sum(np.abs(w * fx)))
 
@@ -116,7 +117,9 @@ def test_bad_chunk_is_refused(chunk: object, error: type[Exception]) -> None:
         kelvor.integrate(np.cos, 0.0, 1.0, 10, chunk=chunk)  # type: ignore[arg-type]
 
 
-def test_long_streaming_runs_report_progress_on_a_terminal(monkeypatch: pytest.MonkeyPatch, fake_terminal: io.StringIO) -> None:
+def test_long_streaming_runs_report_progress_on_a_terminal(
+    monkeypatch: pytest.MonkeyPatch, fake_terminal: io.StringIO
+) -> None:
     monkeypatch.setattr(sys, "stderr", fake_terminal)
     monkeypatch.setattr(kelvor._progress, "DELAY", 0.0)
     monkeypatch.setattr(kelvor._progress, "INTERVAL", 0.0)
@@ -139,7 +142,9 @@ def test_peak_memory_of_a_streamed_integral_of_1e8_nodes_stays_bounded() -> None
         print(base, peak, value.hex())
         """
     )
-    completed = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, check=True, timeout=600)
+    completed = subprocess.run(
+        [sys.executable, "-c", script], capture_output=True, text=True, check=True, timeout=600
+    )
     base_kib, peak_kib, value = completed.stdout.split()
     assert (int(peak_kib) - int(base_kib)) / 1024 <= 100, completed.stdout
     exact = math.sin(1e6) / 1e6
@@ -148,7 +153,9 @@ def test_peak_memory_of_a_streamed_integral_of_1e8_nodes_stays_bounded() -> None
 
 def test_readme_streaming_example_runs() -> None:
     example = Path(__file__).resolve().parents[2] / "examples" / "big_integral.py"
-    completed = subprocess.run([sys.executable, str(example), "3000000"], capture_output=True, text=True, check=True, timeout=300)
+    completed = subprocess.run(
+        [sys.executable, str(example), "3000000"], capture_output=True, text=True, check=True, timeout=300
+    )
     assert completed.stdout.startswith("n = 3000000: ") and "peak memory" in completed.stdout
 
 
@@ -170,8 +177,18 @@ SMOOTH, ROUGH = 1e-13, 1e-2  # exact to rounding; a jump or a square-root singul
 
 SHAPED = [
     # f, a, b, exact value (mpmath or closed form), the result's type or shape, tolerance
-    pytest.param(lambda t: np.exp(3j * t), 0.0, 1.0, exact_integral(lambda t: mpmath.exp(3j * t), 0, 1), complex, SMOOTH, id="complex"),
-    pytest.param(lambda t: np.stack([t**2, np.cos(t)]), 0.0, 2.0, [8 / 3, math.sin(2.0)], (2,), SMOOTH, id="vector"),
+    pytest.param(
+        lambda t: np.exp(3j * t),
+        0.0,
+        1.0,
+        exact_integral(lambda t: mpmath.exp(3j * t), 0, 1),
+        complex,
+        SMOOTH,
+        id="complex",
+    ),
+    pytest.param(
+        lambda t: np.stack([t**2, np.cos(t)]), 0.0, 2.0, [8 / 3, math.sin(2.0)], (2,), SMOOTH, id="vector"
+    ),
     pytest.param(
         lambda t: np.array([[t**k for k in range(3)], [np.exp(1j * k * t) for k in range(3)]]),
         -1.0,
@@ -185,7 +202,9 @@ SHAPED = [
     pytest.param(lambda t: np.int8(3), 3.0, 1.0, -6.0, float, SMOOTH, id="constant-int"),
     pytest.param(lambda t: np.complex64(1 + 2j), 0.0, 1.0, 1 + 2j, complex, SMOOTH, id="constant-complex"),
     pytest.param(lambda t: t > 0, -1.0, 1.0, 1.0, float, SMOOTH, id="bool"),  # half the symmetric weights
-    pytest.param(lambda t: (t * 4).astype(np.int64), 0.0, 1.0, 1.5, float, ROUGH, id="int"),  # ∫ floor(4t) = (0+1+2+3)/4
+    pytest.param(
+        lambda t: (t * 4).astype(np.int64), 0.0, 1.0, 1.5, float, ROUGH, id="int"
+    ),  # ∫ floor(4t) = (0+1+2+3)/4
     pytest.param(lambda t: np.cos(t).astype(np.float32), 0.0, 1.0, math.sin(1.0), float, 1e-7, id="float32"),
     # real for positive nodes, complex for negative ones: complex in every chunking
     pytest.param(lambda t: np.emath.sqrt(t), -1.0, 1.0, 2 / 3 + 2j / 3, complex, ROUGH, id="real-or-complex"),
@@ -194,7 +213,12 @@ SHAPED = [
 
 @pytest.mark.parametrize(("f", "a", "b", "exact", "kind", "tolerance"), SHAPED)
 def test_shaped_integrands_give_the_same_result_in_every_chunking(
-    f: kelvor._integrate.Integrand, a: float, b: float, exact: npt.ArrayLike, kind: type | tuple[int, ...], tolerance: float
+    f: kelvor._integrate.Integrand,
+    a: float,
+    b: float,
+    exact: npt.ArrayLike,
+    kind: type | tuple[int, ...],
+    tolerance: float,
 ) -> None:
     n = 64
     whole = kelvor.integrate(f, a, b, n)
@@ -223,7 +247,13 @@ IEEE = [
     pytest.param(lambda t: np.full_like(t, 1e308), 0.0, 4.0, INF, id="overflow"),
     pytest.param(lambda t: np.where(t < 0.5, 1e308, -1e308), 0.0, 4.0, -INF, id="overflow-negative"),
     pytest.param(lambda t: INF + 1j * t, 0.0, 1.0, complex(INF, 0.5), id="complex-inf"),  # not inf + nan j
-    pytest.param(lambda t: np.stack([np.full_like(t, INF), t, np.full_like(t, NAN)]), 0.0, 1.0, [INF, 0.5, NAN], id="vector"),
+    pytest.param(
+        lambda t: np.stack([np.full_like(t, INF), t, np.full_like(t, NAN)]),
+        0.0,
+        1.0,
+        [INF, 0.5, NAN],
+        id="vector",
+    ),
 ]
 
 

@@ -30,9 +30,7 @@ whole_rule_orders = st.one_of(st.integers(0, 300), st.integers(0, 100_000))
 invalid_pairs = st.one_of(
     st.tuples(st.just(0), st.integers(0, U64_MAX)),
     st.tuples(st.integers(0, U64_MAX), st.just(0)),
-    st.integers(0, U64_MAX - 1).flatmap(
-        lambda n: st.tuples(st.just(n), st.integers(n + 1, U64_MAX))
-    ),
+    st.integers(0, U64_MAX - 1).flatmap(lambda n: st.tuples(st.just(n), st.integers(n + 1, U64_MAX))),
 )
 
 

@@ -1,4 +1,5 @@
 """Whole rules from Python: roots_legendre (zero-copy), roots_legendre_brute (copies), rule_slice."""
+
 from __future__ import annotations
 
 import gc
@@ -32,7 +33,11 @@ KNOWN_FAST = [
     (0, [], []),
     (1, [COS_HALF_PI], [2.0]),
     (2, [-0.5773502691896257, 0.5773502691896257], [1.0, 1.0]),
-    (3, [-0.7745966692414833, COS_HALF_PI, 0.7745966692414834], [0.5555555555555556, 0.8888888888888888, 0.5555555555555556]),
+    (
+        3,
+        [-0.7745966692414833, COS_HALF_PI, 0.7745966692414834],
+        [0.5555555555555556, 0.8888888888888888, 0.5555555555555556],
+    ),
     (
         4,
         [-0.8611363115940525, -0.3399810435848562, 0.3399810435848563, 0.8611363115940526],
@@ -137,7 +142,10 @@ def test_writing_into_a_result_changes_no_later_result() -> None:
     x[:] = 7.0
     w[:] = -1.0
     again_x, again_w = roots_legendre(2)
-    assert (bits(again_x), bits(again_w)) == (bits(np.array(KNOWN_FAST[2][1])), bits(np.array(KNOWN_FAST[2][2])))
+    assert (bits(again_x), bits(again_w)) == (
+        bits(np.array(KNOWN_FAST[2][1])),
+        bits(np.array(KNOWN_FAST[2][2])),
+    )
 
 
 @pytest.mark.parametrize("function", [roots_legendre, roots_legendre_brute])
@@ -281,4 +289,3 @@ def test_rule_slice_of_an_empty_range_is_empty(n: int, start: int, stop: int) ->
 def test_rule_slice_refuses_ranges_outside_the_rule(args: tuple, error: type[Exception]) -> None:
     with pytest.raises(error):
         _ext.rule_slice(*args)
-
