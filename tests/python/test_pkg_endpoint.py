@@ -102,11 +102,7 @@ def test_dask_rule_and_integral_take_the_kind() -> None:
         (lambda: kelvor.rule(4, kind="lobatto", faithful=False), ValueError, "correctly rounded"),
         (lambda: kelvor.pair(4, 5, kind="radau-left"), ValueError, "1 <= k <= n"),
         (lambda: kelvor.integrate(np.sin, 0.0, 1.0, 1, kind="lobatto"), ValueError, "at least 2 points"),
-        (
-            lambda: kelvor.barycentric_weights(3, kind="radau", faithful=True),
-            ValueError,
-            "kind must be one of",
-        ),  # type: ignore[arg-type]
+        (lambda: kelvor.barycentric_weights(3, kind="radau"), ValueError, "kind must be one of"),  # type: ignore[arg-type]
         (lambda: kelvor.radau(3, fixed="both"), ValueError, "fixed must be"),  # type: ignore[arg-type]
     ],
 )
