@@ -93,14 +93,14 @@ def legendre_sums(x: np.ndarray, w: np.ndarray, top: int) -> list[mpmath.mpf]:
         return sums
 
 
-@pytest.mark.parametrize("kind", KINDS)
-@pytest.mark.parametrize("n", [1, 2, 3, 4, 7, 12, 64, 65, 80])
+@pytest.mark.parametrize(
+    ("kind", "n"),
+    [(kind, n) for kind in KINDS for n in (1, 2, 3, 4, 7, 12, 64, 65, 80) if n >= smallest(kind)],
+)
 def test_polynomials_up_to_the_rules_degree_are_integrated_to_rounding(kind: str, n: int) -> None:
     """Σ w P_d(x) against ∫ P_d = 2·[d = 0], in 40-digit arithmetic on the doubles: within
     what the rounding of x and w allows for d ≤ 2n − 3 (Lobatto) or 2n − 2 (Radau),
     and far off one degree beyond, so the degree is exactly the rule's."""
-    if n < smallest(kind):
-        pytest.skip("no such rule")
     x, w = _ext.rule_slice(n, 0, n, faithful=True, kind=kind)
     degree = 2 * n - 3 if kind == "lobatto" else 2 * n - 2
     for d, total in enumerate(legendre_sums(x, w, degree + 1)):
