@@ -1,5 +1,6 @@
-"""The committed tables (quadrature, faithful, and the faithful evaluator's tabulated
-nodes above order 100) must be exactly what the generator makes."""
+"""The committed tables (quadrature, faithful, the faithful evaluator's tabulated
+nodes above order 100, and the Lobatto and Radau evaluator's constants) must be
+exactly what their generators make."""
 
 from __future__ import annotations
 
@@ -15,6 +16,8 @@ GENERATOR = REPO / "tools" / "gen_tables.py"
 TABLES = REPO / "src" / "core" / "tables.inc"
 FAITHFUL_TABLES = REPO / "src" / "faithful" / "tables.inc"
 REFINED_TABLES = REPO / "src" / "faithful" / "refined_tables.inc"
+ENDPOINT_GENERATOR = REPO / "tools" / "gen_endpoint_tables.py"
+ENDPOINT_TABLES = REPO / "src" / "endpoint" / "tables.inc"
 
 
 @pytest.mark.slow
@@ -81,3 +84,16 @@ def refined_index(n: int, k: int, column: int) -> int:
 )
 def test_near_tie_entries_are_committed(path: Path, name: str, index: int, expected: float) -> None:
     assert float(committed_array(path, "double", name)[index]) == expected
+
+
+@pytest.mark.slow
+def test_committed_endpoint_tables_match_generator(tmp_path: Path) -> None:
+    pytest.importorskip("mpmath", reason="mpmath is needed to regenerate the tables")
+    fresh = tmp_path / "endpoint_tables.inc"
+    subprocess.run(
+        [sys.executable, str(ENDPOINT_GENERATOR), "--output", str(fresh)], check=True, cwd=REPO, timeout=900
+    )
+    assert fresh.read_bytes() == ENDPOINT_TABLES.read_bytes(), (
+        f"{ENDPOINT_TABLES.relative_to(REPO)} differs from the generator output; regenerate it with "
+        "python tools/gen_endpoint_tables.py --output src/endpoint/tables.inc"
+    )
