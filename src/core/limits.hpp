@@ -12,6 +12,11 @@ inline constexpr unsigned long kMaxTabulatedOrder = 100;
 // 2^60 − 1: the longest rule or slice.
 inline constexpr unsigned long kMaxRuleLength = 1152921504606846975UL;
 
+// Orders below this have every node index, and sums and differences of two,
+// exact in one double: the evaluators' blocks of consecutive indices form them
+// in double arithmetic.
+inline constexpr unsigned long kMaxExactIndexOrder = 1UL << 52;
+
 inline constexpr double kPi = 3.141592653589793;
 inline constexpr double kHalfPi = 1.5707963267948966;
 // cos(kHalfPi), correctly rounded: the centre node of an odd tabulated rule.

@@ -29,6 +29,7 @@
 #include <utility>
 
 #include "core/asymptotic_coefficients.hpp"
+#include "core/limits.hpp"
 #include "core/rule_engine.hpp"
 #include "endpoint/detail.hpp"
 #include "endpoint/tables.hpp"
@@ -38,11 +39,6 @@
 
 namespace kelvor::faithful_detail {
 namespace {
-
-constexpr DD kEndpointPi{FaithfulPi[0], FaithfulPi[1]};
-constexpr DD kEndpointHalfPi{FaithfulPi[0] * 0.5, FaithfulPi[1] * 0.5};  // exact halving
-// Blocks need i and the middle multiple exact in one double.
-constexpr unsigned long kEndpointBlockMaxOrder = 1UL << 52;
 
 constexpr int kEndpointBlock = 8;
 
@@ -84,7 +80,7 @@ inline EndpointOrder endpoint_order(unsigned long n, EndpointFamily family) noex
     } else {
         o.scale = recip(nn);
     }
-    o.scale_pi = mul(o.scale, kEndpointPi);
+    o.scale_pi = mul(o.scale, kPiDD);
     for (int j = 0; j < EndpointShiftLength; ++j) {
         // Σ_i ε^(i−1) f_i and Σ_i ε^(i−1) W_i, coefficient by coefficient
         double c = table[(EndpointEpsOrders - 1) * EndpointShiftLength + j];
@@ -133,7 +129,7 @@ KELVOR_FAITHFUL_INLINE EndpointZero endpoint_table_zero(int a, unsigned long i) 
     const double* factors = a == 1 ? BesselOneFactor : FaithfulWeightFactor;
     EndpointZero z;
     z.j = DD{zeros[2 * i - 2], zeros[2 * i - 1]};
-    z.mu = add(z.j, neg(mul(kEndpointPi, exact_integer_plus(i, a == 1 ? 0.25 : -0.25))));
+    z.mu = add(z.j, neg(mul(kPiDD, exact_integer_plus(i, a == 1 ? 0.25 : -0.25))));
     z.factor = DD{factors[2 * i - 2], factors[2 * i - 1]};
     z.factor_excess = 0.0;
     z.tabulated = true;
@@ -156,7 +152,7 @@ constexpr unsigned long kEndpointShortSeries = 256;
 // series by Estrin's scheme (short dependency chains), shortened for large i.
 template <int A, bool Short>
 KELVOR_FAITHFUL_INLINE EndpointZero endpoint_series_zero(DD h) noexcept {
-    const DD beta = mul(kEndpointPi, h);
+    const DD beta = mul(kPiDD, h);
     // From kEndpointShortSeries on, μ < 5e-4 is below 6e-7 of j and double
     // precision for u and μ leaves errors below 1e-22 of j (and of γ·ρ near the middle).
     const DD u = Short ? DD{1.0 / beta.hi, 0.0} : recip(beta);
@@ -179,7 +175,7 @@ KELVOR_FAITHFUL_INLINE EndpointZero endpoint_series_zero(DD h) noexcept {
     z.mu =
         Short ? DD{u.hi * c(0) + (tail * u2) * u.hi, 0.0} : add(mul(u, c(0)), (tail * u2) * u.hi);
     z.j = Short ? add(beta, z.mu.hi) : add(beta, z.mu);
-    z.factor = kEndpointPi;
+    z.factor = kPiDD;
     z.factor_excess = series * u2;
     z.tabulated = false;
     return z;
@@ -213,8 +209,7 @@ template <bool Middle>
 KELVOR_FAITHFUL_INLINE DD endpoint_argument(const EndpointOrder& o, const EndpointZero& z,
                                             DD multiple) noexcept {
     if (!Middle) return mul(o.v, z.j);
-    const DD scaled =
-        multiple.lo == 0.0 ? mul(kEndpointHalfPi, multiple.hi) : mul(kEndpointHalfPi, multiple);
+    const DD scaled = multiple.lo == 0.0 ? mul(kHalfPiDD, multiple.hi) : mul(kHalfPiDD, multiple);
     return mul(o.v, z.mu.lo == 0.0 ? add(scaled, -z.mu.hi) : add(scaled, neg(z.mu)));
 }
 
@@ -229,7 +224,7 @@ struct EndpointNodeDD {
 template <bool Middle>
 KELVOR_FAITHFUL_INLINE EndpointNodeDD endpoint_finish(const EndpointOrder& o, const EndpointZero& z,
                                                       DD base, const SinCos& sc) noexcept {
-    const double t = Middle ? add(kEndpointHalfPi, neg(base)).hi : base.hi;
+    const double t = Middle ? add(kHalfPiDD, neg(base)).hi : base.hi;
     const double s = t * t;
     const double delta = t * (o.eps * endpoint_poly(o.shift, s));
     const double weight_excess = o.eps * endpoint_poly(o.weight, s);  // θ'(t)·sin θ/sin t − 1
@@ -245,7 +240,7 @@ KELVOR_FAITHFUL_INLINE EndpointNodeDD endpoint_finish(const EndpointOrder& o, co
     EndpointNodeDD node;
     const DD x = add(c, neg(mul(d, delta)));
     node.x = fast_two_sum(x.hi, x.lo + (c.hi * cos_tail - d.hi * sin_tail));
-    node.angle = Middle ? add(kEndpointHalfPi, neg(add(base, -delta))) : add(base, delta);
+    node.angle = Middle ? add(kHalfPiDD, neg(add(base, -delta))) : add(base, delta);
     // w = C_n · sin t · factor · (1 + factor_excess)(1 + κ^{2a} − 1)(1 + weight_excess)
     const double g1 = o.kappa2m1 + weight_excess + o.kappa2m1 * weight_excess;
     const double excess = g1 + z.factor_excess + g1 * z.factor_excess;
@@ -312,7 +307,7 @@ KELVOR_FAITHFUL_INLINE void endpoint_block(const EndpointOrder& o, unsigned long
         EndpointZero z;
         z.mu = DD{mu_hi[l], mu_lo[l]};
         z.j = DD{0.0, 0.0};
-        z.factor = kEndpointPi;
+        z.factor = kPiDD;
         z.factor_excess = excess[l];
         z.tabulated = false;
         const EndpointNodeDD node = endpoint_finish<Middle>(o, z, DD{arg_hi[l], arg_lo[l]}, sc);
@@ -337,7 +332,7 @@ KELVOR_FAITHFUL_INLINE double two_over_product(unsigned long p, unsigned long q)
 }
 
 KELVOR_FAITHFUL_INLINE EndpointNode endpoint_round(const EndpointNodeDD& d) noexcept {
-    return {d.angle.hi, add(kEndpointPi, neg(d.angle)).hi, d.x.hi, d.weight.hi};
+    return {d.angle.hi, add(kPiDD, neg(d.angle)).hi, d.x.hi, d.weight.hi};
 }
 
 KELVOR_FAITHFUL_INLINE EndpointNode endpoint_mirror(const EndpointNode& p) noexcept {
@@ -353,7 +348,7 @@ KELVOR_FAITHFUL_INLINE EndpointNode endpoint_row(const double* row) noexcept {
 inline EndpointNode lobatto_node(const EndpointOrder& o, unsigned long n,
                                  unsigned long k) noexcept {
     if (k == 1 || k == n) {
-        const EndpointNode end{0.0, kEndpointPi.hi, 1.0, two_over_product(n, n - 1)};
+        const EndpointNode end{0.0, kPiDD.hi, 1.0, two_over_product(n, n - 1)};
         return k == 1 ? end : endpoint_mirror(end);
     }
     const bool lower = k - 1 <= n - k;
@@ -364,8 +359,8 @@ inline EndpointNode lobatto_node(const EndpointOrder& o, unsigned long n,
     } else {
         p = endpoint_round(endpoint_node_dd(o, kk - 1));
         if (kk - 1 == n - kk) {  // the centre of an odd order: θ = π/2 and x = 0 exactly
-            p.theta = kEndpointHalfPi.hi;
-            p.theta_mirror = kEndpointHalfPi.hi;
+            p.theta = kHalfPiDD.hi;
+            p.theta_mirror = kHalfPiDD.hi;
             p.x = 0.0;
         }
     }
@@ -376,7 +371,7 @@ inline EndpointNode lobatto_node(const EndpointOrder& o, unsigned long n,
 // `near` and `far` are endpoint_order(n, RadauNear / RadauFar).
 inline EndpointNode radau_left_node(const EndpointOrder& near, const EndpointOrder& far,
                                     unsigned long n, unsigned long k) noexcept {
-    if (k == n) return {kEndpointPi.hi, 0.0, -1.0, two_over_product(n, n)};
+    if (k == n) return {kPiDD.hi, 0.0, -1.0, two_over_product(n, n)};
     if (n <= EndpointMaxTabulatedOrder)
         return endpoint_row(RadauNodes + 4 * (RadauOffset[n] + (k - 1)));
     if (k <= n / 2) return endpoint_round(endpoint_node_dd(near, k));
@@ -424,7 +419,7 @@ KELVOR_FAITHFUL_INLINE void endpoint_family_run(const EndpointOrder& o, unsigned
         const bool middle = endpoint_near_middle(o, i);
         const bool short_series = i >= kEndpointShortSeries;
         if (i > 20 && i_last < i_end && endpoint_near_middle(o, i_last) == middle &&
-            (i_last >= kEndpointShortSeries) == short_series && o.n < kEndpointBlockMaxOrder) {
+            (i_last >= kEndpointShortSeries) == short_series && o.n < kMaxExactIndexOrder) {
             double xs[kEndpointBlock], ws[kEndpointBlock];
             switch ((o.a == 1 ? 4 : 0) + (middle ? 2 : 0) + (short_series ? 1 : 0)) {
                 case 0: endpoint_block<0, false, false>(o, i, xs, ws); break;

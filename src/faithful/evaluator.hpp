@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "core/limits.hpp"
 #include "core/rule_engine.hpp"
 #include "faithful/detail.hpp"
 #include "faithful/expansion.hpp"
@@ -27,7 +28,7 @@ class FaithfulEvaluator final : public engine::Evaluator {
     explicit FaithfulEvaluator(unsigned long n) noexcept
         : Evaluator(true, 1, kBlock),
           order_(order_of(n)),
-          blocks_(n > kRefinedAllNodesMaxOrder && n < kBlockMaxOrder) {}
+          blocks_(n > kRefinedAllNodesMaxOrder && n < kMaxExactIndexOrder) {}
 
     void evaluate(const engine::Target& t, const engine::IndexRun& run) const noexcept override {
         for (unsigned long k0 = run.m_begin; k0 < run.m_end; k0 += kBlock) {

@@ -28,9 +28,6 @@ namespace {
 
 // --- the asymptotic evaluator ---------------------------------------------------------
 
-constexpr DD kPiDD{FaithfulPi[0], FaithfulPi[1]};
-constexpr DD kHalfPiDD{FaithfulPi[0] * 0.5, FaithfulPi[1] * 0.5};  // exact halving
-
 // The correction polynomials poly_A1 … poly_W3 and Horner's rule are the fast
 // evaluator's (core/polynomials.hpp), in double, with its coefficients exactly
 // as stored.
@@ -240,7 +237,6 @@ inline LowerNode lower_node(const Order& o, unsigned long k) noexcept {
 // straight-line code over the lanes, which the compiler vectorises, and every
 // lane goes through the same operations as lower_node, so gives the same bits.
 constexpr int kBlock = 8;
-constexpr unsigned long kBlockMaxOrder = 1UL << 52;  // m and h exact in one double
 
 template <bool NearMiddle>
 KELVOR_FAITHFUL_INLINE void series_block(const Order& o, unsigned long k0, double* xs,

@@ -11,6 +11,10 @@
 namespace kelvor::faithful_detail {
 namespace {
 
+// π and π/2 in double-double, from the generated table.
+constexpr DD kPiDD{FaithfulPi[0], FaithfulPi[1]};
+constexpr DD kHalfPiDD{FaithfulPi[0] * 0.5, FaithfulPi[1] * 0.5};  // exact halving
+
 // --- sine and cosine in double-double --------------------------------------------
 //
 // For |t| < 1 + 2^-9: t = a + r with a = i/256 the nearest table point and

@@ -46,7 +46,7 @@ def _run_python(source: str, timeout: float = 120.0, env: dict[str, str] | None 
     return stdout
 
 
-@pytest.fixture
+@pytest.fixture(scope="session")
 def run_python() -> Callable[..., str]:
     """run_python(source, timeout=120.0, env=None) -> standard output of a child interpreter."""
     return _run_python

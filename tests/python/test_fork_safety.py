@@ -10,11 +10,8 @@ of stopping the suite.
 
 from __future__ import annotations
 
-import os
-import signal
-import subprocess
-import sys
 import textwrap
+from collections.abc import Callable
 
 import pytest
 
@@ -75,20 +72,13 @@ print("ok")
 @pytest.mark.parametrize(
     "parent_runs_first", [True, False], ids=["after-threaded-rules", "parent-ran-nothing"]
 )
-def test_forked_child_computes_every_rule_like_the_parent(parent_runs_first: bool) -> None:
-    child = subprocess.Popen(
-        [sys.executable, "-c", f"PARENT_RUNS_FIRST = {parent_runs_first}\n" + textwrap.dedent(SCRIPT)],
-        stdout=subprocess.PIPE,
-        stderr=subprocess.PIPE,
-        text=True,
-        env={**os.environ, "OMP_NUM_THREADS": "2"},  # threads even on a one-core machine
-        start_new_session=True,
+def test_forked_child_computes_every_rule_like_the_parent(
+    parent_runs_first: bool, run_python: Callable[..., str]
+) -> None:
+    # Threads even on a one-core machine; a child that hangs makes the runner fail on its timeout.
+    stdout = run_python(
+        f"PARENT_RUNS_FIRST = {parent_runs_first}\n" + textwrap.dedent(SCRIPT),
+        TIMEOUT_S,
+        {"OMP_NUM_THREADS": "2"},
     )
-    try:
-        stdout, stderr = child.communicate(timeout=TIMEOUT_S)
-    except subprocess.TimeoutExpired:
-        os.killpg(child.pid, signal.SIGKILL)
-        child.communicate()
-        pytest.fail(f"still running after {TIMEOUT_S:.0f} s: a forked child hangs")
-    assert child.returncode == 0, stdout + stderr
     assert stdout.strip() == "ok"

@@ -10,11 +10,8 @@ and the next call must work.
 from __future__ import annotations
 
 import json
-import os
-import signal
-import subprocess
-import sys
 import textwrap
+from collections.abc import Callable
 
 import pytest
 
@@ -77,36 +74,19 @@ print(json.dumps({{
 """
 
 
-def run_script(code: str, env: dict[str, str] | None = None) -> str:
-    child = subprocess.Popen(
-        [sys.executable, "-c", code],
-        stdout=subprocess.PIPE,
-        stderr=subprocess.PIPE,
-        text=True,
-        env={**os.environ, **(env or {})},
-        start_new_session=True,
-    )
-    try:
-        stdout, stderr = child.communicate(timeout=TIMEOUT_S)
-    except subprocess.TimeoutExpired:
-        os.killpg(child.pid, signal.SIGKILL)
-        child.communicate()
-        pytest.fail(f"still running after {TIMEOUT_S:.0f} s")
-    assert child.returncode == 0, stderr
-    return stdout
-
-
 @pytest.fixture(scope="module")
-def fresh_check_values() -> list[str]:
+def fresh_check_values(run_python: Callable[..., str]) -> list[str]:
     code = "import hashlib, json, _kelvor\nfrom kelvor import _ext\n" + CHECK_CALLS
-    return json.loads(run_script(code + "print(json.dumps(check_calls()))"))  # type: ignore[no-any-return]
+    return json.loads(run_python(code + "print(json.dumps(check_calls()))", TIMEOUT_S))  # type: ignore[no-any-return]
 
 
 @pytest.mark.parametrize("threads", ["1", "2"])
 @pytest.mark.parametrize("name", sorted(LONG_CALLS))
-def test_ctrl_c_stops_a_long_call_promptly(name: str, threads: str, fresh_check_values: list[str]) -> None:
+def test_ctrl_c_stops_a_long_call_promptly(
+    name: str, threads: str, fresh_check_values: list[str], run_python: Callable[..., str]
+) -> None:
     code = textwrap.dedent(INTERRUPT_SCRIPT).format(check=CHECK_CALLS, call=LONG_CALLS[name])
-    result = json.loads(run_script(code, env={"OMP_NUM_THREADS": threads}))
+    result = json.loads(run_python(code, TIMEOUT_S, {"OMP_NUM_THREADS": threads}))
     assert result["outcome"] == "interrupted", result
     # Measured here: a few milliseconds. The margin is for a loaded machine.
     assert result["latency"] < 2.0, result
@@ -153,15 +133,15 @@ TICKED_CALLS = {
 
 
 @pytest.mark.parametrize("name", sorted(TICKED_CALLS))
-def test_other_threads_run_during_a_long_call(name: str) -> None:
+def test_other_threads_run_during_a_long_call(name: str, run_python: Callable[..., str]) -> None:
     code = textwrap.dedent(TICKER_SCRIPT).format(call=TICKED_CALLS[name])
-    result = json.loads(run_script(code, env={"OMP_NUM_THREADS": "1"}))
+    result = json.loads(run_python(code, TIMEOUT_S, {"OMP_NUM_THREADS": "1"}))
     # A ticker every 10 ms: held through the call, its longest gap would be the
     # whole call. Measured here: about 10–15 ms. The margin is for a loaded machine.
     assert result["longest_gap"] < min(0.5, result["ran"] / 2), result
 
 
-def test_two_python_threads_compute_rules_at_the_same_time() -> None:
+def test_two_python_threads_compute_rules_at_the_same_time(run_python: Callable[..., str]) -> None:
     # Each call records when it ran; with the lock released, the second call
     # starts before the first ends.
     code = textwrap.dedent(
@@ -188,5 +168,5 @@ def test_two_python_threads_compute_rules_at_the_same_time() -> None:
         print(json.dumps({"overlap": min(a1, b1) - max(a0, b0), "shorter": min(a1 - a0, b1 - b0)}))
         """
     )
-    result = json.loads(run_script(code, env={"OMP_NUM_THREADS": "1"}))
+    result = json.loads(run_python(code, TIMEOUT_S, {"OMP_NUM_THREADS": "1"}))
     assert result["overlap"] > result["shorter"] / 2, result
