@@ -117,7 +117,14 @@ class AffineMap(NamedTuple):
         np.multiply(w, self.sign * self.half, out=w)
 
 
-def rule(n: SupportsIndex, a: float = -1.0, b: float = 1.0, *, faithful: bool = True) -> tuple[FloatArray, FloatArray]:
+def rule(
+    n: SupportsIndex,
+    a: float = -1.0,
+    b: float = 1.0,
+    *,
+    faithful: bool = True,
+    out: tuple[FloatArray, FloatArray] | None = None,
+) -> tuple[FloatArray, FloatArray]:
     """The n-point Gauss–Legendre rule on the interval from *a* to *b*.
 
     Parameters
@@ -135,6 +142,13 @@ def rule(n: SupportsIndex, a: float = -1.0, b: float = 1.0, *, faithful: bool = 
         the centre node of an odd order exactly 0. False: the formula path,
         the closed-form asymptotic formula with the C library's sin and cos
         (the bits of ``_kelvor.roots_legendre``), within a few ulp.
+    out : tuple (x, w) of ndarray, optional
+        Write the rule into these two arrays (float64, 1-D, length n,
+        C-contiguous, writeable, not overlapping) and return them: repeated
+        rules of one size then allocate nothing. Arrays that do not fit are
+        refused (``TypeError`` for a wrong type or dtype, ``ValueError`` for
+        the rest) before anything is written; an interrupted call (Ctrl-C)
+        leaves them partly written.
 
     Returns
     -------
@@ -152,11 +166,12 @@ def rule(n: SupportsIndex, a: float = -1.0, b: float = 1.0, *, faithful: bool = 
     Raises
     ------
     TypeError
-        If n is not an integer, a bound is not a real number or faithful is
-        not True or False.
+        If n is not an integer, a bound is not a real number, faithful is
+        not True or False, or *out* is not a pair of float64 arrays.
     ValueError
         If n < 1 or n exceeds the largest rule (2**60 − 1), a bound is
-        infinite or NaN, or b − a overflows.
+        infinite or NaN, b − a overflows, or an array of *out* has the wrong
+        shape or layout, is read-only, or overlaps the other.
 
     Examples
     --------
@@ -179,15 +194,22 @@ def rule(n: SupportsIndex, a: float = -1.0, b: float = 1.0, *, faithful: bool = 
     """
     order = rule_order_of(n)
     affine = AffineMap.onto(bound_of(a, "a"), bound_of(b, "b"))
-    x, w = rule_slice(order, 0, order, affine, faithful=faithful_of(faithful))
+    x, w = rule_slice(order, 0, order, affine, faithful=faithful_of(faithful), out=out)
     return x, w
 
 
 def rule_slice(
-    n: int, start: int, stop: int, affine: AffineMap, *, faithful: bool = True
+    n: int,
+    start: int,
+    stop: int,
+    affine: AffineMap,
+    *,
+    faithful: bool = True,
+    out: tuple[FloatArray, FloatArray] | None = None,
 ) -> tuple[FloatArray, FloatArray]:
-    """Positions [start, stop) of the rule mapped by *affine*: the same bits as the whole rule's."""
-    x, w = _ext.rule_slice(n, start, stop, faithful=faithful)
+    """Positions [start, stop) of the rule mapped by *affine*: the same bits as the whole rule's
+    (into *out* when given, as ``_ext.rule_slice`` checks it)."""
+    x, w = _ext.rule_slice(n, start, stop, faithful=faithful, out=out)
     affine.apply(x, w)
     return x, w
 

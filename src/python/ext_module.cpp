@@ -16,6 +16,7 @@
 #include "kelvor/kelvor.hpp"
 #include "python/interrupt.hpp"
 #include "python/numpy_handoff.hpp"
+#include "python/out_buffers.hpp"
 #include "python/strict_index.hpp"
 
 namespace py = pybind11;
@@ -30,7 +31,8 @@ constexpr unsigned long kLargestHeldSlice = 1024;
 
 bool keeps_gil(unsigned long length) noexcept { return length <= kLargestHeldSlice; }
 
-py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, bool faithful) {
+py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, bool faithful,
+                     const py::object& out) {
     if (n > kMaxRuleLength) {
         throw py::value_error("order n=" + std::to_string(n) + " exceeds the largest rule, 2**60 - 1");
     }
@@ -42,6 +44,20 @@ py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, b
     const unsigned long length = stop > start ? stop - start : 0;
     const kelvor::engine::SliceFunction slice =
         faithful ? &kelvor::detail::roots_legendre_faithful_slice : &kelvor::detail::roots_legendre_slice;
+    if (!out.is_none()) {  // into the caller's arrays: checked whole before anything is written
+        kelvor_py::OutBuffers b = kelvor_py::checked_out(out, length);
+        double* const x = static_cast<double*>(b.x.mutable_data());
+        double* const w = static_cast<double*>(b.w.mutable_data());
+        const auto compute = [&](const kelvor::engine::Options& options) {
+            return slice(n, start, start + length, x, w, options);
+        };
+        if (keeps_gil(length)) {
+            compute(kelvor::engine::Options{});
+        } else {
+            kelvor_py::without_gil(compute);
+        }
+        return py::make_tuple(b.x, b.w);
+    }
     kelvor_py::Rule rule;
     const auto compute = [&](const kelvor::engine::Options& options) {
         if (kelvor::engine::zeroed_rule(length, rule, options) == kelvor::engine::Status::cancelled) {
@@ -86,14 +102,18 @@ PYBIND11_MODULE(_ext, m) {
           "and weight within 1 ulp of the exact value and almost always correctly rounded; x is\n"
           "computed from the angle in double-double, so it is accurate next to x = 0 as well.");
     m.def("rule_slice",
-          [](Index n, Index start, Index stop, bool faithful) {
-              return rule_slice(n.value, start.value, stop.value, faithful);
+          [](Index n, Index start, Index stop, bool faithful, const py::object& out) {
+              return rule_slice(n.value, start.value, stop.value, faithful, out);
           },
           py::arg("n"), py::arg("start"), py::arg("stop"), py::kw_only(),
-          py::arg("faithful") = false,
+          py::arg("faithful") = false, py::arg("out") = py::none(),
           "Positions [start, stop) of the n-point rule in ascending x: (x, w), zero-copy.\n\n"
           "The same bits as the corresponding elements of _kelvor.roots_legendre(n), or with\n"
           "faithful=True the faithful rule (x and weight as pair(n, n - position, faithful=True)\n"
           "gives them). An empty range (start >= stop) gives empty arrays; positions beyond n\n"
-          "raise ValueError.");
+          "raise ValueError.\n\n"
+          "out=(x, w): write into these two arrays instead and return them (1-D float64,\n"
+          "C-contiguous, writeable, of length stop - start, not overlapping; TypeError or\n"
+          "ValueError otherwise, before anything is written). An interrupted call leaves them\n"
+          "partly written.");
 }
