@@ -10,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -297,6 +299,28 @@ Rule zeroed_rule(unsigned long n) {
     Rule rule;
     zeroed_rule(n, rule, Options{});
     return rule;
+}
+
+Status fresh_rule(SliceFunction slice, unsigned long n, unsigned long start, unsigned long stop, FreshRule& rule,
+                  const Options& options) {
+    const unsigned long length = stop > start ? stop - start : 0;
+    if (length > kMaxRuleLength) throw std::length_error("cannot create std::vector larger than max_size()");
+    rule = FreshRule{};
+    const auto obtain = [length] {
+        // At least one element, so that an empty rule has storage too (never read).
+        Buffer b(static_cast<double*>(std::malloc(std::max(1UL, length) * sizeof(double))));
+        if (!b) throw std::bad_alloc();
+        if (length >= kLargeRule) advise_huge_pages(b.get(), length);  // advice only, touches nothing
+        return b;
+    };
+    rule.x = obtain();
+    rule.w = obtain();
+    rule.size = length;
+    if (slice(n, start, start + length, rule.x.get(), rule.w.get(), options) == Status::cancelled) {
+        rule = FreshRule{};  // partly written: given back unseen
+        return Status::cancelled;
+    }
+    return Status::complete;
 }
 
 Status whole_rule(SliceFunction slice, unsigned long n, Rule& rule, const Options& options) {

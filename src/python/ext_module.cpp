@@ -58,12 +58,9 @@ py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, b
         }
         return py::make_tuple(b.x, b.w);
     }
-    kelvor_py::Rule rule;
+    kelvor::engine::FreshRule rule;
     const auto compute = [&](const kelvor::engine::Options& options) {
-        if (kelvor::engine::zeroed_rule(length, rule, options) == kelvor::engine::Status::cancelled) {
-            return kelvor::engine::Status::cancelled;
-        }
-        return slice(n, start, start + length, rule.first.data(), rule.second.data(), options);
+        return kelvor::engine::fresh_rule(slice, n, start, start + length, rule, options);
     };
     if (keeps_gil(length)) {
         compute(kelvor::engine::Options{});
