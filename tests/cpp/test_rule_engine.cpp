@@ -213,6 +213,7 @@ TEST(RuleEngine, FreshStorageHoldsTheSliceBitForBit) {
                 ASSERT_EQ(kelvor::engine::fresh_rule(slice, c.n, c.start, c.stop, rule, options), Status::complete);
                 ASSERT_EQ(rule.size, length);
                 const std::size_t bytes = length * sizeof(double);
+                if (bytes == 0) continue;  // an empty vector's data() may be null
                 EXPECT_EQ(std::memcmp(rule.x.get(), x.data(), bytes), 0) << c.n << " " << c.start;
                 EXPECT_EQ(std::memcmp(rule.w.get(), w.data(), bytes), 0) << c.n << " " << c.start;
             }
