@@ -209,7 +209,10 @@ def rule_slice(
 ) -> tuple[FloatArray, FloatArray]:
     """Positions [start, stop) of the rule mapped by *affine*: the same bits as the whole rule's
     (into *out* when given, as ``_ext.rule_slice`` checks it)."""
-    x, w = _ext.rule_slice(n, start, stop, faithful=faithful, out=out)
+    if out is None:  # the common call, without the keyword's parsing cost
+        x, w = _ext.rule_slice(n, start, stop, faithful=faithful)
+    else:
+        x, w = _ext.rule_slice(n, start, stop, faithful=faithful, out=out)
     affine.apply(x, w)
     return x, w
 
