@@ -87,7 +87,9 @@ print(json.dumps(out))
 """
 
 
-def run_worker(python: str, paths: list[str], sizes: list[int], threads: list[int], floors: bool) -> dict[str, float]:
+def run_worker(
+    python: str, paths: list[str], sizes: list[int], threads: list[int], floors: bool
+) -> dict[str, float]:
     code = WORKER.format(paths=paths, sizes=sizes, threads=threads, floors=floors)
     env = {**os.environ, "OMP_PROC_BIND": "false", "OMP_NUM_THREADS": str(threads[0])}
     result = subprocess.run([python, "-c", code], capture_output=True, text=True, env=env, check=True)
@@ -99,12 +101,18 @@ def load() -> str:
 
 
 def main() -> None:
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build", type=Path, default=HERE / "build", help="build directory with _kelvor_bench")
+    parser = argparse.ArgumentParser(
+        description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter
+    )
+    parser.add_argument(
+        "--build", type=Path, default=HERE / "build", help="build directory with _kelvor_bench"
+    )
     parser.add_argument("--before", help="python of an installation to compare against (same series)")
     parser.add_argument("--reps", type=int, default=5, help="interleaved repetitions (default 5)")
     parser.add_argument("--sizes", default="1,10,100,1000,10000,100000,1000000,10000000,100000000")
-    parser.add_argument("--huge", action="store_true", help="also the rule of 10^9 nodes into preallocated arrays")
+    parser.add_argument(
+        "--huge", action="store_true", help="also the rule of 10^9 nodes into preallocated arrays"
+    )
     parser.add_argument("--json", type=Path, help="write every figure here")
     args = parser.parse_args()
     sizes = [int(s) for s in args.sizes.split(",")]
@@ -130,19 +138,25 @@ def main() -> None:
     def f(key: str, table: dict[str, float] | None = None) -> float:
         return (table or a).get(key, float("nan"))
 
-    print(f"\nLoad average (1, 5, 15 min) at the start {loads[0]}, at the end {loads[-1]}; "
-          f"{args.reps} interleaved repetitions; ns per node, median over the repetitions of the fastest call in each.\n")
-    print("| n | cr-out 1 thr | ÷ floor 1 thr | cr 1 thr | cr 2 thr | 2 thr ÷ 1 thr | cr ÷ floor+alloc 1 thr"
-          " | cr ÷ floor+alloc 2 thr | floor 1 thr | floor 2 thr | floor+alloc 1 thr | floor+alloc 2 thr |")
+    print(
+        f"\nLoad average (1, 5, 15 min) at the start {loads[0]}, at the end {loads[-1]}; "
+        f"{args.reps} interleaved repetitions; ns per node, median over the repetitions of the fastest call in each.\n"
+    )
+    print(
+        "| n | cr-out 1 thr | ÷ floor 1 thr | cr 1 thr | cr 2 thr | 2 thr ÷ 1 thr | cr ÷ floor+alloc 1 thr"
+        " | cr ÷ floor+alloc 2 thr | floor 1 thr | floor 2 thr | floor+alloc 1 thr | floor+alloc 2 thr |"
+    )
     print("|---:|" + "---:|" * 11)
     for n in sizes:
         if n < 10**5:
             continue
         c1, c2 = f(f"cr-1/{n}"), f(f"cr-2/{n}")
-        print(f"| {n:.0e} | {f(f'cr-out-1/{n}'):.2f} | {f(f'cr-out-1/{n}') / f(f'floor-1/{n}'):.2f}× | {c1:.2f} | {c2:.2f}"
-              f" | {c1 / c2:.2f}× | {c1 / f(f'floor+alloc-1/{n}'):.2f}× | {c2 / f(f'floor+alloc-2/{n}'):.2f}×"
-              f" | {f(f'floor-1/{n}'):.2f} | {f(f'floor-2/{n}'):.2f} | {f(f'floor+alloc-1/{n}'):.2f}"
-              f" | {f(f'floor+alloc-2/{n}'):.2f} |")
+        print(
+            f"| {n:.0e} | {f(f'cr-out-1/{n}'):.2f} | {f(f'cr-out-1/{n}') / f(f'floor-1/{n}'):.2f}× | {c1:.2f} | {c2:.2f}"
+            f" | {c1 / c2:.2f}× | {c1 / f(f'floor+alloc-1/{n}'):.2f}× | {c2 / f(f'floor+alloc-2/{n}'):.2f}×"
+            f" | {f(f'floor-1/{n}'):.2f} | {f(f'floor-2/{n}'):.2f} | {f(f'floor+alloc-1/{n}'):.2f}"
+            f" | {f(f'floor+alloc-2/{n}'):.2f} |"
+        )
     if "before" in med:
         b = med["before"]
         print("\nBefore → after, whole calls (ns per node; ratio < 1 is faster):\n")
@@ -154,16 +168,21 @@ def main() -> None:
                 cells.append(f"{f(key, b):.2f} → {f(key):.2f} ({f(key) / f(key, b):.2f})")
             print(f"| {n:.0e} | " + " | ".join(cells) + " |")
     if args.huge:
-        code = (f"import sys, time; sys.path[:0] = {paths!r}\nimport numpy as np\nfrom kelvor import _ext\n"
-                "n = 10**9\nx, w = np.empty(n), np.empty(n)\nx.fill(0); w.fill(0)\n"
-                "t = []\nfor _ in range(2):\n    t0 = time.perf_counter()\n"
-                "    _ext.rule_slice(n, 0, n, faithful=True, out=(x, w))\n    t.append(time.perf_counter() - t0)\n"
-                "print(min(t))")
+        code = (
+            f"import sys, time; sys.path[:0] = {paths!r}\nimport numpy as np\nfrom kelvor import _ext\n"
+            "n = 10**9\nx, w = np.empty(n), np.empty(n)\nx.fill(0); w.fill(0)\n"
+            "t = []\nfor _ in range(2):\n    t0 = time.perf_counter()\n"
+            "    _ext.rule_slice(n, 0, n, faithful=True, out=(x, w))\n    t.append(time.perf_counter() - t0)\n"
+            "print(min(t))"
+        )
         before = load()
-        seconds = float(subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
-                                       check=True).stdout)
-        print(f"\nThe correctly rounded rule of 10^9 nodes into preallocated (mapped) arrays, 2 threads: "
-              f"{seconds:.2f} s (load {before} before, {load()} after).")
+        seconds = float(
+            subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True).stdout
+        )
+        print(
+            f"\nThe correctly rounded rule of 10^9 nodes into preallocated (mapped) arrays, 2 threads: "
+            f"{seconds:.2f} s (load {before} before, {load()} after)."
+        )
     if args.json:
         args.json.write_text(json.dumps({"loads": loads, "medians": med, "samples": samples}, indent=1))
 

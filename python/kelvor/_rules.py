@@ -8,10 +8,10 @@ import numbers
 import operator
 from typing import Literal, NamedTuple, SupportsIndex, overload
 
-import _kelvor
 import numpy as np
 import numpy.typing as npt
 
+import _kelvor
 from kelvor import _ext
 
 FloatArray = npt.NDArray[np.float64]
@@ -45,7 +45,9 @@ def rule_order_of(n: object) -> int:
     """The order of a whole rule: an integer from 1 to the largest rule length."""
     order = order_of(n)
     if order > _ext.MAX_RULE_LENGTH:
-        raise ValueError(f"order n={order} exceeds the largest rule, {power_of_two_less_one(_ext.MAX_RULE_LENGTH)}")
+        raise ValueError(
+            f"order n={order} exceeds the largest rule, {power_of_two_less_one(_ext.MAX_RULE_LENGTH)}"
+        )
     return order
 
 
@@ -53,7 +55,9 @@ def pair_order_of(n: object) -> int:
     """The order of a single pair: an integer from 1 to the largest order."""
     order = order_of(n)
     if order > _ext.MAX_ORDER:
-        raise ValueError(f"order n={order} exceeds the largest order, {power_of_two_less_one(_ext.MAX_ORDER)}")
+        raise ValueError(
+            f"order n={order} exceeds the largest order, {power_of_two_less_one(_ext.MAX_ORDER)}"
+        )
     return order
 
 
@@ -421,5 +425,7 @@ def roots_legendre_brute(n: SupportsIndex) -> tuple[FloatArray, FloatArray]:
     """
     order = order_of(n)
     if order > BRUTE_LARGEST:
-        raise TypeError(f"n={order} exceeds the largest order of the Newton rule, {power_of_two_less_one(BRUTE_LARGEST)}")
+        raise TypeError(
+            f"n={order} exceeds the largest order of the Newton rule, {power_of_two_less_one(BRUTE_LARGEST)}"
+        )
     return _kelvor.roots_legendre_brute(order)

@@ -26,8 +26,9 @@ namespace {
 // a forked child runs every rule on its calling thread instead; the results do
 // not depend on the number of threads, so its bits are the same.
 std::atomic<bool> forked_child{false};
-const bool fork_handler_registered =
-    pthread_atfork(nullptr, nullptr, [] { forked_child.store(true, std::memory_order_relaxed); }) == 0;
+const bool fork_handler_registered = pthread_atfork(nullptr, nullptr, [] {
+                                         forked_child.store(true, std::memory_order_relaxed);
+                                     }) == 0;
 
 // Below this much work (indices × cost, in fast-formula pairs) a rule runs on
 // the calling thread. Measured here (2 cores): with the worker threads still
@@ -65,7 +66,7 @@ struct Plan {
 
 Plan plan_mirrored(unsigned long n, unsigned long start, unsigned long stop) noexcept {
     const unsigned long half = n / 2;  // positions [0, half) lie left of the centre
-    if (start == 0 && stop == n) {     // the whole rule: both sides, then the centre of an odd order
+    if (start == 0 && stop == n) {  // the whole rule: both sides, then the centre of an odd order
         Plan plan{};
         if (half > 0) plan.runs[plan.count++] = IndexRun{1, half + 1, true, true};
         if (n % 2 == 1) plan.runs[plan.count++] = IndexRun{half + 1, half + 2, false, true};
@@ -113,7 +114,7 @@ Plan plan_direct(unsigned long n, unsigned long start, unsigned long stop) noexc
 // Asks the options' poll, at most every kPollInterval. Used on the calling
 // thread only.
 class Poller {
-   public:
+  public:
     // Reads the clock only when there is a poll: small rules skip it.
     explicit Poller(const Options& o) noexcept : poll_(o.poll), context_(o.poll_context) {
         if (poll_ != nullptr) last_ = std::chrono::steady_clock::now();
@@ -128,7 +129,7 @@ class Poller {
         return stop;
     }
 
-   private:
+  private:
     bool (*poll_)(void*);
     void* context_;
     std::chrono::steady_clock::time_point last_;
@@ -185,12 +186,14 @@ void map_pages(double* v, unsigned long n) noexcept {
 // bits zero, through memset, piece by piece within the reserved capacity
 // (allocates nothing). Stops early, returning false, once `stop` is set or the
 // poller (the calling thread's only) says so.
-bool zero_fill(std::vector<double>& v, unsigned long n, Poller* poller, std::atomic<bool>& stop) noexcept {
+bool zero_fill(std::vector<double>& v, unsigned long n, Poller* poller,
+               std::atomic<bool>& stop) noexcept {
     const bool large = n >= kLargeRule;
     if (large) advise_huge_pages(v.data(), n);
     for (unsigned long done = 0; done < n;) {
         if (stop.load(std::memory_order_relaxed)) return false;
-        const unsigned long next = (poller != nullptr || large) ? std::min(n, done + kFillPiece) : n;
+        const unsigned long next =
+            (poller != nullptr || large) ? std::min(n, done + kFillPiece) : n;
         if (large) map_pages(v.data() + done, next - done);
         v.resize(next);
         done = next;
@@ -213,8 +216,9 @@ namespace {
 // system preempts delays the rule by one chunk, not by its share. Only the
 // calling thread asks the poll; once it says stop, no thread takes another
 // chunk. Kept out of run() so that small rules do not pay for its frame.
-[[gnu::noinline]] Status run_in_chunks(const Evaluator& evaluator, const Plan& plan, const Target& target,
-                                       bool threads, const Options& options) noexcept {
+[[gnu::noinline]] Status run_in_chunks(const Evaluator& evaluator, const Plan& plan,
+                                       const Target& target, bool threads,
+                                       const Options& options) noexcept {
     // Indices [begin, end) of the concatenated runs.
     const auto evaluate = [&](unsigned long begin, unsigned long end) noexcept {
         unsigned long offset = 0;  // indices in the runs before run i
@@ -223,13 +227,15 @@ namespace {
             const unsigned long length = r.m_end - r.m_begin;
             const unsigned long lo = std::max(begin, offset), hi = std::min(end, offset + length);
             if (lo < hi) {
-                evaluator.evaluate(target, {r.m_begin + (lo - offset), r.m_begin + (hi - offset), r.left, r.right});
+                evaluator.evaluate(target, {r.m_begin + (lo - offset), r.m_begin + (hi - offset),
+                                            r.left, r.right});
             }
             offset += length;
         }
     };
     Poller poller(options);
-    const unsigned long chunk = options.chunk != 0 ? options.chunk : default_chunk(plan.indices, evaluator);
+    const unsigned long chunk =
+        options.chunk != 0 ? options.chunk : default_chunk(plan.indices, evaluator);
     const unsigned long chunks = ceil_div(plan.indices, chunk);
     std::atomic<unsigned long> next{0};
     std::atomic<bool> stopped{false};
@@ -255,12 +261,15 @@ namespace {
 Status run(const Evaluator& evaluator, unsigned long n, unsigned long start, unsigned long stop,
            double* x, double* w, const Options& options) noexcept {
     if (start >= stop) return Status::complete;
-    const Plan plan = evaluator.mirrored ? plan_mirrored(n, start, stop) : plan_direct(n, start, stop);
+    const Plan plan =
+        evaluator.mirrored ? plan_mirrored(n, start, stop) : plan_direct(n, start, stop);
     const Target target{n, start, x, w};
-    const unsigned long serial_work = options.serial_work != 0 ? options.serial_work : kDefaultSerialWork;
+    const unsigned long serial_work =
+        options.serial_work != 0 ? options.serial_work : kDefaultSerialWork;
     unsigned long total_work;
-    const bool threads = may_use_threads() && (__builtin_mul_overflow(plan.indices, evaluator.cost, &total_work) ||
-                                               total_work >= serial_work);
+    const bool threads =
+        may_use_threads() && (__builtin_mul_overflow(plan.indices, evaluator.cost, &total_work) ||
+                              total_work >= serial_work);
     // Small rules never enter the OpenMP runtime (even a region that runs on
     // one thread costs a few hundred nanoseconds), nor cut their runs.
     if (!threads && options.poll == nullptr) {
@@ -271,7 +280,8 @@ Status run(const Evaluator& evaluator, unsigned long n, unsigned long start, uns
 }
 
 Status zeroed_rule(unsigned long n, Rule& rule, const Options& options) {
-    if (n > kMaxRuleLength) throw std::length_error("cannot create std::vector larger than max_size()");
+    if (n > kMaxRuleLength)
+        throw std::length_error("cannot create std::vector larger than max_size()");
     std::vector<double>& nodes = rule.first;
     std::vector<double>& weights = rule.second;
     nodes.clear();
@@ -309,10 +319,11 @@ Rule zeroed_rule(unsigned long n) {
     return rule;
 }
 
-Status fresh_rule(SliceFunction slice, unsigned long n, unsigned long start, unsigned long stop, FreshRule& rule,
-                  const Options& options) {
+Status fresh_rule(SliceFunction slice, unsigned long n, unsigned long start, unsigned long stop,
+                  FreshRule& rule, const Options& options) {
     const unsigned long length = stop > start ? stop - start : 0;
-    if (length > kMaxRuleLength) throw std::length_error("cannot create std::vector larger than max_size()");
+    if (length > kMaxRuleLength)
+        throw std::length_error("cannot create std::vector larger than max_size()");
     rule = FreshRule{};
     const auto obtain = [length] {
         // At least one element, so that an empty rule has storage too (never read).

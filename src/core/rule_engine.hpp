@@ -42,7 +42,7 @@ struct IndexRun {
 // the parallel region at once, on disjoint runs, and must write exactly the
 // positions the run names.
 class Evaluator {
-   public:
+  public:
     // True when node n + 1 − m is the reflection of node m (angle π − θ, the
     // same weight): then only the indices 1 … ⌈n/2⌉ are evaluated, each once,
     // and stored on both sides. False for a family without that symmetry:
@@ -58,7 +58,7 @@ class Evaluator {
         : mirrored(mirrored_), cost(cost_), block(block_) {}
     virtual void evaluate(const Target& target, const IndexRun& run) const noexcept = 0;
 
-   protected:
+  protected:
     ~Evaluator() = default;
 };
 
@@ -116,8 +116,8 @@ struct FreshRule {
 };
 
 // A slice function of a family: positions [start, stop) of the rule of order n.
-using SliceFunction = Status (*)(unsigned long n, unsigned long start, unsigned long stop, double* x,
-                                 double* w, const Options& options) noexcept;
+using SliceFunction = Status (*)(unsigned long n, unsigned long start, unsigned long stop,
+                                 double* x, double* w, const Options& options) noexcept;
 
 // The whole rule of order n: storage, then every position. Same failures as
 // zeroed_rule; a cancelled call leaves `rule` empty.
@@ -129,8 +129,8 @@ Status whole_rule(SliceFunction slice, unsigned long n, Rule& rule, const Option
 // Throws std::length_error ("cannot create std::vector larger than max_size()")
 // when stop − start > 2^60 − 1, std::bad_alloc when memory runs out; leaves
 // `rule` empty, storage given back, when the poll stops it.
-Status fresh_rule(SliceFunction slice, unsigned long n, unsigned long start, unsigned long stop, FreshRule& rule,
-                  const Options& options);
+Status fresh_rule(SliceFunction slice, unsigned long n, unsigned long start, unsigned long stop,
+                  FreshRule& rule, const Options& options);
 
 // False in a child created by fork() from a process that may have run a
 // parallel region: there everything runs on the calling thread.

@@ -45,13 +45,14 @@ const char* const kRootsLegendreBruteDoc =
 
 std::string repr(const kelvor::QuadPair& p) {
     // std::to_string(double) is printf's "%f".
-    return "<QuadPair theta=" + std::to_string(p.theta) + ", weight=" + std::to_string(p.weight) + ">";
+    return "<QuadPair theta=" + std::to_string(p.theta) + ", weight=" + std::to_string(p.weight) +
+           ">";
 }
 
 kelvor::QuadPair checked_pair(unsigned long n, unsigned long k) {
     if (n == 0 || k == 0 || k > n) {
-        throw py::value_error("GLPair(n, k) needs n >= 1 and 1 <= k <= n; got n=" + std::to_string(n) +
-                              ", k=" + std::to_string(k));
+        throw py::value_error("GLPair(n, k) needs n >= 1 and 1 <= k <= n; got n=" +
+                              std::to_string(n) + ", k=" + std::to_string(k));
     }
     return kelvor::GLPair(n, k);
 }
@@ -63,7 +64,8 @@ constexpr int kLargestHeldNewtonRule = 32;
 py::tuple roots_legendre(unsigned long n) {
     kelvor::engine::FreshRule rule;
     const auto compute = [&](const kelvor::engine::Options& options) {
-        return kelvor::engine::fresh_rule(&kelvor::detail::roots_legendre_slice, n, 0, n, rule, options);
+        return kelvor::engine::fresh_rule(&kelvor::detail::roots_legendre_slice, n, 0, n, rule,
+                                          options);
     };
     if (n <= kLargestHeldRule) {
         compute(kelvor::engine::Options{});
@@ -83,7 +85,8 @@ py::tuple roots_legendre_brute(int n) {
     } else {
         const unsigned long order = static_cast<unsigned long>(n);
         kelvor_py::without_gil([&](const kelvor::engine::Options& options) {
-            if (kelvor::engine::zeroed_rule(order, buffers, options) == kelvor::engine::Status::cancelled) {
+            if (kelvor::engine::zeroed_rule(order, buffers, options) ==
+                kelvor::engine::Status::cancelled) {
                 return kelvor::engine::Status::cancelled;
             }
             return kelvor::detail::roots_legendre_brute_slice(order, 0, order, buffers.first.data(),
@@ -110,7 +113,9 @@ PYBIND11_MODULE(_kelvor, m) {
         // Through a reference, not the member pointer: pybind11 turns a None self into a
         // null object pointer, which the member call would dereference; a reference
         // refuses it with TypeError.
-        .def("x", [](kelvor::QuadPair& p) { return p.x(); }, "Return cos(theta): the node mapped to x-space.")
+        .def(
+            "x", [](kelvor::QuadPair& p) { return p.x(); },
+            "Return cos(theta): the node mapped to x-space.")
         .def("__repr__", &repr);
 
     m.def("GLPair", &checked_pair, py::arg("n"), py::arg("k"), kGLPairDoc);

@@ -19,24 +19,27 @@ struct OutBuffers {
     pybind11::array w;
 };
 
-inline pybind11::array checked_out_array(const pybind11::handle& item, const char* name, unsigned long length) {
+inline pybind11::array checked_out_array(const pybind11::handle& item, const char* name,
+                                         unsigned long length) {
     namespace py = pybind11;
     if (!py::isinstance<py::array>(item)) {
-        throw py::type_error(std::string("out: ") + name + " must be a numpy.ndarray of float64, got " +
+        throw py::type_error(std::string("out: ") + name +
+                             " must be a numpy.ndarray of float64, got " +
                              std::string(py::str(py::type::of(item).attr("__name__"))));
     }
     py::array a = py::reinterpret_borrow<py::array>(item);
     if (!a.dtype().equal(py::dtype::of<double>())) {
-        throw py::type_error(std::string("out: ") + name + " must have dtype float64 (native byte order), got " +
+        throw py::type_error(std::string("out: ") + name +
+                             " must have dtype float64 (native byte order), got " +
                              std::string(py::str(a.dtype())));
     }
     if (a.ndim() != 1) {
-        throw py::value_error(std::string("out: ") + name + " must be 1-D, got " + std::to_string(a.ndim()) +
-                              " dimensions");
+        throw py::value_error(std::string("out: ") + name + " must be 1-D, got " +
+                              std::to_string(a.ndim()) + " dimensions");
     }
     if (static_cast<unsigned long>(a.shape(0)) != length) {
-        throw py::value_error(std::string("out: ") + name + " must have length " + std::to_string(length) + ", got " +
-                              std::to_string(a.shape(0)));
+        throw py::value_error(std::string("out: ") + name + " must have length " +
+                              std::to_string(length) + ", got " + std::to_string(a.shape(0)));
     }
     if (length > 1 && (a.flags() & py::array::c_style) == 0) {
         throw py::value_error(std::string("out: ") + name + " must be C-contiguous");

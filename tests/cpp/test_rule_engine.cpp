@@ -25,7 +25,7 @@ using kelvor::engine::Target;
 // Writes index m as x (negated on the mirror side) and counts how often each
 // index was evaluated.
 class CountingEvaluator final : public kelvor::engine::Evaluator {
-   public:
+  public:
     CountingEvaluator(unsigned long n, bool mirrored, unsigned long block)
         : Evaluator(mirrored, 1, block), counts_(n + 2) {}
 
@@ -46,7 +46,7 @@ class CountingEvaluator final : public kelvor::engine::Evaluator {
 
     unsigned long count(unsigned long m) const { return counts_[m].load(); }
 
-   private:
+  private:
     mutable std::vector<std::atomic<unsigned long>> counts_;
 };
 
@@ -66,9 +66,10 @@ TEST(RuleEngine, EverySliceWritesItsPositionsAndEvaluatesEachIndexOnce) {
                 for (unsigned long stop : ends) {
                     if (start > stop || stop > n) continue;
                     for (int threads : {1, 3}) {
-                        SCOPED_TRACE(std::string(mirrored ? "mirrored" : "direct") + " n=" + std::to_string(n) +
-                                     " [" + std::to_string(start) + ", " + std::to_string(stop) + ") " +
-                                     std::to_string(threads) + " threads");
+                        SCOPED_TRACE(std::string(mirrored ? "mirrored" : "direct") +
+                                     " n=" + std::to_string(n) + " [" + std::to_string(start) +
+                                     ", " + std::to_string(stop) + ") " + std::to_string(threads) +
+                                     " threads");
                         omp_set_num_threads(threads);
                         CountingEvaluator e(n, mirrored, 8);
                         Options split;
@@ -88,8 +89,10 @@ TEST(RuleEngine, EverySliceWritesItsPositionsAndEvaluatesEachIndexOnce) {
                         // mirrored positions sharing their node's evaluation.
                         for (unsigned long m = 1; m <= n; ++m) {
                             const bool own = n - m >= start && n - m < stop;
-                            const bool mirror = mirrored && m - 1 < n / 2 && m - 1 >= start && m - 1 < stop;
-                            const bool evaluated = mirrored ? m <= n - n / 2 && (own || mirror) : own;
+                            const bool mirror =
+                                mirrored && m - 1 < n / 2 && m - 1 >= start && m - 1 < stop;
+                            const bool evaluated =
+                                mirrored ? m <= n - n / 2 && (own || mirror) : own;
                             ASSERT_EQ(e.count(m), evaluated ? 1UL : 0UL) << "index " << m;
                         }
                     }
@@ -113,7 +116,7 @@ bool never_stop(void* calls) noexcept {
 
 // Costs about a millisecond per index, so a rule runs for seconds unless stopped.
 class SlowEvaluator final : public kelvor::engine::Evaluator {
-   public:
+  public:
     SlowEvaluator() : Evaluator(true, 50000, 1) {}
     void evaluate(const Target&, const IndexRun& run) const noexcept override {
         for (unsigned long m = run.m_begin; m < run.m_end; ++m) {
@@ -139,7 +142,8 @@ TEST(RuleEngine, PollStopsTheComputationBetweenChunks) {
         SlowEvaluator e;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(kelvor::engine::run(e, n, 0, n, x.data(), w.data(), options), Status::cancelled);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(calls.load(), 1) << threads << " threads";
         // Asked after about 5 ms; every thread finishes the index it is on.
         EXPECT_LT(e.evaluated.load(), 200UL) << threads << " threads";
@@ -194,23 +198,26 @@ TEST(RuleEngine, StorageIsZeroFilledAndChecked) {
 // slice function, the same bits as the slice written into zero-filled vectors,
 // on both paths, on one thread and with a chunked parallel run.
 TEST(RuleEngine, FreshStorageHoldsTheSliceBitForBit) {
-    const kelvor::engine::SliceFunction families[] = {&kelvor::detail::roots_legendre_slice,
-                                                       &kelvor::detail::roots_legendre_faithful_slice};
+    const kelvor::engine::SliceFunction families[] = {
+        &kelvor::detail::roots_legendre_slice, &kelvor::detail::roots_legendre_faithful_slice};
     struct Case {
         unsigned long n, start, stop;
     };
     for (const auto slice : families) {
-        for (const Case c : {Case{1, 0, 1}, Case{7, 2, 7}, Case{101, 0, 101}, Case{200001, 0, 200001},
-                             Case{1UL << 40, (1UL << 39) - 70000, (1UL << 39) + 3}, Case{5, 3, 3}}) {
+        for (const Case c :
+             {Case{1, 0, 1}, Case{7, 2, 7}, Case{101, 0, 101}, Case{200001, 0, 200001},
+              Case{1UL << 40, (1UL << 39) - 70000, (1UL << 39) + 3}, Case{5, 3, 3}}) {
             for (unsigned long serial_work : {0UL, 1UL}) {
                 Options options;
                 options.serial_work = serial_work;
                 options.chunk = serial_work == 1 ? 64 : 0;
                 const unsigned long length = c.stop - c.start;
                 std::vector<double> x(length), w(length);
-                ASSERT_EQ(slice(c.n, c.start, c.stop, x.data(), w.data(), options), Status::complete);
+                ASSERT_EQ(slice(c.n, c.start, c.stop, x.data(), w.data(), options),
+                          Status::complete);
                 kelvor::engine::FreshRule rule;
-                ASSERT_EQ(kelvor::engine::fresh_rule(slice, c.n, c.start, c.stop, rule, options), Status::complete);
+                ASSERT_EQ(kelvor::engine::fresh_rule(slice, c.n, c.start, c.stop, rule, options),
+                          Status::complete);
                 ASSERT_EQ(rule.size, length);
                 const std::size_t bytes = length * sizeof(double);
                 if (bytes == 0) continue;  // an empty vector's data() may be null
@@ -230,13 +237,13 @@ TEST(RuleEngine, CancelledFreshStorageIsGivenBack) {
     options.chunk = 64;
     kelvor::engine::FreshRule rule;
     // 10^7 positions take far longer than the first look at the poll.
-    const Status status =
-        kelvor::engine::fresh_rule(&kelvor::detail::roots_legendre_faithful_slice, 1UL << 40, 0, 10000000, rule, options);
+    const Status status = kelvor::engine::fresh_rule(&kelvor::detail::roots_legendre_faithful_slice,
+                                                     1UL << 40, 0, 10000000, rule, options);
     if (calls.load() == 0) GTEST_SKIP() << "finished before the first poll was due";
     EXPECT_EQ(status, Status::cancelled);
     EXPECT_TRUE(rule.x == nullptr && rule.w == nullptr && rule.size == 0);
-    EXPECT_THROW(kelvor::engine::fresh_rule(&kelvor::detail::roots_legendre_slice, 1UL << 60, 0, 1UL << 60, rule,
-                                            Options{}),
+    EXPECT_THROW(kelvor::engine::fresh_rule(&kelvor::detail::roots_legendre_slice, 1UL << 60, 0,
+                                            1UL << 60, rule, Options{}),
                  std::length_error);
 }
 

@@ -4,7 +4,8 @@ rule, the same array objects back, and every unfit pair refused before any write
 from __future__ import annotations
 
 import re
-from typing import Any, Callable
+from collections.abc import Callable
+from typing import Any
 
 import numpy as np
 import pytest
@@ -21,8 +22,15 @@ def filled(length: int) -> tuple[np.ndarray, np.ndarray]:
 
 @pytest.mark.parametrize("faithful", [True, False])
 @pytest.mark.parametrize(
-    "n, start, stop",
-    [(1, 0, 1), (7, 0, 7), (101, 3, 98), (5000, 0, 5000), (100_003, 17, 90_001), (2**40, 2**39 - 1500, 2**39 + 1500)],
+    ("n", "start", "stop"),
+    [
+        (1, 0, 1),
+        (7, 0, 7),
+        (101, 3, 98),
+        (5000, 0, 5000),
+        (100_003, 17, 90_001),
+        (2**40, 2**39 - 1500, 2**39 + 1500),
+    ],
 )
 def test_slice_into_out_has_the_bits_of_a_fresh_slice(n: int, start: int, stop: int, faithful: bool) -> None:
     x, w = filled(stop - start)
@@ -32,7 +40,7 @@ def test_slice_into_out_has_the_bits_of_a_fresh_slice(n: int, start: int, stop: 
     assert x.tobytes() == fresh_x.tobytes() and w.tobytes() == fresh_w.tobytes()
 
 
-@pytest.mark.parametrize("a, b", [(-1.0, 1.0), (0.0, 3.0), (2.5, -1.25), (4.0, 4.0)])
+@pytest.mark.parametrize(("a", "b"), [(-1.0, 1.0), (0.0, 3.0), (2.5, -1.25), (4.0, 4.0)])
 @pytest.mark.parametrize("faithful", [True, False])
 def test_rule_into_out_is_mapped_in_place(a: float, b: float, faithful: bool) -> None:
     n = 257
@@ -46,7 +54,7 @@ def test_rule_into_out_is_mapped_in_place(a: float, b: float, faithful: bool) ->
 
 def test_views_and_empty_ranges_are_accepted() -> None:
     block = np.full((2, 10), SENTINEL)
-    x, w = _ext.rule_slice(10, 0, 10, faithful=True, out=(block[0], block[1]))  # rows of one array
+    x, _w = _ext.rule_slice(10, 0, 10, faithful=True, out=(block[0], block[1]))  # rows of one array
     assert x.base is block and np.array_equal(block[0], _ext.rule_slice(10, 0, 10, faithful=True)[0])
     empty = np.empty(0)
     assert _ext.rule_slice(10, 4, 4, out=(empty, np.empty(0)))[0] is empty
@@ -77,12 +85,21 @@ def _unfit(length: int) -> list[tuple[str, Callable[[], Any], type[Exception], s
         ("read-only", lambda: (good(), frozen(length)), ValueError, "w is read-only"),
         ("same array", lambda: (base[:length],) * 2, ValueError, "overlap"),
         ("overlapping", lambda: (base[:length], base[length - 1 : 2 * length - 1]), ValueError, "overlap"),
-        ("unaligned", lambda: (np.full(8 * length + 1, 0, np.uint8)[1:].view(np.float64), good()), ValueError, "aligned"),
+        (
+            "unaligned",
+            lambda: (np.full(8 * length + 1, 0, np.uint8)[1:].view(np.float64), good()),
+            ValueError,
+            "aligned",
+        ),
     ]
 
 
-@pytest.mark.parametrize("name, make, error, message", _unfit(300), ids=[case[0] for case in _unfit(300)])
-def test_unfit_out_is_refused_before_any_write(name: str, make: Callable[[], Any], error: type[Exception], message: str) -> None:
+@pytest.mark.parametrize(
+    ("name", "make", "error", "message"), _unfit(300), ids=[case[0] for case in _unfit(300)]
+)
+def test_unfit_out_is_refused_before_any_write(
+    name: str, make: Callable[[], Any], error: type[Exception], message: str
+) -> None:
     out = make()
     arrays = [a for a in out if isinstance(a, np.ndarray)]
     before = [a.tobytes() for a in arrays]
