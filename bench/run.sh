@@ -4,6 +4,9 @@
 #   bash bench/run.sh --quick    # small sizes only, a check that the suite works;
 #                                # writes bench/results/quick/ (ignored by git)
 #   bash bench/run.sh --no-huge  # skip the rule of order 10^9 (16 GB)
+#   bash bench/run.sh --targets [--before PYTHON] [--huge]
+#                                # the correctly rounded rule against the floors
+#                                # (bench/speed_targets.py; installs kelvor into bench/.venv)
 # Builds _kelvor, _kelvor_bench and the Google Benchmark program into bench/build
 # with the project's release flags, in a venv of its own (bench/.venv: numpy,
 # scipy and matplotlib for the peers and the plot; not dependencies of kelvor).
@@ -25,4 +28,10 @@ cmake -S . -B bench/build -DCMAKE_BUILD_TYPE=Release -DKELVOR_BUILD_BENCH=ON -DK
 cmake --build bench/build -j 2 --target _kelvor _kelvor_bench kelvor_bench_pairs 2>&1 |
   { grep -E 'error|warning' | grep -v LTRANS || true; }
 
+if [ "${1:-}" = "--targets" ]; then
+  shift
+  "$py" -m pip install -q scikit-build-core 2>&1 | { grep -v '^WARNING: Location' || true; }
+  "$py" -m pip install -q --no-build-isolation . 2>&1 | { grep -v '^WARNING: Location' || true; }
+  exec "$py" bench/speed_targets.py --build bench/build "$@"
+fi
 exec "$py" bench/run_bench.py --build bench/build "$@"

@@ -18,4 +18,5 @@ def rule_slice(
     *,
     faithful: bool = False,
     kind: str = "legendre",
+    out: tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]] | None = None,
 ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]: ...

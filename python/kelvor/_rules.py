@@ -148,7 +148,13 @@ class AffineMap(NamedTuple):
 
 
 def rule(
-    n: SupportsIndex, a: float = -1.0, b: float = 1.0, *, faithful: bool = True, kind: Kind = "legendre"
+    n: SupportsIndex,
+    a: float = -1.0,
+    b: float = 1.0,
+    *,
+    faithful: bool = True,
+    kind: Kind = "legendre",
+    out: tuple[FloatArray, FloatArray] | None = None,
 ) -> tuple[FloatArray, FloatArray]:
     """The n-point Gauss–Legendre rule (or, with *kind*, Gauss–Lobatto or Gauss–Radau rule)
     on the interval from *a* to *b*.
@@ -176,6 +182,13 @@ def rule(
         nodes (x = −1 or x = +1 on [−1, 1]), exact for degree ≤ 2n − 2. The
         end-point rules are always correctly rounded (``faithful=True`` only);
         see :func:`lobatto` and :func:`radau`.
+    out : tuple (x, w) of ndarray, optional
+        Write the rule into these two arrays (float64, 1-D, length n,
+        C-contiguous, writeable, not overlapping) and return them: repeated
+        rules of one size then allocate nothing. Arrays that do not fit are
+        refused (``TypeError`` for a wrong type or dtype, ``ValueError`` for
+        the rest) before anything is written; an interrupted call (Ctrl-C)
+        leaves them partly written.
 
     Returns
     -------
@@ -194,10 +207,12 @@ def rule(
     ------
     TypeError
         If n is not an integer, a bound is not a real number, faithful is
-        not True or False or kind is not a string.
+        not True or False, kind is not a string, or *out* is not a pair of
+        float64 arrays.
     ValueError
         If n < 1 or n exceeds the largest rule (2**60 − 1), a bound is
-        infinite or NaN, or b − a overflows.
+        infinite or NaN, b − a overflows, or an array of *out* has the wrong
+        shape or layout, is read-only, or overlaps the other.
 
     Examples
     --------
@@ -222,7 +237,7 @@ def rule(
     affine = AffineMap.onto(bound_of(a, "a"), bound_of(b, "b"))
     precise = faithful_of(faithful)
     family = kind_of(kind, precise)
-    x, w = rule_slice(kind_order_of(order, family), 0, order, affine, faithful=precise, kind=family)
+    x, w = rule_slice(kind_order_of(order, family), 0, order, affine, faithful=precise, kind=family, out=out)
     return x, w
 
 
@@ -279,10 +294,21 @@ def radau(
 
 
 def rule_slice(
-    n: int, start: int, stop: int, affine: AffineMap, *, faithful: bool = True, kind: str = "legendre"
+    n: int,
+    start: int,
+    stop: int,
+    affine: AffineMap,
+    *,
+    faithful: bool = True,
+    kind: str = "legendre",
+    out: tuple[FloatArray, FloatArray] | None = None,
 ) -> tuple[FloatArray, FloatArray]:
-    """Positions [start, stop) of the rule mapped by *affine*: the same bits as the whole rule's."""
-    x, w = _ext.rule_slice(n, start, stop, faithful=faithful, kind=kind)
+    """Positions [start, stop) of the rule mapped by *affine*: the same bits as the whole rule's
+    (into *out* when given, as ``_ext.rule_slice`` checks it)."""
+    if out is None:  # the common call, without the keyword's parsing cost
+        x, w = _ext.rule_slice(n, start, stop, faithful=faithful, kind=kind)
+    else:
+        x, w = _ext.rule_slice(n, start, stop, faithful=faithful, kind=kind, out=out)
     affine.apply(x, w)
     return x, w
 

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -148,9 +150,17 @@ constexpr unsigned long kLargeRule = 2 * kDefaultSerialWork;
 // Zeroed at a time between two looks at the poll: 16 MiB, about 8 ms.
 constexpr unsigned long kFillPiece = 1UL << 21;
 
+constexpr std::uintptr_t kHugePage = 2UL << 20;
+// Fresh storage (fresh_rule) of at least this many elements per array (4 MiB,
+// two huge pages) is left for the computing threads to fault in; smaller
+// storage of a large rule is mapped in one call. Measured here, in a virtual
+// machine: one fault per 4 KiB page inside the loop costs a rule of 10^5
+// nodes half again its time on one thread, while faults of 2 MiB pages shared
+// by the threads cost less than mapping ahead.
+constexpr unsigned long kFirstTouchRule = (4UL << 20) / sizeof(double);
+
 void advise_huge_pages(double* v, unsigned long n) noexcept {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHugePage = 2UL << 20;
     const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(v), e = b + n * sizeof(double);
     const std::uintptr_t hb = (b + kHugePage - 1) & ~(kHugePage - 1), he = e & ~(kHugePage - 1);
     if (hb < he) madvise(reinterpret_cast<void*>(hb), he - hb, MADV_HUGEPAGE);
@@ -307,6 +317,40 @@ Rule zeroed_rule(unsigned long n) {
     Rule rule;
     zeroed_rule(n, rule, Options{});
     return rule;
+}
+
+Status fresh_rule(SliceFunction slice, unsigned long n, unsigned long start, unsigned long stop,
+                  FreshRule& rule, const Options& options) {
+    const unsigned long length = stop > start ? stop - start : 0;
+    if (length > kMaxRuleLength)
+        throw std::length_error("cannot create std::vector larger than max_size()");
+    rule = FreshRule{};
+    const auto obtain = [length] {
+        // At least one element, so that an empty rule has storage too (never read).
+        const std::size_t bytes = std::max(1UL, length) * sizeof(double);
+        void* p = nullptr;
+        if (length >= kFirstTouchRule) {
+            // Aligned to a huge page, so that every fault of the computing
+            // threads maps 2 MiB at once (advice only, touches nothing).
+            if (posix_memalign(&p, kHugePage, bytes) != 0) p = nullptr;
+            if (p != nullptr) advise_huge_pages(static_cast<double*>(p), length);
+        } else {
+            p = std::malloc(bytes);
+            // Too small for huge pages: one call maps the pages, far cheaper
+            // here than a fault for each 4 KiB page in the loop.
+            if (p != nullptr && length >= kLargeRule) map_pages(static_cast<double*>(p), length);
+        }
+        if (p == nullptr) throw std::bad_alloc();
+        return Buffer(static_cast<double*>(p));
+    };
+    rule.x = obtain();
+    rule.w = obtain();
+    rule.size = length;
+    if (slice(n, start, start + length, rule.x.get(), rule.w.get(), options) == Status::cancelled) {
+        rule = FreshRule{};  // partly written: given back unseen
+        return Status::cancelled;
+    }
+    return Status::complete;
 }
 
 Status whole_rule(SliceFunction slice, unsigned long n, Rule& rule, const Options& options) {

@@ -11,6 +11,8 @@
 #ifndef KELVOR_CORE_RULE_ENGINE_HPP
 #define KELVOR_CORE_RULE_ENGINE_HPP
 
+#include <cstdlib>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -95,6 +97,24 @@ using Rule = std::pair<std::vector<double>, std::vector<double>>;
 Status zeroed_rule(unsigned long n, Rule& rule, const Options& options);
 Rule zeroed_rule(unsigned long n);
 
+// Storage that nothing has written yet, for a rule that is computed into it
+// straight away: no zero-fill, and no page of a large rule touched in advance
+// (from 4 MiB per array; smaller ones are mapped in one call). The threads
+// that compute a stretch of the rule are the first to write its pages, so the
+// kernel's page faults are shared among them and overlap the arithmetic
+// instead of preceding it. Every position is written by the
+// slice function (or the storage is given back unseen when it is cancelled).
+struct FreeDeleter {
+    void operator()(double* p) const noexcept { std::free(p); }
+};
+using Buffer = std::unique_ptr<double[], FreeDeleter>;
+
+struct FreshRule {
+    Buffer x;
+    Buffer w;
+    unsigned long size = 0;
+};
+
 // A slice function of a family: positions [start, stop) of the rule of order n.
 using SliceFunction = Status (*)(unsigned long n, unsigned long start, unsigned long stop,
                                  double* x, double* w, const Options& options) noexcept;
@@ -102,6 +122,15 @@ using SliceFunction = Status (*)(unsigned long n, unsigned long start, unsigned 
 // The whole rule of order n: storage, then every position. Same failures as
 // zeroed_rule; a cancelled call leaves `rule` empty.
 Status whole_rule(SliceFunction slice, unsigned long n, Rule& rule, const Options& options);
+
+// Positions [start, stop) of the rule of order n into `rule`, fresh storage of
+// stop − start elements each (see FreshRule): the same values as whole_rule and
+// the slice function give, without the pass over the memory before them.
+// Throws std::length_error ("cannot create std::vector larger than max_size()")
+// when stop − start > 2^60 − 1, std::bad_alloc when memory runs out; leaves
+// `rule` empty, storage given back, when the poll stops it.
+Status fresh_rule(SliceFunction slice, unsigned long n, unsigned long start, unsigned long stop,
+                  FreshRule& rule, const Options& options);
 
 // False in a child created by fork() from a process that may have run a
 // parallel region: there everything runs on the calling thread.

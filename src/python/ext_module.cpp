@@ -17,6 +17,7 @@
 #include "kelvor/kelvor.hpp"
 #include "python/interrupt.hpp"
 #include "python/numpy_handoff.hpp"
+#include "python/out_buffers.hpp"
 #include "python/strict_index.hpp"
 
 namespace py = pybind11;
@@ -77,7 +78,7 @@ kelvor::engine::SliceFunction slice_function(Kind kind, bool faithful) noexcept 
 }
 
 py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, bool faithful,
-                     const std::string& name) {
+                     const std::string& name, const py::object& out) {
     const Kind kind = kind_of(name, faithful);
     if (n > kMaxRuleLength) {
         throw py::value_error("order n=" + std::to_string(n) +
@@ -91,13 +92,23 @@ py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, b
     check_order(kind, n);
     const unsigned long length = stop > start ? stop - start : 0;
     const kelvor::engine::SliceFunction slice = slice_function(kind, faithful);
-    kelvor_py::Rule rule;
-    const auto compute = [&](const kelvor::engine::Options& options) {
-        if (kelvor::engine::zeroed_rule(length, rule, options) ==
-            kelvor::engine::Status::cancelled) {
-            return kelvor::engine::Status::cancelled;
+    if (!out.is_none()) {  // into the caller's arrays: checked whole before anything is written
+        kelvor_py::OutBuffers b = kelvor_py::checked_out(out, length);
+        double* const x = static_cast<double*>(b.x.mutable_data());
+        double* const w = static_cast<double*>(b.w.mutable_data());
+        const auto compute = [&](const kelvor::engine::Options& options) {
+            return slice(n, start, start + length, x, w, options);
+        };
+        if (keeps_gil(length)) {
+            compute(kelvor::engine::Options{});
+        } else {
+            kelvor_py::without_gil(compute);
         }
-        return slice(n, start, start + length, rule.first.data(), rule.second.data(), options);
+        return py::make_tuple(b.x, b.w);
+    }
+    kelvor::engine::FreshRule rule;
+    const auto compute = [&](const kelvor::engine::Options& options) {
+        return kelvor::engine::fresh_rule(slice, n, start, start + length, rule, options);
     };
     if (keeps_gil(length)) {
         compute(kelvor::engine::Options{});
@@ -158,14 +169,19 @@ PYBIND11_MODULE(_ext, m) {
         "only with faithful=True.");
     m.def(
         "rule_slice",
-        [](Index n, Index start, Index stop, bool faithful, const std::string& kind) {
-            return rule_slice(n.value, start.value, stop.value, faithful, kind);
+        [](Index n, Index start, Index stop, bool faithful, const std::string& kind,
+           const py::object& out) {
+            return rule_slice(n.value, start.value, stop.value, faithful, kind, out);
         },
         py::arg("n"), py::arg("start"), py::arg("stop"), py::kw_only(), py::arg("faithful") = false,
-        py::arg("kind") = "legendre",
+        py::arg("kind") = "legendre", py::arg("out") = py::none(),
         "Positions [start, stop) of the n-point rule in ascending x: (x, w), zero-copy.\n\n"
         "The same bits as the corresponding elements of _kelvor.roots_legendre(n), or with\n"
         "faithful=True the faithful rule (x and weight as pair(n, n - position, faithful=True)\n"
         "gives them); kind as for pair. An empty range (start >= stop) gives empty arrays;\n"
-        "positions beyond n raise ValueError.");
+        "positions beyond n raise ValueError.\n\n"
+        "out=(x, w): write into these two arrays instead and return them (1-D float64,\n"
+        "C-contiguous, writeable, of length stop - start, not overlapping; TypeError or\n"
+        "ValueError otherwise, before anything is written). An interrupted call leaves them\n"
+        "partly written.");
 }

@@ -62,11 +62,16 @@ constexpr unsigned long kLargestHeldRule = 1024;
 constexpr int kLargestHeldNewtonRule = 32;
 
 py::tuple roots_legendre(unsigned long n) {
-    if (n <= kLargestHeldRule) return kelvor_py::hand_to_numpy(kelvor::roots_legendre(n));
-    kelvor_py::Rule rule;
-    kelvor_py::without_gil([&](const kelvor::engine::Options& options) {
-        return kelvor::engine::whole_rule(&kelvor::detail::roots_legendre_slice, n, rule, options);
-    });
+    kelvor::engine::FreshRule rule;
+    const auto compute = [&](const kelvor::engine::Options& options) {
+        return kelvor::engine::fresh_rule(&kelvor::detail::roots_legendre_slice, n, 0, n, rule,
+                                          options);
+    };
+    if (n <= kLargestHeldRule) {
+        compute(kelvor::engine::Options{});
+    } else {
+        kelvor_py::without_gil(compute);
+    }
     return kelvor_py::hand_to_numpy(std::move(rule));
 }
 

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/rule_engine.hpp"
+
 namespace kelvor_py {
 
 using Rule = std::pair<std::vector<double>, std::vector<double>>;
@@ -28,6 +30,22 @@ inline pybind11::tuple hand_to_numpy(Rule&& computed) {
     pybind11::array_t<double> nodes = view_of(rule->first, owner);
     pybind11::array_t<double> weights = view_of(rule->second, owner);
     return pybind11::make_tuple(nodes, weights);
+}
+
+// The same for storage obtained without a zero-fill (engine::fresh_rule), every
+// element written: one capsule owns both buffers and frees them with the last
+// array or view. An empty rule becomes two arrays of NumPy's own.
+inline pybind11::tuple hand_to_numpy(kelvor::engine::FreshRule&& computed) {
+    if (computed.size == 0)
+        return pybind11::make_tuple(pybind11::array_t<double>(0), pybind11::array_t<double>(0));
+    auto holder = std::make_unique<kelvor::engine::FreshRule>(std::move(computed));
+    pybind11::capsule owner(holder.get(),
+                            [](void* p) { delete static_cast<kelvor::engine::FreshRule*>(p); });
+    kelvor::engine::FreshRule* rule = holder.release();  // the capsule owns it from here on
+    const auto view = [&](double* data) {
+        return pybind11::array_t<double>({rule->size}, {sizeof(double)}, data, owner);
+    };
+    return pybind11::make_tuple(view(rule->x.get()), view(rule->w.get()));
 }
 
 }  // namespace kelvor_py

@@ -25,6 +25,8 @@ LONG_CALLS = {
     "rule_slice": "_ext.rule_slice(2**40, 0, 40_000_000)",
     "rule_slice_faithful": "_ext.rule_slice(2**40, 0, 40_000_000, faithful=True)",
     "rule_slice_radau": "_ext.rule_slice(2**40, 0, 40_000_000, faithful=True, kind='radau-left')",
+    "rule_slice_faithful_out": "_ext.rule_slice(2**40, 0, 40_000_000, faithful=True, "
+    "out=(np.empty(40_000_000), np.empty(40_000_000)))",
 }
 
 # Small calls after the interrupt, against their values from a fresh interpreter.
@@ -40,6 +42,7 @@ def check_calls():
 INTERRUPT_SCRIPT = """
 import hashlib, json, os, signal, threading, time
 import _kelvor
+import numpy as np
 from kelvor import _ext
 {check}
 
