@@ -294,13 +294,7 @@ KELVOR_FAITHFUL_INLINE void endpoint_block(const EndpointOrder& o, unsigned long
         excess[l] = z.factor_excess;
     }
     double s_hi[kEndpointBlock], s_lo[kEndpointBlock], c_hi[kEndpointBlock], c_lo[kEndpointBlock];
-    for (int l = 0; l < kEndpointBlock; ++l) {
-        const double* entry = FaithfulSinCos + row[l];
-        s_hi[l] = entry[0];
-        s_lo[l] = entry[1];
-        c_hi[l] = entry[2];
-        c_lo[l] = entry[3];
-    }
+    load_sincos_rows(row, s_hi, s_lo, c_hi, c_lo);
     for (int l = 0; l < kEndpointBlock; ++l) {
         const SinCos sc = sincos_reduced(Reduced{DD{r_hi[l], r_lo[l]}, row[l], sign[l]},
                                          DD{s_hi[l], s_lo[l]}, DD{c_hi[l], c_lo[l]});

@@ -264,13 +264,7 @@ KELVOR_FAITHFUL_INLINE void series_block(const Order& o, unsigned long k0, doubl
         j[l] = zero.hi;
     }
     double s_hi[kBlock], s_lo[kBlock], c_hi[kBlock], c_lo[kBlock];
-    for (int l = 0; l < kBlock; ++l) {
-        const double* entry = FaithfulSinCos + row[l];
-        s_hi[l] = entry[0];
-        s_lo[l] = entry[1];
-        c_hi[l] = entry[2];
-        c_lo[l] = entry[3];
-    }
+    load_sincos_rows(row, s_hi, s_lo, c_hi, c_lo);
     for (int l = 0; l < kBlock; ++l) {
         const DD arg{arg_hi[l], arg_lo[l]};
         const SinCos sc = sincos_reduced(Reduced{DD{r_hi[l], r_lo[l]}, row[l], sign[l]},

@@ -58,6 +58,21 @@ KELVOR_FAITHFUL_INLINE Reduced reduce(DD t) noexcept {
     return {r, 4 * static_cast<int>(nearest), sign};
 }
 
+// The table rows of a block of reduced arguments, loaded in a pass of their
+// own: sin and cos at each row's point, hi and lo, into four lane arrays.
+template <int Block>
+KELVOR_FAITHFUL_INLINE void load_sincos_rows(const int (&row)[Block], double (&s_hi)[Block],
+                                             double (&s_lo)[Block], double (&c_hi)[Block],
+                                             double (&c_lo)[Block]) noexcept {
+    for (int l = 0; l < Block; ++l) {
+        const double* entry = FaithfulSinCos + row[l];
+        s_hi[l] = entry[0];
+        s_lo[l] = entry[1];
+        c_hi[l] = entry[2];
+        c_lo[l] = entry[3];
+    }
+}
+
 // sin t and cos t from the reduced argument and the table point's S = sin a, C = cos a.
 KELVOR_FAITHFUL_INLINE SinCos sincos_reduced(const Reduced& red, DD S, DD C) noexcept {
     const DD r = red.r;
