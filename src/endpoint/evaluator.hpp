@@ -275,9 +275,8 @@ KELVOR_FAITHFUL_INLINE void endpoint_block(const EndpointOrder& o, unsigned long
     const double h0 = static_cast<double>(i0) + (A == 1 ? 0.25 : -0.25);
     const DD m0 = endpoint_middle_multiple(o, i0);  // exact in its high part below 2^52
     double arg_hi[kEndpointBlock], arg_lo[kEndpointBlock], r_hi[kEndpointBlock],
-        r_lo[kEndpointBlock], sign[kEndpointBlock];
+        r_lo[kEndpointBlock], sign[kEndpointBlock], point[kEndpointBlock];
     double mu_hi[kEndpointBlock], mu_lo[kEndpointBlock], excess[kEndpointBlock];
-    int row[kEndpointBlock];
     for (int l = 0; l < kEndpointBlock; ++l) {
         const double step = static_cast<double>(l);
         const EndpointZero z = endpoint_series_zero<A, Short>(DD{h0 + step, 0.0});
@@ -288,16 +287,16 @@ KELVOR_FAITHFUL_INLINE void endpoint_block(const EndpointOrder& o, unsigned long
         r_hi[l] = red.r.hi;
         r_lo[l] = red.r.lo;
         sign[l] = red.sign;
-        row[l] = red.row;
+        point[l] = red.point;
         mu_hi[l] = z.mu.hi;
         mu_lo[l] = z.mu.lo;
         excess[l] = z.factor_excess;
     }
-    double s_hi[kEndpointBlock], s_lo[kEndpointBlock], c_hi[kEndpointBlock], c_lo[kEndpointBlock];
-    load_sincos_rows(row, s_hi, s_lo, c_hi, c_lo);
+    SinCos at_point[kEndpointBlock];
+    for (int l = 0; l < kEndpointBlock; ++l) at_point[l] = table_sincos(point[l]);
     for (int l = 0; l < kEndpointBlock; ++l) {
-        const SinCos sc = sincos_reduced(Reduced{DD{r_hi[l], r_lo[l]}, row[l], sign[l]},
-                                         DD{s_hi[l], s_lo[l]}, DD{c_hi[l], c_lo[l]});
+        const SinCos sc =
+            sincos_reduced(Reduced{DD{r_hi[l], r_lo[l]}, point[l], sign[l]}, at_point[l]);
         EndpointZero z;
         z.mu = DD{mu_hi[l], mu_lo[l]};
         z.j = DD{0.0, 0.0};

@@ -21,6 +21,8 @@
 // nodes is one straight-line loop body the compiler can vectorise.
 #define KELVOR_FAITHFUL_INLINE inline __attribute__((always_inline))
 
+#include "faithful/lanes.hpp"
+
 namespace kelvor::faithful_detail {
 namespace {
 
@@ -31,80 +33,103 @@ namespace {
 // units of 2^-104 relative, the additions only when their operands do not
 // nearly cancel, which no caller below lets them do.
 
-struct DD {
-    double hi;
-    double lo;
+// T is `double`, or Lanes<W> (lanes.hpp) for W nodes at once: every function
+// below is the same sequence of operations on either.
+template <typename T>
+struct DDT {
+    T hi;
+    T lo;
 };
+using DD = DDT<double>;
+
+// A constant in every lane.
+template <typename T>
+KELVOR_FAITHFUL_INLINE DDT<T> splat(DD a) noexcept {
+    return {T(a.hi), T(a.lo)};
+}
 
 // a + b = s + e exactly (Knuth), for any a, b.
-KELVOR_FAITHFUL_INLINE DD two_sum(double a, double b) noexcept {
-    const double s = a + b;
-    const double bb = s - a;
-    const double e = (a - (s - bb)) + (b - bb);
+template <typename T>
+KELVOR_FAITHFUL_INLINE DDT<T> two_sum(T a, T b) noexcept {
+    const T s = a + b;
+    const T bb = s - a;
+    const T e = (a - (s - bb)) + (b - bb);
     return {s, e};
 }
 
 // a + b = s + e exactly when a = 0 or |a| ≥ |b| (Dekker).
-KELVOR_FAITHFUL_INLINE DD fast_two_sum(double a, double b) noexcept {
-    const double s = a + b;
+template <typename T>
+KELVOR_FAITHFUL_INLINE DDT<T> fast_two_sum(T a, T b) noexcept {
+    const T s = a + b;
     return {s, b - (s - a)};
 }
 
 #if KELVOR_FAITHFUL_FMA
 // a·b = p + e exactly: the fused multiply–add rounds a·b − p only once, and
 // that difference is a double.
-KELVOR_FAITHFUL_INLINE DD two_prod(double a, double b) noexcept {
-    const double p = a * b;
-    return {p, std::fma(a, b, -p)};
+template <typename T>
+KELVOR_FAITHFUL_INLINE DDT<T> two_prod(T a, T b) noexcept {
+    const T p = a * b;
+    return {p, fused_multiply_add(a, b, -p)};
 }
 #else
 // a = hi + lo with both halves of at most 26 significant bits (Veltkamp), so
 // that their products are exact.
-KELVOR_FAITHFUL_INLINE DD veltkamp_split(double a) noexcept {
+template <typename T>
+KELVOR_FAITHFUL_INLINE DDT<T> veltkamp_split(T a) noexcept {
     constexpr double kSplitter = 134217729.0;  // 2^27 + 1
-    const double t = kSplitter * a;
-    const double hi = t - (t - a);
+    const T t = kSplitter * a;
+    const T hi = t - (t - a);
     return {hi, a - hi};
 }
 
 // a·b = p + e exactly (Dekker), for products far from overflow and underflow.
-KELVOR_FAITHFUL_INLINE DD two_prod(double a, double b) noexcept {
-    const double p = a * b;
-    const DD x = veltkamp_split(a);
-    const DD y = veltkamp_split(b);
-    const double e = ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo;
+template <typename T>
+KELVOR_FAITHFUL_INLINE DDT<T> two_prod(T a, T b) noexcept {
+    const T p = a * b;
+    const DDT<T> x = veltkamp_split(a);
+    const DDT<T> y = veltkamp_split(b);
+    const T e = ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo;
     return {p, e};
 }
 #endif
 
-KELVOR_FAITHFUL_INLINE DD neg(DD a) noexcept { return {-a.hi, -a.lo}; }
+template <typename T>
+KELVOR_FAITHFUL_INLINE DDT<T> neg(DDT<T> a) noexcept {
+    return {-a.hi, -a.lo};
+}
 
-KELVOR_FAITHFUL_INLINE DD add(DD a, DD b) noexcept {
-    const DD s = two_sum(a.hi, b.hi);
+template <typename T>
+KELVOR_FAITHFUL_INLINE DDT<T> add(DDT<T> a, DDT<T> b) noexcept {
+    const DDT<T> s = two_sum(a.hi, b.hi);
     return fast_two_sum(s.hi, s.lo + (a.lo + b.lo));
 }
 
-KELVOR_FAITHFUL_INLINE DD add(DD a, double b) noexcept {
-    const DD s = two_sum(a.hi, b);
+template <typename T>
+KELVOR_FAITHFUL_INLINE DDT<T> add(DDT<T> a, T b) noexcept {
+    const DDT<T> s = two_sum(a.hi, b);
     return fast_two_sum(s.hi, s.lo + a.lo);
 }
 
-KELVOR_FAITHFUL_INLINE DD mul(DD a, DD b) noexcept {
-    const DD p = two_prod(a.hi, b.hi);
+template <typename T>
+KELVOR_FAITHFUL_INLINE DDT<T> mul(DDT<T> a, DDT<T> b) noexcept {
+    const DDT<T> p = two_prod(a.hi, b.hi);
     return fast_two_sum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
 }
 
-KELVOR_FAITHFUL_INLINE DD mul(DD a, double b) noexcept {
-    const DD p = two_prod(a.hi, b);
+template <typename T>
+KELVOR_FAITHFUL_INLINE DDT<T> mul(DDT<T> a, T b) noexcept {
+    const DDT<T> p = two_prod(a.hi, b);
     return fast_two_sum(p.hi, p.lo + a.lo * b);
 }
 
 // 1/b: one division, then the residual 1 − q·b (exact up to b.lo's share)
 // corrects the quotient.
-KELVOR_FAITHFUL_INLINE DD recip(DD b) noexcept {
-    const double q = 1.0 / b.hi;
-    const DD p = two_prod(q, b.hi);
-    const double r = ((1.0 - p.hi) - p.lo) - q * b.lo;  // 1 − p.hi is exact: p.hi ≈ 1
+template <typename T>
+KELVOR_FAITHFUL_INLINE DDT<T> recip(DDT<T> b) noexcept {
+    const T q = 1.0 / b.hi;
+    const DDT<T> p = two_prod(q, b.hi);
+    const T r = ((1.0 - p.hi) - p.lo) - q * b.lo;  // 1 − p.hi is exact: p.hi ≈ 1
     return fast_two_sum(q, r * q);
 }
 

@@ -18,7 +18,7 @@ namespace {
 // Each node index k ≤ (n + 1)/2 of a run is evaluated once: position n − k
 // gets x, and below the centre position k − 1 (the mirror node) gets −x; both
 // get the weight. Consecutive indices of one regime go through series_block
-// eight at a time, the others (the Bessel tables' indices below 22, blocks
+// kBlock at a time, the others (the Bessel tables' indices below 22, blocks
 // that straddle the change of regime, the tabulated nodes (refined_nodes.hpp), and the tail
 // of a run) one by one through lower_node: the same bits either way.
 class FaithfulEvaluator final : public engine::Evaluator {
@@ -36,13 +36,10 @@ class FaithfulEvaluator final : public engine::Evaluator {
             if (blocks_ && k_last < run.m_end && k0 >= 22 &&
                 is_near_middle(order_, k0) == is_near_middle(order_, k_last) &&
                 !is_refined_node(order_.n, k_last)) {
-                double xs[kBlock], ws[kBlock];
-                if (is_near_middle(order_, k0)) {
-                    series_block<true>(order_, k0, xs, ws);
-                } else {
-                    series_block<false>(order_, k0, xs, ws);
-                }
-                for (int l = 0; l < kBlock; ++l) store(t, run, k0 + l, xs[l], ws[l]);
+                const BlockNodes nodes = is_near_middle(order_, k0)
+                                             ? series_block<true>(order_, k0)
+                                             : series_block<false>(order_, k0);
+                store_block(t, run, k0, nodes);
                 continue;
             }
             const unsigned long end = std::min(run.m_end, k0 + kBlock);
@@ -63,6 +60,20 @@ class FaithfulEvaluator final : public engine::Evaluator {
         if (run.left) {
             t.x[k - 1 - t.start] = -x;
             t.w[k - 1 - t.start] = w;
+        }
+    }
+
+    // Positions n − k descend as k rises: the right side takes the lanes reversed.
+    static void store_block(const engine::Target& t, const engine::IndexRun& run,
+                            unsigned long k0, const BlockNodes& nodes) noexcept {
+        if (run.right) {
+            const unsigned long first = t.n - (k0 + (kBlock - 1)) - t.start;
+            nodes.x.reversed().store(t.x + first);
+            nodes.w.reversed().store(t.w + first);
+        }
+        if (run.left) {
+            (-nodes.x).store(t.x + (k0 - 1 - t.start));
+            nodes.w.store(t.w + (k0 - 1 - t.start));
         }
     }
 

@@ -34,13 +34,15 @@ namespace {
 
 // McMahon's series for j_{0,k} − β in u = 1/β without its first term u/8:
 // the Horner chain in u² from u¹⁷ down to u³, divided by u³.
-KELVOR_FAITHFUL_INLINE double mcmahon_tail(double u2) noexcept {
+template <typename T>
+KELVOR_FAITHFUL_INLINE T mcmahon_tail(T u2) noexcept {
     return horner<8>(u2, coefficients::kMcMahon);
 }
 
 // J1(j_{0,k})² = e·(2/π² + e⁴·tail) with e = 1/(k − ¼): the tail's Horner
 // chain in e² from e¹⁹ down to e⁵, divided by e⁵.
-KELVOR_FAITHFUL_INLINE double j1_squared_tail(double e2) noexcept {
+template <typename T>
+KELVOR_FAITHFUL_INLINE T j1_squared_tail(T e2) noexcept {
     return horner<8>(e2, coefficients::kJ1SquaredTail);
 }
 // 1/(2/π²) = π²/2, rounded: it scales only the tiny J1² correction.
@@ -61,11 +63,13 @@ KELVOR_FAITHFUL_INLINE Order order_of(unsigned long n) noexcept {
 }
 
 // A lower-half node (k ≤ (n + 1)/2) before its final rounding.
-struct NodeDD {
-    DD theta;
-    DD x;
-    DD weight;
+template <typename T>
+struct NodeT {
+    DDT<T> theta;
+    DDT<T> x;
+    DDT<T> weight;
 };
+using NodeDD = NodeT<double>;
 
 // The asymptotic expansion, with u = 1/β, β = π(k − ¼), α = v·j_{0,k}:
 //   θ = α + ε,  ε = v²(α²/sin α)(A1 + y²A2 + y⁴A3) with y = v²j/sin α,
@@ -84,104 +88,118 @@ struct NodeDD {
 // for every order, and θ = π/2 − (γ − ε).
 
 // The angle-dependent main terms of either regime.
+template <typename T>
 struct MainTerms {
-    DD base;       // α (near θ = 0) or γ = π/2 − α (near the middle)
-    DD sin_alpha;  // sin α
-    DD other;      // cos α, or sin γ
-    double alpha;  // α, rounded
-    double j;      // j_{0,k}, rounded
+    DDT<T> base;       // α (near θ = 0) or γ = π/2 − α (near the middle)
+    DDT<T> sin_alpha;  // sin α
+    DDT<T> other;      // cos α, or sin γ
+    T alpha;           // α, rounded
+    T j;               // j_{0,k}, rounded
 };
 
 // α = v·j_{0,k}, the argument near θ = 0.
-KELVOR_FAITHFUL_INLINE DD near_zero_argument(const Order& o, DD zero) noexcept {
-    return mul(o.v, zero);
+template <typename T>
+KELVOR_FAITHFUL_INLINE DDT<T> near_zero_argument(const Order& o, DDT<T> zero) noexcept {
+    return mul(splat<T>(o.v), zero);
 }
 
 // γ = π/2 − α = v·(π·m/2 − μ), the argument near the middle.
-KELVOR_FAITHFUL_INLINE DD near_middle_argument(const Order& o, DD mu, DD m) noexcept {
-    return mul(o.v, add(mul(kHalfPiDD, m), neg(mu)));
+template <typename T>
+KELVOR_FAITHFUL_INLINE DDT<T> near_middle_argument(const Order& o, DDT<T> mu, DDT<T> m) noexcept {
+    return mul(splat<T>(o.v), add(mul(splat<T>(kHalfPiDD), m), neg(mu)));
 }
 
-KELVOR_FAITHFUL_INLINE MainTerms near_zero_terms(DD alpha, const SinCos& sc, double j) noexcept {
+template <typename T>
+KELVOR_FAITHFUL_INLINE MainTerms<T> near_zero_terms(DDT<T> alpha, const SinCosT<T>& sc,
+                                                    T j) noexcept {
     return {alpha, sc.sin, sc.cos, alpha.hi, j};
 }
 
-KELVOR_FAITHFUL_INLINE MainTerms near_middle_terms(const Order& o, DD gamma,
-                                                   const SinCos& sc) noexcept {
-    const double alpha = add(kHalfPiDD, neg(gamma)).hi;
+template <typename T>
+KELVOR_FAITHFUL_INLINE MainTerms<T> near_middle_terms(const Order& o, DDT<T> gamma,
+                                                      const SinCosT<T>& sc) noexcept {
+    const T alpha = add(splat<T>(kHalfPiDD), neg(gamma)).hi;
     return {gamma, sc.cos, sc.sin, alpha, alpha * o.n_half};
 }
 
-KELVOR_FAITHFUL_INLINE MainTerms near_zero_terms(const Order& o, DD zero) noexcept {
-    const DD alpha = near_zero_argument(o, zero);
+template <typename T>
+KELVOR_FAITHFUL_INLINE MainTerms<T> near_zero_terms(const Order& o, DDT<T> zero) noexcept {
+    const DDT<T> alpha = near_zero_argument(o, zero);
     return near_zero_terms(alpha, sincos(alpha), zero.hi);
 }
 
-KELVOR_FAITHFUL_INLINE MainTerms near_middle_terms(const Order& o, DD mu, DD m) noexcept {
-    const DD gamma = near_middle_argument(o, mu, m);
+template <typename T>
+KELVOR_FAITHFUL_INLINE MainTerms<T> near_middle_terms(const Order& o, DDT<T> mu,
+                                                      DDT<T> m) noexcept {
+    const DDT<T> gamma = near_middle_argument(o, mu, m);
     return near_middle_terms(o, gamma, sincos(gamma));
 }
 
 // McMahon's zero as β + μ, with β = π·h and μ carried in double-double.
+template <typename T>
 struct Zero {
-    DD beta;
-    DD mu;
-    double u;  // 1/β, rounded
+    DDT<T> beta;
+    DDT<T> mu;
+    T u;  // 1/β, rounded
 };
 
-KELVOR_FAITHFUL_INLINE Zero mcmahon_zero(DD h) noexcept {
-    const DD beta = mul(kPiDD, h);
-    const DD u = recip(beta);
-    const double u2 = u.hi * u.hi;
-    const DD mu = add(DD{u.hi * 0.125, u.lo * 0.125}, (mcmahon_tail(u2) * u2) * u.hi);
+template <typename T>
+KELVOR_FAITHFUL_INLINE Zero<T> mcmahon_zero(DDT<T> h) noexcept {
+    const DDT<T> beta = mul(splat<T>(kPiDD), h);
+    const DDT<T> u = recip(beta);
+    const T u2 = u.hi * u.hi;
+    const DDT<T> mu = add(DDT<T>{u.hi * 0.125, u.lo * 0.125}, (mcmahon_tail(u2) * u2) * u.hi);
     return {beta, mu, u.hi};
 }
 
 // (1 + g1)(1 + g2) − 1 for the factors β/j and J1² of the weight, k ≥ 22;
 // 1/h = π·u to double accuracy is all the J1² tail needs.
-KELVOR_FAITHFUL_INLINE double series_weight_excess(double mu, double u) noexcept {
-    const double e = kPiDD.hi * u;
-    const double e2 = e * e;
-    const double g1 = mu * u;
-    const double g2 = (j1_squared_tail(e2) * (e2 * e2)) * kHalfPiSquared;
+template <typename T>
+KELVOR_FAITHFUL_INLINE T series_weight_excess(T mu, T u) noexcept {
+    const T e = kPiDD.hi * u;
+    const T e2 = e * e;
+    const T g1 = mu * u;
+    const T g2 = (j1_squared_tail(e2) * (e2 * e2)) * kHalfPiSquared;
     return g1 + g2 + g1 * g2;
 }
 
 // The O(v²) corrections in double, as the fast evaluator has them, and the
 // node's final double-double values. `excess` is the product of the weight's
 // other factors (1 + g), minus 1.
-KELVOR_FAITHFUL_INLINE NodeDD finish_node(const Order& o, const MainTerms& t, DD factor,
-                                          double excess, bool near_middle) noexcept {
-    const double a = t.alpha * t.alpha;
-    const double r = t.j / t.sin_alpha.hi;
-    const double y = o.v2 * r;
-    const double y2 = y * y;
-    const double p = y * t.alpha;
-    const double eps = o.v.hi * (((poly_A3(a) * y2 + poly_A2(a)) * y2 + poly_A1(a)) * p);
-    const double d = (poly_W3(a) * y2 + poly_W2(a)) * y2 + poly_W1(a);
-    const double g3 = y2 * d;
-    const double total = excess + g3 + excess * g3;
-    const double correction = -total / (1.0 + total);  // 1/((1 + excess)(1 + g3)) − 1
+template <typename T>
+KELVOR_FAITHFUL_INLINE NodeT<T> finish_node(const Order& o, const MainTerms<T>& t,
+                                            DDT<T> factor, T excess, bool near_middle) noexcept {
+    const T a = t.alpha * t.alpha;
+    const T r = t.j / t.sin_alpha.hi;
+    const T y = o.v2 * r;
+    const T y2 = y * y;
+    const T p = y * t.alpha;
+    const T eps = o.v.hi * (((poly_A3(a) * y2 + poly_A2(a)) * y2 + poly_A1(a)) * p);
+    const T d = (poly_W3(a) * y2 + poly_W2(a)) * y2 + poly_W1(a);
+    const T g3 = y2 * d;
+    const T total = excess + g3 + excess * g3;
+    const T correction = -total / (1.0 + total);  // 1/((1 + excess)(1 + g3)) − 1
 
-    NodeDD node;
-    const DD w = mul(mul(o.v, t.sin_alpha), factor);
+    NodeT<T> node;
+    const DDT<T> w = mul(mul(splat<T>(o.v), t.sin_alpha), factor);
     node.weight = fast_two_sum(w.hi, w.lo + w.hi * correction);
     // x = other·cos ε − sin α·sin ε in both regimes: cos(α + ε) near θ = 0,
     // sin(γ − ε) near the middle.
-    const double eps2 = eps * eps;
-    const double cos_eps_tail = eps2 * (-0.5 + eps2 * 0.041666666666666664);
-    const double sin_eps_tail = eps * eps2 * (-0.16666666666666666 + eps2 * 0.008333333333333333);
-    const DD x = add(t.other, neg(mul(t.sin_alpha, eps)));
+    const T eps2 = eps * eps;
+    const T cos_eps_tail = eps2 * (-0.5 + eps2 * 0.041666666666666664);
+    const T sin_eps_tail = eps * eps2 * (-0.16666666666666666 + eps2 * 0.008333333333333333);
+    const DDT<T> x = add(t.other, neg(mul(t.sin_alpha, eps)));
     node.x = fast_two_sum(x.hi, x.lo + (t.other.hi * cos_eps_tail - t.sin_alpha.hi * sin_eps_tail));
-    node.theta = near_middle ? add(kHalfPiDD, neg(add(t.base, -eps))) : add(t.base, eps);
+    node.theta =
+        near_middle ? add(splat<T>(kHalfPiDD), neg(add(t.base, -eps))) : add(t.base, eps);
     return node;
 }
 
 // Node k ≥ 22 from h = k − ¼ and, near the middle, m = n + 1 − 2k.
 template <bool NearMiddle>
 KELVOR_FAITHFUL_INLINE NodeDD series_node(const Order& o, DD h, DD m) noexcept {
-    const Zero z = mcmahon_zero(h);
-    const MainTerms t =
+    const Zero<double> z = mcmahon_zero(h);
+    const MainTerms<double> t =
         NearMiddle ? near_middle_terms(o, z.mu, m) : near_zero_terms(o, add(z.beta, z.mu));
     return finish_node(o, t, kPiDD, series_weight_excess(z.mu.hi, z.u), NearMiddle);
 }
@@ -199,10 +217,10 @@ KELVOR_FAITHFUL_INLINE NodeDD expansion_node(const Order& o, unsigned long k) no
     const DD h = exact_integer_plus(k, -0.25);
     const DD m = exact_integer_plus((o.n - k) - (k - 1), 0.0);
     if (k == 21) {  // j from the series, J1² from the table
-        const Zero z = mcmahon_zero(h);
+        const Zero<double> z = mcmahon_zero(h);
         const DD factor{FaithfulWeightFactor[40], FaithfulWeightFactor[41]};
         const bool middle = is_near_middle(o, k);
-        const MainTerms t =
+        const MainTerms<double> t =
             middle ? near_middle_terms(o, z.mu, m) : near_zero_terms(o, add(z.beta, z.mu));
         return finish_node(o, t, factor, 0.0, middle);
     }
@@ -231,55 +249,45 @@ inline LowerNode lower_node(const Order& o, unsigned long k) noexcept {
 
 // --- blocks of nodes ------------------------------------------------------------------
 
-// Nodes handled together: consecutive indices k0 … k0 + 7 of one regime, with
-// h = k − ¼ and m = n + 1 − 2k exact doubles, in three passes: the arguments
-// of the sine/cosine, the table loads, and the rest. The first and last are
-// straight-line code over the lanes, which the compiler vectorises, and every
-// lane goes through the same operations as lower_node, so gives the same bits.
-constexpr int kBlock = 8;
+// Nodes handled together: consecutive indices k0 … k0 + kBlock − 1 of one
+// regime, with h = k − ¼ and m = n + 1 − 2k exact doubles, one node per lane.
+// Every lane goes through the same operations as lower_node, so gives the same
+// bits. Two registers per value at least: their independent dependency chains
+// keep the CPU busy where one alone would wait on the latency of each step.
+constexpr int kBlock = kRegisterWidth < 4 ? 8 : 2 * kRegisterWidth;
+using BlockLanes = Lanes<kBlock>;
+
+// x and w of the nodes of a block, rounded.
+struct BlockNodes {
+    BlockLanes x;
+    BlockLanes w;
+};
 
 template <bool NearMiddle>
-KELVOR_FAITHFUL_INLINE void series_block(const Order& o, unsigned long k0, double* xs,
-                                         double* ws) noexcept {
-    const double h0 = static_cast<double>(k0) - 0.25;
+KELVOR_FAITHFUL_INLINE BlockNodes series_block(const Order& o, unsigned long k0) noexcept {
+    using L = BlockLanes;
+    const L step = L::iota();
+    const L h = L(static_cast<double>(k0) - 0.25) + step;
     const double m0 = static_cast<double>((o.n - k0) - (k0 - 1));
-    double arg_hi[kBlock], arg_lo[kBlock], r_hi[kBlock], r_lo[kBlock], sign[kBlock];
-    double mu_hi[kBlock], u[kBlock], j[kBlock];
-    int row[kBlock];
-    for (int l = 0; l < kBlock; ++l) {
-        const double step = static_cast<double>(l);
-        const Zero z = mcmahon_zero(DD{h0 + step, 0.0});
-        const DD zero = add(z.beta, z.mu);
-        const DD arg = NearMiddle ? near_middle_argument(o, z.mu, DD{m0 - (step + step), 0.0})
-                                  : near_zero_argument(o, zero);
-        const Reduced red = reduce(arg);
-        arg_hi[l] = arg.hi;
-        arg_lo[l] = arg.lo;
-        r_hi[l] = red.r.hi;
-        r_lo[l] = red.r.lo;
-        sign[l] = red.sign;
-        row[l] = red.row;
-        mu_hi[l] = z.mu.hi;
-        u[l] = z.u;
-        j[l] = zero.hi;
-    }
-    double s_hi[kBlock], s_lo[kBlock], c_hi[kBlock], c_lo[kBlock];
-    load_sincos_rows(row, s_hi, s_lo, c_hi, c_lo);
-    for (int l = 0; l < kBlock; ++l) {
-        const DD arg{arg_hi[l], arg_lo[l]};
-        const SinCos sc = sincos_reduced(Reduced{DD{r_hi[l], r_lo[l]}, row[l], sign[l]},
-                                         DD{s_hi[l], s_lo[l]}, DD{c_hi[l], c_lo[l]});
-        const MainTerms t =
-            NearMiddle ? near_middle_terms(o, arg, sc) : near_zero_terms(arg, sc, j[l]);
-        const NodeDD node =
-            finish_node(o, t, kPiDD, series_weight_excess(mu_hi[l], u[l]), NearMiddle);
-        xs[l] = node.x.hi;
-        ws[l] = node.weight.hi;
-    }
+    const Zero<L> z = mcmahon_zero(DDT<L>{h, L(0.0)});
+    const DDT<L> zero = add(z.beta, z.mu);
+    const DDT<L> arg = NearMiddle
+                           ? near_middle_argument(o, z.mu, DDT<L>{m0 - (step + step), L(0.0)})
+                           : near_zero_argument(o, zero);
+    const SinCosT<L> sc = sincos(arg);
+    const MainTerms<L> t =
+        NearMiddle ? near_middle_terms(o, arg, sc) : near_zero_terms(arg, sc, zero.hi);
+    const NodeT<L> node =
+        finish_node(o, t, splat<L>(kPiDD), series_weight_excess(z.mu.hi, z.u), NearMiddle);
+    BlockNodes out{node.x.hi, node.weight.hi};
     // The centre of an odd order (m = 0) has x = 0 exactly.
     if (NearMiddle && m0 < 2 * kBlock && static_cast<unsigned long>(m0) % 2 == 0) {
-        xs[static_cast<int>(m0) / 2] = 0.0;
+        alignas(64) double x[kBlock];
+        out.x.store(x);
+        x[static_cast<int>(m0) / 2] = 0.0;
+        out.x = L::load(x);
     }
+    return out;
 }
 
 }  // namespace

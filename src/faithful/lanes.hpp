@@ -1,0 +1,168 @@
+// W doubles side by side, for the double-double kernel's blocks of nodes: the
+// arithmetic of double_double.hpp, sincos.hpp and expansion.hpp is written once
+// over a value type T, which is either `double` (one node) or Lanes<W> (W
+// consecutive nodes, one per lane).
+//
+// Every operation acts lane by lane exactly as the scalar one: + − × ÷ are the
+// plain IEEE instructions on whole registers (GCC vector extensions, rounded to
+// nearest, never fused: the build keeps -ffp-contract=off), negation flips the
+// sign bit, and a double operand on either side stands for the same value in
+// every lane. So lane l of a block goes through the very operations of its
+// node evaluated alone, and gives the same bits.
+//
+// A Lanes<W> is W / kRegisterWidth registers of the widest vectors the
+// translation unit is compiled for (AVX-512, AVX2 or SSE2), operated on one
+// after another: their dependency chains are independent, so the CPU overlaps
+// them instead of waiting out the latency of each.
+#ifndef KELVOR_FAITHFUL_LANES_HPP
+#define KELVOR_FAITHFUL_LANES_HPP
+
+#include <immintrin.h>
+
+#include <cmath>
+
+// Included by double_double.hpp, after KELVOR_FAITHFUL_FMA and
+// KELVOR_FAITHFUL_INLINE are defined.
+
+namespace kelvor::faithful_detail {
+namespace {
+
+#if defined(__AVX512F__)
+constexpr int kRegisterWidth = 8;
+#elif defined(__AVX__)
+constexpr int kRegisterWidth = 4;
+#else
+constexpr int kRegisterWidth = 2;
+#endif
+
+using Register = double __attribute__((vector_size(kRegisterWidth * sizeof(double))));
+using RegisterBits = long long __attribute__((vector_size(kRegisterWidth * sizeof(double))));
+
+template <int W>
+struct Lanes {
+    static_assert(W % kRegisterWidth == 0, "whole registers only");
+    static constexpr int kRegisters = W / kRegisterWidth;
+    Register r[kRegisters];
+
+    Lanes() noexcept = default;
+    // The same value in every lane.
+    KELVOR_FAITHFUL_INLINE explicit Lanes(double c) noexcept {
+        for (int i = 0; i < kRegisters; ++i) {
+            for (int l = 0; l < kRegisterWidth; ++l) r[i][l] = c;
+        }
+    }
+    // Lanes from W consecutive doubles, and back.
+    KELVOR_FAITHFUL_INLINE static Lanes load(const double* p) noexcept {
+        Lanes a;
+        __builtin_memcpy(a.r, p, sizeof a.r);
+        return a;
+    }
+    KELVOR_FAITHFUL_INLINE void store(double* p) const noexcept {
+        __builtin_memcpy(p, r, sizeof r);
+    }
+    // The lanes in reverse order: for the side of a rule whose positions
+    // descend as the node index rises.
+    KELVOR_FAITHFUL_INLINE Lanes reversed() const noexcept {
+        RegisterBits backwards;
+        for (int l = 0; l < kRegisterWidth; ++l) backwards[l] = kRegisterWidth - 1 - l;
+        Lanes a;
+        for (int i = 0; i < kRegisters; ++i) {
+            a.r[kRegisters - 1 - i] = __builtin_shuffle(r[i], backwards);
+        }
+        return a;
+    }
+    // 0, 1, …, W − 1.
+    KELVOR_FAITHFUL_INLINE static Lanes iota() noexcept {
+        Lanes a;
+        for (int i = 0; i < kRegisters; ++i) {
+            for (int l = 0; l < kRegisterWidth; ++l) a.r[i][l] = i * kRegisterWidth + l;
+        }
+        return a;
+    }
+};
+
+// Applies a register operation to every register of its operands.
+#define KELVOR_LANES_BINARY(op)                                                         \
+    template <int W>                                                                    \
+    KELVOR_FAITHFUL_INLINE Lanes<W> operator op(Lanes<W> a, Lanes<W> b) noexcept {      \
+        for (int i = 0; i < Lanes<W>::kRegisters; ++i) a.r[i] = a.r[i] op b.r[i];       \
+        return a;                                                                       \
+    }                                                                                   \
+    template <int W>                                                                    \
+    KELVOR_FAITHFUL_INLINE Lanes<W> operator op(Lanes<W> a, double b) noexcept {        \
+        for (int i = 0; i < Lanes<W>::kRegisters; ++i) a.r[i] = a.r[i] op b;            \
+        return a;                                                                       \
+    }                                                                                   \
+    template <int W>                                                                    \
+    KELVOR_FAITHFUL_INLINE Lanes<W> operator op(double a, Lanes<W> b) noexcept {        \
+        for (int i = 0; i < Lanes<W>::kRegisters; ++i) b.r[i] = a op b.r[i];            \
+        return b;                                                                       \
+    }
+KELVOR_LANES_BINARY(+)
+KELVOR_LANES_BINARY(-)
+KELVOR_LANES_BINARY(*)
+KELVOR_LANES_BINARY(/)
+#undef KELVOR_LANES_BINARY
+
+template <int W>
+KELVOR_FAITHFUL_INLINE Lanes<W> operator-(Lanes<W> a) noexcept {
+    for (int i = 0; i < Lanes<W>::kRegisters; ++i) a.r[i] = -a.r[i];
+    return a;
+}
+
+// ±1 with the sign of each lane of a (copysign(1, a)).
+KELVOR_FAITHFUL_INLINE double unit_with_sign_of(double a) noexcept { return std::copysign(1.0, a); }
+template <int W>
+KELVOR_FAITHFUL_INLINE Lanes<W> unit_with_sign_of(Lanes<W> a) noexcept {
+    const RegisterBits sign_bit = (RegisterBits)(-Register{});  // −0.0: the sign bit alone
+    const RegisterBits one = (RegisterBits)(Register{} + 1.0);
+    for (int i = 0; i < Lanes<W>::kRegisters; ++i) {
+        a.r[i] = (Register)((((RegisterBits)a.r[i]) & sign_bit) | one);
+    }
+    return a;
+}
+
+// table[4·i + offset] for each lane's integer i (an exact double, 0 ≤ i < 2^31).
+template <int W>
+KELVOR_FAITHFUL_INLINE Lanes<W> gather(const double* table, Lanes<W> i, int offset) noexcept {
+    Lanes<W> a;
+    for (int k = 0; k < Lanes<W>::kRegisters; ++k) {
+#if defined(__AVX512F__)
+        const __m256i row = _mm512_cvttpd_epi32(i.r[k]);
+        a.r[k] = _mm512_i32gather_pd(_mm256_slli_epi32(row, 2), table + offset, 8);
+#elif defined(__AVX2__)
+        const __m128i row = _mm256_cvttpd_epi32(i.r[k]);
+        a.r[k] = _mm256_i32gather_pd(table + offset, _mm_slli_epi32(row, 2), 8);
+#else
+        for (int l = 0; l < kRegisterWidth; ++l) {
+            a.r[k][l] = table[4 * static_cast<int>(i.r[k][l]) + offset];
+        }
+#endif
+    }
+    return a;
+}
+
+#if KELVOR_FAITHFUL_FMA
+// a·b + c rounded once, lane by lane: for the exact products of two_prod.
+KELVOR_FAITHFUL_INLINE double fused_multiply_add(double a, double b, double c) noexcept {
+    return std::fma(a, b, c);
+}
+template <int W>
+KELVOR_FAITHFUL_INLINE Lanes<W> fused_multiply_add(Lanes<W> a, Lanes<W> b, Lanes<W> c) noexcept {
+    for (int i = 0; i < Lanes<W>::kRegisters; ++i) {
+#if defined(__AVX512F__)
+        a.r[i] = _mm512_fmadd_pd(a.r[i], b.r[i], c.r[i]);
+#elif defined(__FMA__)
+        a.r[i] = _mm256_fmadd_pd(a.r[i], b.r[i], c.r[i]);
+#else
+#error "the fused multiply-add build needs -mfma"
+#endif
+    }
+    return a;
+}
+#endif
+
+}  // namespace
+}  // namespace kelvor::faithful_detail
+
+#endif  // KELVOR_FAITHFUL_LANES_HPP
