@@ -34,12 +34,16 @@ struct Kernel {
     void (*sincos)(DoubleDouble t, DoubleDouble* sin_t, DoubleDouble* cos_t) noexcept;
 };
 
-// Exact products by fused multiply–add: only for CPUs where cpu_has_fma().
+// Three builds of one kernel, with the same bits. Exact products by fused
+// multiply–add in AVX2 registers: only for CPUs where cpu_has_fma().
 const Kernel& fma_kernel() noexcept;
+// The same in AVX-512 registers: only where cpu_has_avx512() too.
+const Kernel& avx512_kernel() noexcept;
 // Exact products by Dekker's splitting: any x86-64 CPU.
 const Kernel& dekker_kernel() noexcept;
 bool cpu_has_fma() noexcept;
-// fma_kernel() where the CPU has fused multiply–add (and AVX2), else dekker_kernel().
+bool cpu_has_avx512() noexcept;
+// The fastest build this CPU runs.
 const Kernel& active_kernel() noexcept;
 
 }  // namespace kelvor::faithful_detail

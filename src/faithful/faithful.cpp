@@ -20,8 +20,15 @@ bool cpu_has_fma() noexcept {
     return __builtin_cpu_supports("fma") && __builtin_cpu_supports("avx2");
 }
 
+bool cpu_has_avx512() noexcept {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f");
+}
+
 const Kernel& active_kernel() noexcept {
-    static const Kernel& chosen = cpu_has_fma() ? fma_kernel() : dekker_kernel();
+    static const Kernel& chosen = !cpu_has_fma()     ? dekker_kernel()
+                                  : cpu_has_avx512() ? avx512_kernel()
+                                                     : fma_kernel();
     return chosen;
 }
 

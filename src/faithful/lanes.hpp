@@ -125,18 +125,19 @@ KELVOR_FAITHFUL_INLINE Lanes<W> unit_with_sign_of(Lanes<W> a) noexcept {
 // table[4·i + offset] for each lane's integer i (an exact double, 0 ≤ i < 2^31).
 template <int W>
 KELVOR_FAITHFUL_INLINE Lanes<W> gather(const double* table, Lanes<W> i, int offset) noexcept {
+    using Rows = int __attribute__((vector_size(kRegisterWidth * sizeof(int))));
     Lanes<W> a;
     for (int k = 0; k < Lanes<W>::kRegisters; ++k) {
+        const Rows row = __builtin_convertvector(i.r[k], Rows) * 4;
 #if defined(__AVX512F__)
-        const __m256i row = _mm512_cvttpd_epi32(i.r[k]);
-        a.r[k] = _mm512_i32gather_pd(_mm256_slli_epi32(row, 2), table + offset, 8);
+        a.r[k] = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xFF, (__m256i)row,
+                                          table + offset, 8);
 #elif defined(__AVX2__)
-        const __m128i row = _mm256_cvttpd_epi32(i.r[k]);
-        a.r[k] = _mm256_i32gather_pd(table + offset, _mm_slli_epi32(row, 2), 8);
+        const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+        a.r[k] = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table + offset, (__m128i)row, all,
+                                          8);
 #else
-        for (int l = 0; l < kRegisterWidth; ++l) {
-            a.r[k][l] = table[4 * static_cast<int>(i.r[k][l]) + offset];
-        }
+        for (int l = 0; l < kRegisterWidth; ++l) a.r[k][l] = table[row[l] + offset];
 #endif
     }
     return a;

@@ -32,7 +32,14 @@ constexpr double kSinCosDomain = 1.0 + 1.0 / 512;
 std::vector<const detail::Kernel*> kernels() {
     std::vector<const detail::Kernel*> all{&detail::dekker_kernel()};
     if (detail::cpu_has_fma()) all.push_back(&detail::fma_kernel());
+    if (detail::cpu_has_fma() && detail::cpu_has_avx512()) all.push_back(&detail::avx512_kernel());
     return all;
+}
+
+std::string kernel_name(const detail::Kernel* kernel) {
+    if (kernel == &detail::fma_kernel()) return "fma";
+    if (kernel == &detail::avx512_kernel()) return "avx512";
+    return "dekker";
 }
 
 __float128 value_of(detail::DoubleDouble d) { return static_cast<__float128>(d.hi) + d.lo; }
@@ -80,7 +87,7 @@ TEST(FaithfulSinCos, WithinStatedBoundOverWholeRange) {
             if (t.hi != 0.0) worst_sin = std::fmax(worst_sin, relative_error(s, sinq(exact_t)));
             worst_cos = std::fmax(worst_cos, relative_error(c, cosq(exact_t)));
         }
-        const std::string name = kernel == &detail::fma_kernel() ? "fma" : "dekker";
+        const std::string name = kernel_name(kernel);
         RecordProperty("worst_sin_log2_" + name, std::to_string(std::log2(worst_sin)));
         RecordProperty("worst_cos_log2_" + name, std::to_string(std::log2(worst_cos)));
         EXPECT_LE(worst_sin, kSinCosBound);
@@ -141,21 +148,36 @@ std::vector<Case> branch_cases() {
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-TEST(FaithfulKernels, FmaAndDekkerBuildsAgreeBitForBit) {
-    if (!detail::cpu_has_fma()) GTEST_SKIP() << "this CPU has no fused multiply-add";
-    for (const Case c : branch_cases()) {
-        const detail::LowerNode a = detail::fma_kernel().lower_node(c.n, c.k);
-        const detail::LowerNode b = detail::dekker_kernel().lower_node(c.n, c.k);
-        ASSERT_TRUE(same_bits(a.theta, b.theta) && same_bits(a.theta_mirror, b.theta_mirror) &&
-                    same_bits(a.x, b.x) && same_bits(a.weight, b.weight))
-            << "n=" << c.n << " k=" << c.k;
-    }
-    for (const unsigned long n : {101UL, 300UL, 301UL, 4001UL, 100000UL}) {
-        std::vector<double> xa(n), wa(n), xb(n), wb(n);
-        detail::fma_kernel().rule_slice(n, 0, n, xa.data(), wa.data(), {});
-        detail::dekker_kernel().rule_slice(n, 0, n, xb.data(), wb.data(), {});
-        ASSERT_EQ(0, std::memcmp(xa.data(), xb.data(), n * sizeof(double))) << n;
-        ASSERT_EQ(0, std::memcmp(wa.data(), wb.data(), n * sizeof(double))) << n;
+// The builds differ in how exact products are formed and in the width of the
+// blocks (8, 16 or 32 nodes), which moves the nodes a whole rule takes one by
+// one: the orders and slices below put block edges, the change of regime and
+// the centre of odd orders in different places for each.
+TEST(FaithfulKernels, EveryBuildGivesTheSameBits) {
+    const std::vector<const detail::Kernel*> all = kernels();
+    if (all.size() < 2) GTEST_SKIP() << "only one build runs on this CPU";
+    const detail::Kernel& reference = detail::dekker_kernel();
+    for (const detail::Kernel* kernel : all) {
+        SCOPED_TRACE(kernel_name(kernel));
+        for (const Case c : branch_cases()) {
+            const detail::LowerNode a = kernel->lower_node(c.n, c.k);
+            const detail::LowerNode b = reference.lower_node(c.n, c.k);
+            ASSERT_TRUE(same_bits(a.theta, b.theta) && same_bits(a.theta_mirror, b.theta_mirror) &&
+                        same_bits(a.x, b.x) && same_bits(a.weight, b.weight))
+                << "n=" << c.n << " k=" << c.k;
+        }
+        for (const unsigned long n : {101UL, 300UL, 301UL, 4001UL, 4097UL, 100000UL, 100001UL}) {
+            for (const unsigned long start : {0UL, 1UL, 37UL, n / 2 - 5}) {
+                const unsigned long stop = start == 0 ? n : n - start / 2;
+                const unsigned long len = stop - start;
+                std::vector<double> xa(len), wa(len), xb(len), wb(len);
+                kernel->rule_slice(n, start, stop, xa.data(), wa.data(), {});
+                reference.rule_slice(n, start, stop, xb.data(), wb.data(), {});
+                ASSERT_EQ(0, std::memcmp(xa.data(), xb.data(), len * sizeof(double)))
+                    << n << " " << start;
+                ASSERT_EQ(0, std::memcmp(wa.data(), wb.data(), len * sizeof(double)))
+                    << n << " " << start;
+            }
+        }
     }
 }
 
