@@ -111,6 +111,21 @@ KELVOR_FAITHFUL_INLINE DDT<T> add(DDT<T> a, T b) noexcept {
     return fast_two_sum(s.hi, s.lo + a.lo);
 }
 
+// The same sums when |a| ≥ |b| or a = 0, which the caller knows: Dekker's
+// error-free sum is then exact too, so the results are those of add(), bit for
+// bit, for three operations fewer.
+template <typename T>
+KELVOR_FAITHFUL_INLINE DDT<T> add_dominant(DDT<T> a, DDT<T> b) noexcept {
+    const DDT<T> s = fast_two_sum(a.hi, b.hi);
+    return fast_two_sum(s.hi, s.lo + (a.lo + b.lo));
+}
+
+template <typename T>
+KELVOR_FAITHFUL_INLINE DDT<T> add_dominant(DDT<T> a, T b) noexcept {
+    const DDT<T> s = fast_two_sum(a.hi, b);
+    return fast_two_sum(s.hi, s.lo + a.lo);
+}
+
 template <typename T>
 KELVOR_FAITHFUL_INLINE DDT<T> mul(DDT<T> a, DDT<T> b) noexcept {
     const DDT<T> p = two_prod(a.hi, b.hi);

@@ -103,10 +103,12 @@ KELVOR_FAITHFUL_INLINE DDT<T> near_zero_argument(const Order& o, DDT<T> zero) no
     return mul(splat<T>(o.v), zero);
 }
 
-// γ = π/2 − α = v·(π·m/2 − μ), the argument near the middle.
-template <typename T>
-KELVOR_FAITHFUL_INLINE DDT<T> near_middle_argument(const Order& o, DDT<T> mu, DDT<T> m) noexcept {
-    return mul(splat<T>(o.v), add(mul(splat<T>(kHalfPiDD), m), neg(mu)));
+// γ = π/2 − α = v·(π·m/2 − μ), the argument near the middle; m is a
+// double-double, or a double where it is exact (below 2^53). The sum is led by
+// π·m/2 ≥ π/2 > μ, except at the centre, m = 0.
+template <typename T, typename M>
+KELVOR_FAITHFUL_INLINE DDT<T> near_middle_argument(const Order& o, DDT<T> mu, M m) noexcept {
+    return mul(splat<T>(o.v), add_dominant(mul(splat<T>(kHalfPiDD), m), neg(mu)));
 }
 
 template <typename T>
@@ -118,7 +120,7 @@ KELVOR_FAITHFUL_INLINE MainTerms<T> near_zero_terms(DDT<T> alpha, const SinCosT<
 template <typename T>
 KELVOR_FAITHFUL_INLINE MainTerms<T> near_middle_terms(const Order& o, DDT<T> gamma,
                                                       const SinCosT<T>& sc) noexcept {
-    const T alpha = add(splat<T>(kHalfPiDD), neg(gamma)).hi;
+    const T alpha = add_dominant(splat<T>(kHalfPiDD), neg(gamma)).hi;  // |γ| < π/4 here
     return {gamma, sc.cos, sc.sin, alpha, alpha * o.n_half};
 }
 
@@ -143,13 +145,25 @@ struct Zero {
     T u;  // 1/β, rounded
 };
 
+// From β = π·h; μ ≈ u/8 leads its sum, the tail being about −0.65·u² of it.
 template <typename T>
-KELVOR_FAITHFUL_INLINE Zero<T> mcmahon_zero(DDT<T> h) noexcept {
-    const DDT<T> beta = mul(splat<T>(kPiDD), h);
+KELVOR_FAITHFUL_INLINE Zero<T> mcmahon_zero_at(DDT<T> beta) noexcept {
     const DDT<T> u = recip(beta);
     const T u2 = u.hi * u.hi;
-    const DDT<T> mu = add(DDT<T>{u.hi * 0.125, u.lo * 0.125}, (mcmahon_tail(u2) * u2) * u.hi);
+    const DDT<T> mu =
+        add_dominant(DDT<T>{u.hi * 0.125, u.lo * 0.125}, (mcmahon_tail(u2) * u2) * u.hi);
     return {beta, mu, u.hi};
+}
+
+// h = k − ¼ as a double-double, or as a double where it is exact (below 2^53):
+// then π·h takes the shorter product, with the same result.
+template <typename T>
+KELVOR_FAITHFUL_INLINE Zero<T> mcmahon_zero(DDT<T> h) noexcept {
+    return mcmahon_zero_at(mul(splat<T>(kPiDD), h));
+}
+template <int W>
+KELVOR_FAITHFUL_INLINE Zero<Lanes<W>> mcmahon_zero(Lanes<W> h) noexcept {
+    return mcmahon_zero_at(mul(splat<Lanes<W>>(kPiDD), h));
 }
 
 // (1 + g1)(1 + g2) − 1 for the factors β/j and J1² of the weight, k ≥ 22;
@@ -188,7 +202,9 @@ KELVOR_FAITHFUL_INLINE NodeT<T> finish_node(const Order& o, const MainTerms<T>& 
     const T eps2 = eps * eps;
     const T cos_eps_tail = eps2 * (-0.5 + eps2 * 0.041666666666666664);
     const T sin_eps_tail = eps * eps2 * (-0.16666666666666666 + eps2 * 0.008333333333333333);
-    const DDT<T> x = add(t.other, neg(mul(t.sin_alpha, eps)));
+    // |ε| < 0.11·v² is far below cos α near θ = 0, and below sin γ > 1.5·v near
+    // the middle (but at the centre, whose x is 0 regardless).
+    const DDT<T> x = add_dominant(t.other, neg(mul(t.sin_alpha, eps)));
     node.x = fast_two_sum(x.hi, x.lo + (t.other.hi * cos_eps_tail - t.sin_alpha.hi * sin_eps_tail));
     node.theta =
         near_middle ? add(splat<T>(kHalfPiDD), neg(add(t.base, -eps))) : add(t.base, eps);
@@ -200,7 +216,7 @@ template <bool NearMiddle>
 KELVOR_FAITHFUL_INLINE NodeDD series_node(const Order& o, DD h, DD m) noexcept {
     const Zero<double> z = mcmahon_zero(h);
     const MainTerms<double> t =
-        NearMiddle ? near_middle_terms(o, z.mu, m) : near_zero_terms(o, add(z.beta, z.mu));
+        NearMiddle ? near_middle_terms(o, z.mu, m) : near_zero_terms(o, add_dominant(z.beta, z.mu));
     return finish_node(o, t, kPiDD, series_weight_excess(z.mu.hi, z.u), NearMiddle);
 }
 
@@ -221,7 +237,7 @@ KELVOR_FAITHFUL_INLINE NodeDD expansion_node(const Order& o, unsigned long k) no
         const DD factor{FaithfulWeightFactor[40], FaithfulWeightFactor[41]};
         const bool middle = is_near_middle(o, k);
         const MainTerms<double> t =
-            middle ? near_middle_terms(o, z.mu, m) : near_zero_terms(o, add(z.beta, z.mu));
+            middle ? near_middle_terms(o, z.mu, m) : near_zero_terms(o, add_dominant(z.beta, z.mu));
         return finish_node(o, t, factor, 0.0, middle);
     }
     return is_near_middle(o, k) ? series_node<true>(o, h, m) : series_node<false>(o, h, m);
@@ -272,11 +288,10 @@ KELVOR_FAITHFUL_INLINE BlockNodes series_block(const Order& o, unsigned long k0)
     const L step = L::iota();
     const L h = L(static_cast<double>(k0) - 0.25) + step;
     const double m0 = static_cast<double>((o.n - k0) - (k0 - 1));
-    const Zero<L> z = mcmahon_zero(DDT<L>{h, L(0.0)});
-    const DDT<L> zero = add(z.beta, z.mu);
-    const DDT<L> arg = NearMiddle
-                           ? near_middle_argument(o, z.mu, DDT<L>{m0 - (step + step), L(0.0)})
-                           : near_zero_argument(o, zero);
+    const Zero<L> z = mcmahon_zero(h);
+    const DDT<L> zero = add_dominant(z.beta, z.mu);
+    const DDT<L> arg = NearMiddle ? near_middle_argument(o, z.mu, m0 - (step + step))
+                                  : near_zero_argument(o, zero);
     const SinCosT<L> sc = sincos(arg);
     const MainTerms<L> t =
         NearMiddle ? near_middle_terms(o, arg, sc) : near_zero_terms(arg, sc, zero.hi);

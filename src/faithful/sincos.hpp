@@ -90,8 +90,12 @@ KELVOR_FAITHFUL_INLINE SinCosT<T> sincos_reduced(const ReducedT<T>& red,
         (-0.16666666666666666 + r2 * (0.008333333333333333 + r2 * -0.0001984126984126984));
     const T cos_tail =
         r2 * (-0.5 + r2 * (0.041666666666666664 + r2 * -0.001388888888888889)) - r.hi * r.lo;
-    const DDT<T> s = add(add(S, mul(C, r)), S.hi * cos_tail + C.hi * sin_tail);
-    const DDT<T> c = add(add(C, neg(mul(S, r))), C.hi * cos_tail - S.hi * sin_tail);
+    // Each sum is led by its larger term: |C·r| ≤ |r| ≤ 2^-9 < sin(1/256) ≤ S
+    // unless S = 0 (the point 0), |S·r| ≤ 2^-9 < cos(1 + 2^-9) ≤ C, and the
+    // brackets are smaller still.
+    const DDT<T> s = add_dominant(add_dominant(S, mul(C, r)), S.hi * cos_tail + C.hi * sin_tail);
+    const DDT<T> c =
+        add_dominant(add_dominant(C, neg(mul(S, r))), C.hi * cos_tail - S.hi * sin_tail);
     return {{s.hi * red.sign, s.lo * red.sign}, c};
 }
 
