@@ -36,10 +36,12 @@ class FaithfulEvaluator final : public engine::Evaluator {
             if (blocks_ && k_last < run.m_end && k0 >= 22 &&
                 is_near_middle(order_, k0) == is_near_middle(order_, k_last) &&
                 !is_refined_node(order_.n, k_last)) {
-                const BlockNodes nodes = is_near_middle(order_, k0)
-                                             ? series_block<true>(order_, k0)
-                                             : series_block<false>(order_, k0);
-                store_block(t, run, k0, nodes);
+                const bool middle = is_near_middle(order_, k0);
+                if (order_.short_corrections) {
+                    middle ? block<true, true>(t, run, k0) : block<false, true>(t, run, k0);
+                } else {
+                    middle ? block<true, false>(t, run, k0) : block<false, false>(t, run, k0);
+                }
                 continue;
             }
             const unsigned long end = std::min(run.m_end, k0 + kBlock);
@@ -63,9 +65,13 @@ class FaithfulEvaluator final : public engine::Evaluator {
         }
     }
 
-    // Positions n − k descend as k rises: the right side takes the lanes reversed.
-    static void store_block(const engine::Target& t, const engine::IndexRun& run,
-                            unsigned long k0, const BlockNodes& nodes) noexcept {
+    // One block, evaluated and stored: a function of its own for each variant,
+    // so that the compiler allots the registers of each apart. Positions n − k
+    // descend as k rises: the right side takes the lanes reversed.
+    template <bool NearMiddle, bool Short>
+    [[gnu::noinline]] void block(const engine::Target& t, const engine::IndexRun& run,
+                                 unsigned long k0) const noexcept {
+        const BlockNodes nodes = series_block<NearMiddle, Short>(order_, k0);
         if (run.right) {
             const unsigned long first = t.n - (k0 + (kBlock - 1)) - t.start;
             nodes.x.reversed().store(t.x + first);

@@ -54,12 +54,19 @@ struct Order {
     DD v;           // 1/(n + ½)
     double v2;      // v², rounded, for the corrections
     double n_half;  // n + ½, rounded
+    bool short_corrections;  // n ≥ kShortCorrectionsOrder
 };
+
+// From this order on, the terms of the expansion in v⁶ (A3, W3) and the fifth
+// and higher powers of ε in sin ε and cos ε are dropped: for every angle they
+// stay below 2^-99 of θ, x and w there (2^-101.7 for A3, 2^-99.6 for W3, far
+// less for the powers of ε), under the double-double's own rounding.
+constexpr unsigned long kShortCorrectionsOrder = 1UL << 16;
 
 KELVOR_FAITHFUL_INLINE Order order_of(unsigned long n) noexcept {
     const DD n_half = exact_integer_plus(n, 0.5);
     const DD v = recip(n_half);
-    return {n, v, v.hi * v.hi, n_half.hi};
+    return {n, v, v.hi * v.hi, n_half.hi, n >= kShortCorrectionsOrder};
 }
 
 // A lower-half node (k ≤ (n + 1)/2) before its final rounding.
@@ -179,8 +186,8 @@ KELVOR_FAITHFUL_INLINE T series_weight_excess(T mu, T u) noexcept {
 
 // The O(v²) corrections in double, as the fast evaluator has them, and the
 // node's final double-double values. `excess` is the product of the weight's
-// other factors (1 + g), minus 1.
-template <typename T>
+// other factors (1 + g), minus 1. Short: the order's short_corrections.
+template <bool Short, typename T>
 KELVOR_FAITHFUL_INLINE NodeT<T> finish_node(const Order& o, const MainTerms<T>& t,
                                             DDT<T> factor, T excess, bool near_middle) noexcept {
     const T a = t.alpha * t.alpha;
@@ -188,8 +195,14 @@ KELVOR_FAITHFUL_INLINE NodeT<T> finish_node(const Order& o, const MainTerms<T>& 
     const T y = o.v2 * r;
     const T y2 = y * y;
     const T p = y * t.alpha;
-    const T eps = o.v.hi * (((poly_A3(a) * y2 + poly_A2(a)) * y2 + poly_A1(a)) * p);
-    const T d = (poly_W3(a) * y2 + poly_W2(a)) * y2 + poly_W1(a);
+    T eps, d;
+    if constexpr (Short) {
+        eps = o.v.hi * ((poly_A2(a) * y2 + poly_A1(a)) * p);
+        d = poly_W2(a) * y2 + poly_W1(a);
+    } else {
+        eps = o.v.hi * (((poly_A3(a) * y2 + poly_A2(a)) * y2 + poly_A1(a)) * p);
+        d = (poly_W3(a) * y2 + poly_W2(a)) * y2 + poly_W1(a);
+    }
     const T g3 = y2 * d;
     const T total = excess + g3 + excess * g3;
     const T correction = -total / (1.0 + total);  // 1/((1 + excess)(1 + g3)) − 1
@@ -200,8 +213,10 @@ KELVOR_FAITHFUL_INLINE NodeT<T> finish_node(const Order& o, const MainTerms<T>& 
     // x = other·cos ε − sin α·sin ε in both regimes: cos(α + ε) near θ = 0,
     // sin(γ − ε) near the middle.
     const T eps2 = eps * eps;
-    const T cos_eps_tail = eps2 * (-0.5 + eps2 * 0.041666666666666664);
-    const T sin_eps_tail = eps * eps2 * (-0.16666666666666666 + eps2 * 0.008333333333333333);
+    const T cos_eps_tail =
+        Short ? eps2 * -0.5 : eps2 * (-0.5 + eps2 * 0.041666666666666664);
+    const T sin_eps_tail = Short ? eps * eps2 * -0.16666666666666666
+                                 : eps * eps2 * (-0.16666666666666666 + eps2 * 0.008333333333333333);
     // |ε| < 0.11·v² is far below cos α near θ = 0, and below sin γ > 1.5·v near
     // the middle (but at the centre, whose x is 0 regardless).
     const DDT<T> x = add_dominant(t.other, neg(mul(t.sin_alpha, eps)));
@@ -209,6 +224,13 @@ KELVOR_FAITHFUL_INLINE NodeT<T> finish_node(const Order& o, const MainTerms<T>& 
     node.theta =
         near_middle ? add(splat<T>(kHalfPiDD), neg(add(t.base, -eps))) : add(t.base, eps);
     return node;
+}
+
+template <typename T>
+KELVOR_FAITHFUL_INLINE NodeT<T> finish_node(const Order& o, const MainTerms<T>& t,
+                                            DDT<T> factor, T excess, bool near_middle) noexcept {
+    return o.short_corrections ? finish_node<true>(o, t, factor, excess, near_middle)
+                               : finish_node<false>(o, t, factor, excess, near_middle);
 }
 
 // Node k ≥ 22 from h = k − ¼ and, near the middle, m = n + 1 − 2k.
@@ -282,7 +304,7 @@ struct BlockNodes {
     BlockLanes w;
 };
 
-template <bool NearMiddle>
+template <bool NearMiddle, bool Short>
 KELVOR_FAITHFUL_INLINE BlockNodes series_block(const Order& o, unsigned long k0) noexcept {
     using L = BlockLanes;
     const L step = L::iota();
@@ -295,8 +317,8 @@ KELVOR_FAITHFUL_INLINE BlockNodes series_block(const Order& o, unsigned long k0)
     const SinCosT<L> sc = sincos(arg);
     const MainTerms<L> t =
         NearMiddle ? near_middle_terms(o, arg, sc) : near_zero_terms(arg, sc, zero.hi);
-    const NodeT<L> node =
-        finish_node(o, t, splat<L>(kPiDD), series_weight_excess(z.mu.hi, z.u), NearMiddle);
+    const NodeT<L> node = finish_node<Short>(o, t, splat<L>(kPiDD),
+                                             series_weight_excess(z.mu.hi, z.u), NearMiddle);
     BlockNodes out{node.x.hi, node.weight.hi};
     // The centre of an odd order (m = 0) has x = 0 exactly.
     if (NearMiddle && m0 < 2 * kBlock && static_cast<unsigned long>(m0) % 2 == 0) {
