@@ -51,9 +51,9 @@ constexpr double kHalfPiSquared = 4.934802200544679;
 // Per-order constants, computed once for a whole rule.
 struct Order {
     unsigned long n;
-    DD v;           // 1/(n + ½)
-    double v2;      // v², rounded, for the corrections
-    double n_half;  // n + ½, rounded
+    DD v;                    // 1/(n + ½)
+    double v2;               // v², rounded, for the corrections
+    double n_half;           // n + ½, rounded
     bool short_corrections;  // n ≥ kShortCorrectionsOrder
 };
 
@@ -188,8 +188,8 @@ KELVOR_FAITHFUL_INLINE T series_weight_excess(T mu, T u) noexcept {
 // node's final double-double values. `excess` is the product of the weight's
 // other factors (1 + g), minus 1. Short: the order's short_corrections.
 template <bool Short, typename T>
-KELVOR_FAITHFUL_INLINE NodeT<T> finish_node(const Order& o, const MainTerms<T>& t,
-                                            DDT<T> factor, T excess, bool near_middle) noexcept {
+KELVOR_FAITHFUL_INLINE NodeT<T> finish_node(const Order& o, const MainTerms<T>& t, DDT<T> factor,
+                                            T excess, bool near_middle) noexcept {
     const T a = t.alpha * t.alpha;
     const T r = t.j / t.sin_alpha.hi;
     const T y = o.v2 * r;
@@ -213,22 +213,21 @@ KELVOR_FAITHFUL_INLINE NodeT<T> finish_node(const Order& o, const MainTerms<T>& 
     // x = other·cos ε − sin α·sin ε in both regimes: cos(α + ε) near θ = 0,
     // sin(γ − ε) near the middle.
     const T eps2 = eps * eps;
-    const T cos_eps_tail =
-        Short ? eps2 * -0.5 : eps2 * (-0.5 + eps2 * 0.041666666666666664);
-    const T sin_eps_tail = Short ? eps * eps2 * -0.16666666666666666
-                                 : eps * eps2 * (-0.16666666666666666 + eps2 * 0.008333333333333333);
+    const T cos_eps_tail = Short ? eps2 * -0.5 : eps2 * (-0.5 + eps2 * 0.041666666666666664);
+    const T sin_eps_tail = Short
+                               ? eps * eps2 * -0.16666666666666666
+                               : eps * eps2 * (-0.16666666666666666 + eps2 * 0.008333333333333333);
     // |ε| < 0.11·v² is far below cos α near θ = 0, and below sin γ > 1.5·v near
     // the middle (but at the centre, whose x is 0 regardless).
     const DDT<T> x = add_dominant(t.other, neg(mul(t.sin_alpha, eps)));
     node.x = fast_two_sum(x.hi, x.lo + (t.other.hi * cos_eps_tail - t.sin_alpha.hi * sin_eps_tail));
-    node.theta =
-        near_middle ? add(splat<T>(kHalfPiDD), neg(add(t.base, -eps))) : add(t.base, eps);
+    node.theta = near_middle ? add(splat<T>(kHalfPiDD), neg(add(t.base, -eps))) : add(t.base, eps);
     return node;
 }
 
 template <typename T>
-KELVOR_FAITHFUL_INLINE NodeT<T> finish_node(const Order& o, const MainTerms<T>& t,
-                                            DDT<T> factor, T excess, bool near_middle) noexcept {
+KELVOR_FAITHFUL_INLINE NodeT<T> finish_node(const Order& o, const MainTerms<T>& t, DDT<T> factor,
+                                            T excess, bool near_middle) noexcept {
     return o.short_corrections ? finish_node<true>(o, t, factor, excess, near_middle)
                                : finish_node<false>(o, t, factor, excess, near_middle);
 }
@@ -317,8 +316,8 @@ KELVOR_FAITHFUL_INLINE BlockNodes series_block(const Order& o, unsigned long k0)
     const SinCosT<L> sc = sincos(arg);
     const MainTerms<L> t =
         NearMiddle ? near_middle_terms(o, arg, sc) : near_zero_terms(arg, sc, zero.hi);
-    const NodeT<L> node = finish_node<Short>(o, t, splat<L>(kPiDD),
-                                             series_weight_excess(z.mu.hi, z.u), NearMiddle);
+    const NodeT<L> node =
+        finish_node<Short>(o, t, splat<L>(kPiDD), series_weight_excess(z.mu.hi, z.u), NearMiddle);
     BlockNodes out{node.x.hi, node.weight.hi};
     // The centre of an odd order (m = 0) has x = 0 exactly.
     if (NearMiddle && m0 < 2 * kBlock && static_cast<unsigned long>(m0) % 2 == 0) {

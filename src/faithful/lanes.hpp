@@ -82,21 +82,21 @@ struct Lanes {
 };
 
 // Applies a register operation to every register of its operands.
-#define KELVOR_LANES_BINARY(op)                                                         \
-    template <int W>                                                                    \
-    KELVOR_FAITHFUL_INLINE Lanes<W> operator op(Lanes<W> a, Lanes<W> b) noexcept {      \
-        for (int i = 0; i < Lanes<W>::kRegisters; ++i) a.r[i] = a.r[i] op b.r[i];       \
-        return a;                                                                       \
-    }                                                                                   \
-    template <int W>                                                                    \
-    KELVOR_FAITHFUL_INLINE Lanes<W> operator op(Lanes<W> a, double b) noexcept {        \
-        for (int i = 0; i < Lanes<W>::kRegisters; ++i) a.r[i] = a.r[i] op b;            \
-        return a;                                                                       \
-    }                                                                                   \
-    template <int W>                                                                    \
-    KELVOR_FAITHFUL_INLINE Lanes<W> operator op(double a, Lanes<W> b) noexcept {        \
-        for (int i = 0; i < Lanes<W>::kRegisters; ++i) b.r[i] = a op b.r[i];            \
-        return b;                                                                       \
+#define KELVOR_LANES_BINARY(op)                                                    \
+    template <int W>                                                               \
+    KELVOR_FAITHFUL_INLINE Lanes<W> operator op(Lanes<W> a, Lanes<W> b) noexcept { \
+        for (int i = 0; i < Lanes<W>::kRegisters; ++i) a.r[i] = a.r[i] op b.r[i];  \
+        return a;                                                                  \
+    }                                                                              \
+    template <int W>                                                               \
+    KELVOR_FAITHFUL_INLINE Lanes<W> operator op(Lanes<W> a, double b) noexcept {   \
+        for (int i = 0; i < Lanes<W>::kRegisters; ++i) a.r[i] = a.r[i] op b;       \
+        return a;                                                                  \
+    }                                                                              \
+    template <int W>                                                               \
+    KELVOR_FAITHFUL_INLINE Lanes<W> operator op(double a, Lanes<W> b) noexcept {   \
+        for (int i = 0; i < Lanes<W>::kRegisters; ++i) b.r[i] = a op b.r[i];       \
+        return b;                                                                  \
     }
 KELVOR_LANES_BINARY(+)
 KELVOR_LANES_BINARY(-)
@@ -130,12 +130,12 @@ KELVOR_FAITHFUL_INLINE Lanes<W> gather(const double* table, Lanes<W> i, int offs
     for (int k = 0; k < Lanes<W>::kRegisters; ++k) {
         const Rows row = __builtin_convertvector(i.r[k], Rows) * 4;
 #if defined(__AVX512F__)
-        a.r[k] = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xFF, (__m256i)row,
-                                          table + offset, 8);
+        a.r[k] =
+            _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xFF, (__m256i)row, table + offset, 8);
 #elif defined(__AVX2__)
         const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-        a.r[k] = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table + offset, (__m128i)row, all,
-                                          8);
+        a.r[k] =
+            _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table + offset, (__m128i)row, all, 8);
 #else
         for (int l = 0; l < kRegisterWidth; ++l) a.r[k][l] = table[row[l] + offset];
 #endif
