@@ -1,6 +1,7 @@
 // Internals of the faithful evaluator shared by its translation units and its
-// tests: the two builds of the double-double kernel (fused multiply–add, and
-// Dekker's splitting for CPUs without it) and the run-time choice between them.
+// tests: the three builds of the double-double kernel (fused multiply–add in
+// AVX-512 or AVX2 registers, and Dekker's splitting for CPUs without it) and the
+// run-time choice among them.
 #ifndef KELVOR_FAITHFUL_DETAIL_HPP
 #define KELVOR_FAITHFUL_DETAIL_HPP
 

@@ -4,8 +4,8 @@
 //
 // KELVOR_FAITHFUL_FMA selects how the exact product is formed (1: a fused
 // multiply–add, in the translation unit built for CPUs that have it; 0:
-// Dekker's splitting). Both produce the same exact products, so both builds
-// give the same bits. Everything else is plain IEEE double arithmetic in the
+// Dekker's splitting). Both produce the same exact products, so every build
+// gives the same bits. Everything else is plain IEEE double arithmetic in the
 // order written (-ffp-contract=off): no product is fused unless asked for.
 // Internal linkage: each build has its own copy.
 #ifndef KELVOR_FAITHFUL_DOUBLE_DOUBLE_HPP

@@ -1,5 +1,5 @@
 // The tabulated nodes of refined_nodes.hpp: one copy of the table, shared by
-// both builds of the faithful kernel.
+// every build of the faithful kernel.
 #include "faithful/refined_nodes.hpp"
 
 namespace kelvor::faithful_detail {
