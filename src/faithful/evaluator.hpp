@@ -17,10 +17,12 @@ namespace {
 
 // Each node index k ≤ (n + 1)/2 of a run is evaluated once: position n − k
 // gets x, and below the centre position k − 1 (the mirror node) gets −x; both
-// get the weight. Consecutive indices of one regime go through series_block
-// kBlock at a time, the others (the Bessel tables' indices below 22, blocks
-// that straddle the change of regime, the tabulated nodes (refined_nodes.hpp), and the tail
-// of a run) one by one through lower_node: the same bits either way.
+// get the weight. The indices from 22 on of each regime go through series_block
+// kBlock at a time, the last block of a stretch ending where the stretch ends
+// (it may repeat indices of the block before, with the same values); the
+// others (the Bessel tables' indices below 22, the tabulated nodes of
+// refined_nodes.hpp, stretches shorter than a block) one by one through
+// lower_node: the same bits either way.
 class FaithfulEvaluator final : public engine::Evaluator {
   public:
     // Every node costs O(1): the expansion, or a table entry where the
@@ -31,28 +33,48 @@ class FaithfulEvaluator final : public engine::Evaluator {
           blocks_(n > kRefinedAllNodesMaxOrder && n < kMaxExactIndexOrder) {}
 
     void evaluate(const engine::Target& t, const engine::IndexRun& run) const noexcept override {
-        for (unsigned long k0 = run.m_begin; k0 < run.m_end; k0 += kBlock) {
-            const unsigned long k_last = k0 + (kBlock - 1);
-            if (blocks_ && k_last < run.m_end && k0 >= 22 &&
-                is_near_middle(order_, k0) == is_near_middle(order_, k_last) &&
-                !is_refined_node(order_.n, k_last)) {
-                const bool middle = is_near_middle(order_, k0);
-                if (order_.short_corrections) {
-                    middle ? block<true, true>(t, run, k0) : block<false, true>(t, run, k0);
-                } else {
-                    middle ? block<true, false>(t, run, k0) : block<false, false>(t, run, k0);
-                }
-                continue;
-            }
-            const unsigned long end = std::min(run.m_end, k0 + kBlock);
-            for (unsigned long k = k0; k < end; ++k) {
-                const LowerNode node = lower_node(order_, k);
-                store(t, run, k, node.x, node.weight);
-            }
+        unsigned long k = run.m_begin;
+        if (blocks_) {
+            const unsigned long series_end = std::min(run.m_end, first_refined_node(order_.n));
+            const unsigned long middle_begin = order_.n / 4 + 1;  // is_near_middle from here
+            k = one_by_one(t, run, k, std::min(series_end, 22UL));
+            k = stretch(t, run, k, std::min(series_end, middle_begin), false);
+            k = stretch(t, run, k, series_end, true);
         }
+        one_by_one(t, run, k, run.m_end);
     }
 
   private:
+    // Indices [begin, end) one by one; returns where it stopped.
+    unsigned long one_by_one(const engine::Target& t, const engine::IndexRun& run,
+                             unsigned long begin, unsigned long end) const noexcept {
+        for (unsigned long k = begin; k < end; ++k) {
+            const LowerNode node = lower_node(order_, k);
+            store(t, run, k, node.x, node.weight);
+        }
+        return std::max(begin, end);
+    }
+
+    // Indices [begin, end) of one regime, all from the series, in blocks.
+    unsigned long stretch(const engine::Target& t, const engine::IndexRun& run, unsigned long begin,
+                          unsigned long end, bool middle) const noexcept {
+        if (end <= begin) return begin;
+        if (end - begin < kBlock) return one_by_one(t, run, begin, end);
+        unsigned long k0 = begin;
+        for (; k0 + kBlock <= end; k0 += kBlock) block(t, run, k0, middle);
+        if (k0 < end) block(t, run, end - kBlock, middle);
+        return end;
+    }
+
+    void block(const engine::Target& t, const engine::IndexRun& run, unsigned long k0,
+               bool middle) const noexcept {
+        if (order_.short_corrections) {
+            middle ? block<true, true>(t, run, k0) : block<false, true>(t, run, k0);
+        } else {
+            middle ? block<true, false>(t, run, k0) : block<false, false>(t, run, k0);
+        }
+    }
+
     static void store(const engine::Target& t, const engine::IndexRun& run, unsigned long k,
                       double x, double w) noexcept {
         if (run.right) {

@@ -22,10 +22,18 @@ inline constexpr unsigned long kRefinedAllNodesMaxOrder = 300;
 inline constexpr unsigned long kRefinedMaxOrder = 700;
 inline constexpr unsigned long kRefinedMaxDistance = 16;
 
+// The first tabulated node k ≤ (n + 1)/2 of an order n > 100 (those after it
+// are tabulated too), or a larger index when there is none.
+inline unsigned long first_refined_node(unsigned long n) noexcept {
+    if (n <= kRefinedAllNodesMaxOrder) return 1;
+    if (n > kRefinedMaxOrder) return n;
+    // m = n + 1 − 2k ≤ kRefinedMaxDistance
+    return (n + 2 - kRefinedMaxDistance) / 2;
+}
+
 // Whether node k ≤ (n + 1)/2 of an order n > 100 is tabulated.
 inline bool is_refined_node(unsigned long n, unsigned long k) noexcept {
-    return n <= kRefinedAllNodesMaxOrder ||
-           (n <= kRefinedMaxOrder && (n - k) - (k - 1) <= kRefinedMaxDistance);
+    return k >= first_refined_node(n);
 }
 
 // The tabulated node; requires 100 < n, 1 ≤ k ≤ (n + 1)/2 and is_refined_node(n, k).
