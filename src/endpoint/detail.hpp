@@ -1,7 +1,8 @@
 // Internals of the Gauss–Lobatto and Gauss–Radau rules shared by their
-// translation units and tests: the rules, and the two builds of the
-// double-double kernel (fused multiply–add and Dekker's splitting, chosen at
-// run time like the faithful Gauss–Legendre kernel's).
+// translation units and tests: the rules, and the three builds of the
+// double-double kernel (fused multiply–add in AVX-512 or AVX2 registers, and
+// Dekker's splitting, chosen at run time like the faithful Gauss–Legendre
+// kernel's).
 #ifndef KELVOR_ENDPOINT_DETAIL_HPP
 #define KELVOR_ENDPOINT_DETAIL_HPP
 
@@ -23,9 +24,11 @@ struct Kernel {
 
 // Exact products by fused multiply–add: only where faithful_detail::cpu_has_fma().
 const Kernel& fma_kernel() noexcept;
+// The same in AVX-512 registers: only where faithful_detail::cpu_has_avx512() too.
+const Kernel& avx512_kernel() noexcept;
 // Exact products by Dekker's splitting: any x86-64 CPU.
 const Kernel& dekker_kernel() noexcept;
-// fma_kernel() where the CPU has it, else dekker_kernel(): the same bits.
+// The fastest build this CPU runs: the same bits as the others.
 const Kernel& active_kernel() noexcept;
 
 }  // namespace kelvor::endpoint_detail

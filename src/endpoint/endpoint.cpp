@@ -15,7 +15,9 @@ namespace kelvor {
 namespace endpoint_detail {
 
 const Kernel& active_kernel() noexcept {
-    static const Kernel& chosen = faithful_detail::cpu_has_fma() ? fma_kernel() : dekker_kernel();
+    static const Kernel& chosen = !faithful_detail::cpu_has_fma()     ? dekker_kernel()
+                                  : faithful_detail::cpu_has_avx512() ? avx512_kernel()
+                                                                      : fma_kernel();
     return chosen;
 }
 

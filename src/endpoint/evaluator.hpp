@@ -40,7 +40,7 @@
 namespace kelvor::faithful_detail {
 namespace {
 
-constexpr int kEndpointBlock = 8;
+constexpr int kEndpointBlock = kBlockWidth;
 
 enum class EndpointFamily { Lobatto, RadauNear, RadauFar };
 
@@ -101,27 +101,29 @@ inline EndpointOrder endpoint_order(unsigned long n, EndpointFamily family) noex
 // Σ c[j] s^j, j < EndpointShiftLength = 16, by Estrin's scheme: pairs, then
 // pairs of pairs, so that the dependency chain is four levels deep instead of 15.
 static_assert(EndpointShiftLength == 16, "the evaluation below is written for 16 coefficients");
-KELVOR_FAITHFUL_INLINE double endpoint_poly(const double* c, double s) noexcept {
-    const double s2 = s * s;
-    const double s4 = s2 * s2;
-    const double s8 = s4 * s4;
-    const double p0 = c[0] + c[1] * s, p1 = c[2] + c[3] * s, p2 = c[4] + c[5] * s,
-                 p3 = c[6] + c[7] * s;
-    const double p4 = c[8] + c[9] * s, p5 = c[10] + c[11] * s, p6 = c[12] + c[13] * s,
-                 p7 = c[14] + c[15] * s;
-    const double q0 = p0 + p1 * s2, q1 = p2 + p3 * s2, q2 = p4 + p5 * s2, q3 = p6 + p7 * s2;
+template <typename T>
+KELVOR_FAITHFUL_INLINE T endpoint_poly(const double* c, T s) noexcept {
+    const T s2 = s * s;
+    const T s4 = s2 * s2;
+    const T s8 = s4 * s4;
+    const T p0 = c[0] + c[1] * s, p1 = c[2] + c[3] * s, p2 = c[4] + c[5] * s, p3 = c[6] + c[7] * s;
+    const T p4 = c[8] + c[9] * s, p5 = c[10] + c[11] * s, p6 = c[12] + c[13] * s,
+            p7 = c[14] + c[15] * s;
+    const T q0 = p0 + p1 * s2, q1 = p2 + p3 * s2, q2 = p4 + p5 * s2, q3 = p6 + p7 * s2;
     return (q0 + q1 * s4) + (q2 + q3 * s4) * s8;
 }
 
 // The zero j_{a,i} as β + μ (β = π(i + a/2 − ¼)), and the Bessel weight factor
 // 2/(j J_{a+1}(j)²) as factor·(1 + factor_excess), factor = π unless tabulated.
-struct EndpointZero {
-    DD j;
-    DD mu;
-    DD factor;
-    double factor_excess;
+template <typename T>
+struct EndpointZeroT {
+    DDT<T> j;
+    DDT<T> mu;
+    DDT<T> factor;
+    T factor_excess;
     bool tabulated;
 };
+using EndpointZero = EndpointZeroT<double>;
 
 // i ≤ 20: from the tables.
 KELVOR_FAITHFUL_INLINE EndpointZero endpoint_table_zero(int a, unsigned long i) noexcept {
@@ -147,21 +149,23 @@ KELVOR_FAITHFUL_INLINE double mcmahon_coefficient(int s) noexcept {
 // first terms: the dropped ones are below 3e-25 of j and 1e-22 of S.
 constexpr unsigned long kEndpointShortSeries = 256;
 
-// i > 20, from h = i + A/2 − ¼: μ = c₁u + u³(c₃ + c₅u² + …) with u = 1/β, the
-// first term in double-double; 2/(j J_{A+1}(j)²) = π·(1 + Σ b_s u^2s). Both
-// series by Estrin's scheme (short dependency chains), shortened for large i.
-template <int A, bool Short>
-KELVOR_FAITHFUL_INLINE EndpointZero endpoint_series_zero(DD h) noexcept {
-    const DD beta = mul(kPiDD, h);
+// i > 20, from h = i + A/2 − ¼ (a double-double, or for a block the exact
+// double, whose product with π then takes the shorter form, with the same
+// result): μ = c₁u + u³(c₃ + c₅u² + …) with u = 1/β, the first term in
+// double-double; 2/(j J_{A+1}(j)²) = π·(1 + Σ b_s u^2s). Both series by
+// Estrin's scheme (short dependency chains), shortened for large i.
+template <int A, bool Short, typename T, typename H>
+KELVOR_FAITHFUL_INLINE EndpointZeroT<T> endpoint_series_zero(H h) noexcept {
+    const DDT<T> beta = mul(splat<T>(kPiDD), h);
     // From kEndpointShortSeries on, μ < 5e-4 is below 6e-7 of j and double
     // precision for u and μ leaves errors below 1e-22 of j (and of γ·ρ near the middle).
-    const DD u = Short ? DD{1.0 / beta.hi, 0.0} : recip(beta);
-    const double u2 = u.hi * u.hi;
-    const double u4 = u2 * u2;
-    const double u8 = u4 * u4;
+    const DDT<T> u = Short ? DDT<T>{1.0 / beta.hi, T(0.0)} : recip(beta);
+    const T u2 = u.hi * u.hi;
+    const T u4 = u2 * u2;
+    const T u8 = u4 * u4;
     const auto c = [](int s) { return mcmahon_coefficient<A>(s); };
     const double* b = A == 1 ? ModulusOne : ModulusZero;
-    double tail, series;  // Σ_{s≥1} c_s u^(2s−2) and Σ_{s≥0} b_s u^(2s)
+    T tail, series;  // Σ_{s≥1} c_s u^(2s−2) and Σ_{s≥0} b_s u^(2s)
     if (Short) {
         tail = c(1) + (c(2) + c(3) * u2) * u2;
         series = b[0] + (b[1] + b[2] * u2) * u2;
@@ -171,11 +175,11 @@ KELVOR_FAITHFUL_INLINE EndpointZero endpoint_series_zero(DD h) noexcept {
         series = ((b[0] + b[1] * u2) + (b[2] + b[3] * u2) * u4) +
                  ((b[4] + b[5] * u2) + (b[6] + b[7] * u2) * u4) * u8 + b[8] * (u8 * u8);
     }
-    EndpointZero z;
-    z.mu =
-        Short ? DD{u.hi * c(0) + (tail * u2) * u.hi, 0.0} : add(mul(u, c(0)), (tail * u2) * u.hi);
+    EndpointZeroT<T> z;
+    z.mu = Short ? DDT<T>{u.hi * c(0) + (tail * u2) * u.hi, T(0.0)}
+                 : add(mul(u, T(c(0))), (tail * u2) * u.hi);
     z.j = Short ? add(beta, z.mu.hi) : add(beta, z.mu);
-    z.factor = kPiDD;
+    z.factor = splat<T>(kPiDD);
     z.factor_excess = series * u2;
     z.tabulated = false;
     return z;
@@ -185,8 +189,8 @@ template <int A>
 KELVOR_FAITHFUL_INLINE EndpointZero endpoint_zero(unsigned long i) noexcept {
     const DD h = exact_integer_plus(i, A == 1 ? 0.25 : -0.25);
     if (i <= 20) return endpoint_table_zero(A, i);
-    return i < kEndpointShortSeries ? endpoint_series_zero<A, false>(h)
-                                    : endpoint_series_zero<A, true>(h);
+    return i < kEndpointShortSeries ? endpoint_series_zero<A, false, double>(h)
+                                    : endpoint_series_zero<A, true, double>(h);
 }
 
 // Whether index i of this family is taken near the middle (argument γ = π/2 − t).
@@ -213,38 +217,53 @@ KELVOR_FAITHFUL_INLINE DD endpoint_argument(const EndpointOrder& o, const Endpoi
     return mul(o.v, z.mu.lo == 0.0 ? add(scaled, -z.mu.hi) : add(scaled, neg(z.mu)));
 }
 
+// The same for a block, whose multiples M are exact doubles and whose μ has no
+// low part exactly when the series are short.
+template <bool Middle, bool Short, int W>
+KELVOR_FAITHFUL_INLINE DDT<Lanes<W>> endpoint_argument(const EndpointOrder& o,
+                                                       const EndpointZeroT<Lanes<W>>& z,
+                                                       Lanes<W> multiple) noexcept {
+    using L = Lanes<W>;
+    if (!Middle) return mul(splat<L>(o.v), z.j);
+    const DDT<L> scaled = mul(splat<L>(kHalfPiDD), multiple);
+    return mul(splat<L>(o.v), Short ? add(scaled, -z.mu.hi) : add(scaled, neg(z.mu)));
+}
+
 // One interior node before rounding: the angle from the family's own end
 // (θ for Lobatto and RadauNear, φ = π − θ for RadauFar), cos of it, and w.
-struct EndpointNodeDD {
-    DD angle;
-    DD x;
-    DD weight;
+template <typename T>
+struct EndpointNodeT {
+    DDT<T> angle;
+    DDT<T> x;
+    DDT<T> weight;
 };
+using EndpointNodeDD = EndpointNodeT<double>;
 
-template <bool Middle>
-KELVOR_FAITHFUL_INLINE EndpointNodeDD endpoint_finish(const EndpointOrder& o, const EndpointZero& z,
-                                                      DD base, const SinCos& sc) noexcept {
-    const double t = Middle ? add(kHalfPiDD, neg(base)).hi : base.hi;
-    const double s = t * t;
-    const double delta = t * (o.eps * endpoint_poly(o.shift, s));
-    const double weight_excess = o.eps * endpoint_poly(o.weight, s);  // θ'(t)·sin θ/sin t − 1
-    const double d2 = delta * delta;
-    const double cos_tail = d2 * (-0.5 + d2 * 0.041666666666666664);  // cos δ − 1
-    const double sin_tail =
+template <bool Middle, typename T>
+KELVOR_FAITHFUL_INLINE EndpointNodeT<T> endpoint_finish(const EndpointOrder& o,
+                                                        const EndpointZeroT<T>& z, DDT<T> base,
+                                                        const SinCosT<T>& sc) noexcept {
+    const T t = Middle ? add(splat<T>(kHalfPiDD), neg(base)).hi : base.hi;
+    const T s = t * t;
+    const T delta = t * (o.eps * endpoint_poly(o.shift, s));
+    const T weight_excess = o.eps * endpoint_poly(o.weight, s);  // θ'(t)·sin θ/sin t − 1
+    const T d2 = delta * delta;
+    const T cos_tail = d2 * (-0.5 + d2 * 0.041666666666666664);  // cos δ − 1
+    const T sin_tail =
         delta * d2 * (-0.16666666666666666 + d2 * 0.008333333333333333);  // sin δ − δ
     // Near the end: angle = t + δ, x = cos(t + δ); sin t = sin t.
     // Near the middle: angle = π/2 − (γ − δ), x = sin(γ − δ); sin t = cos γ.
-    const double sin_hi = sc.sin.hi, sin_lo = sc.sin.lo, cos_hi = sc.cos.hi, cos_lo = sc.cos.lo;
-    const DD c{Middle ? sin_hi : cos_hi, Middle ? sin_lo : cos_lo};  // x = c·cos δ − d·sin δ
-    const DD d{Middle ? cos_hi : sin_hi, Middle ? cos_lo : sin_lo};  // sin t
-    EndpointNodeDD node;
-    const DD x = add(c, neg(mul(d, delta)));
+    const DDT<T> c = Middle ? sc.sin : sc.cos;  // x = c·cos δ − d·sin δ
+    const DDT<T> d = Middle ? sc.cos : sc.sin;  // sin t
+    EndpointNodeT<T> node;
+    const DDT<T> x = add(c, neg(mul(d, delta)));
     node.x = fast_two_sum(x.hi, x.lo + (c.hi * cos_tail - d.hi * sin_tail));
-    node.angle = Middle ? add(kHalfPiDD, neg(add(base, -delta))) : add(base, delta);
+    node.angle = Middle ? add(splat<T>(kHalfPiDD), neg(add(base, -delta))) : add(base, delta);
     // w = C_n · sin t · factor · (1 + factor_excess)(1 + κ^{2a} − 1)(1 + weight_excess)
-    const double g1 = o.kappa2m1 + weight_excess + o.kappa2m1 * weight_excess;
-    const double excess = g1 + z.factor_excess + g1 * z.factor_excess;
-    const DD w = z.tabulated ? mul(mul(o.scale, d), z.factor) : mul(o.scale_pi, d);
+    const T g1 = o.kappa2m1 + weight_excess + o.kappa2m1 * weight_excess;
+    const T excess = g1 + z.factor_excess + g1 * z.factor_excess;
+    const DDT<T> w =
+        z.tabulated ? mul(mul(splat<T>(o.scale), d), z.factor) : mul(splat<T>(o.scale_pi), d);
     node.weight = fast_two_sum(w.hi, w.lo + w.hi * excess);
     return node;
 }
@@ -266,47 +285,22 @@ inline EndpointNodeDD endpoint_node_dd(const EndpointOrder& o, unsigned long i) 
 }
 
 // Nodes i0 … i0 + kEndpointBlock − 1 of one family and one regime, i0 > 20 and all
-// indices below 2^50: the same operations as endpoint_node_dd lane by lane, in
-// three passes (arguments, table loads, the rest) that the compiler vectorises.
-// Writes x (of the family's own angle) and w.
+// indices below 2^50, one per lane: the same operations as endpoint_node_dd lane
+// by lane, so the same bits. Writes x (of the family's own angle) and w. A
+// function of its own for each variant, so that the compiler allots the
+// registers of each apart.
 template <int A, bool Middle, bool Short>
-KELVOR_FAITHFUL_INLINE void endpoint_block(const EndpointOrder& o, unsigned long i0, double* xs,
-                                           double* ws) noexcept {
-    const double h0 = static_cast<double>(i0) + (A == 1 ? 0.25 : -0.25);
+[[gnu::noinline]] void endpoint_block(const EndpointOrder& o, unsigned long i0, double* xs,
+                                      double* ws) noexcept {
+    using L = Lanes<kEndpointBlock>;
+    const L step = L::iota();
+    const L h = L(static_cast<double>(i0) + (A == 1 ? 0.25 : -0.25)) + step;
     const DD m0 = endpoint_middle_multiple(o, i0);  // exact in its high part below 2^52
-    double arg_hi[kEndpointBlock], arg_lo[kEndpointBlock], r_hi[kEndpointBlock],
-        r_lo[kEndpointBlock], sign[kEndpointBlock], point[kEndpointBlock];
-    double mu_hi[kEndpointBlock], mu_lo[kEndpointBlock], excess[kEndpointBlock];
-    for (int l = 0; l < kEndpointBlock; ++l) {
-        const double step = static_cast<double>(l);
-        const EndpointZero z = endpoint_series_zero<A, Short>(DD{h0 + step, 0.0});
-        const DD arg = endpoint_argument<Middle>(o, z, DD{m0.hi - (step + step), 0.0});
-        const Reduced red = reduce(arg);
-        arg_hi[l] = arg.hi;
-        arg_lo[l] = arg.lo;
-        r_hi[l] = red.r.hi;
-        r_lo[l] = red.r.lo;
-        sign[l] = red.sign;
-        point[l] = red.point;
-        mu_hi[l] = z.mu.hi;
-        mu_lo[l] = z.mu.lo;
-        excess[l] = z.factor_excess;
-    }
-    SinCos at_point[kEndpointBlock];
-    for (int l = 0; l < kEndpointBlock; ++l) at_point[l] = table_sincos(point[l]);
-    for (int l = 0; l < kEndpointBlock; ++l) {
-        const SinCos sc =
-            sincos_reduced(Reduced{DD{r_hi[l], r_lo[l]}, point[l], sign[l]}, at_point[l]);
-        EndpointZero z;
-        z.mu = DD{mu_hi[l], mu_lo[l]};
-        z.j = DD{0.0, 0.0};
-        z.factor = kPiDD;
-        z.factor_excess = excess[l];
-        z.tabulated = false;
-        const EndpointNodeDD node = endpoint_finish<Middle>(o, z, DD{arg_hi[l], arg_lo[l]}, sc);
-        xs[l] = node.x.hi;
-        ws[l] = node.weight.hi;
-    }
+    const EndpointZeroT<L> z = endpoint_series_zero<A, Short, L>(h);
+    const DDT<L> arg = endpoint_argument<Middle, Short>(o, z, m0.hi - (step + step));
+    const EndpointNodeT<L> node = endpoint_finish<Middle>(o, z, arg, sincos(arg));
+    node.x.hi.store(xs);
+    node.weight.hi.store(ws);
 }
 
 // --- the rules, node by node ----------------------------------------------------------
@@ -401,37 +395,66 @@ inline std::pair<EndpointOrder, EndpointOrder> orders_of(endpoint_detail::Rule r
             endpoint_order(n, EndpointFamily::RadauFar)};
 }
 
-// Family indices i ∈ [i_begin, i_end) of `o`, each evaluated once (in blocks
-// where it can) and handed to store(i, x, w) with x = cos of the family's angle.
+// Indices [i0, i0 + kEndpointBlock) of one regime of `o` (near the middle or
+// not, short series or not), handed to store(i, x, w).
+template <typename Store>
+KELVOR_FAITHFUL_INLINE void endpoint_store_block(const EndpointOrder& o, unsigned long i0,
+                                                 bool middle, bool short_series,
+                                                 Store store) noexcept {
+    alignas(64) double xs[kEndpointBlock], ws[kEndpointBlock];
+    switch ((o.a == 1 ? 4 : 0) + (middle ? 2 : 0) + (short_series ? 1 : 0)) {
+        case 0: endpoint_block<0, false, false>(o, i0, xs, ws); break;
+        case 1: endpoint_block<0, false, true>(o, i0, xs, ws); break;
+        case 2: endpoint_block<0, true, false>(o, i0, xs, ws); break;
+        case 3: endpoint_block<0, true, true>(o, i0, xs, ws); break;
+        case 4: endpoint_block<1, false, false>(o, i0, xs, ws); break;
+        case 5: endpoint_block<1, false, true>(o, i0, xs, ws); break;
+        case 6: endpoint_block<1, true, false>(o, i0, xs, ws); break;
+        default: endpoint_block<1, true, true>(o, i0, xs, ws); break;
+    }
+    for (int l = 0; l < kEndpointBlock; ++l) store(i0 + l, xs[l], ws[l]);
+}
+
+// Family indices i ∈ [i_begin, i_end) of `o`, each handed to store(i, x, w)
+// with x = cos of the family's angle. The indices above 20 of each regime go
+// in blocks, the last block of a stretch ending where the stretch ends (it may
+// repeat indices of the block before, with the same values); the rest, and
+// stretches shorter than a block, one by one.
 template <typename Store>
 KELVOR_FAITHFUL_INLINE void endpoint_family_run(const EndpointOrder& o, unsigned long i_begin,
                                                 unsigned long i_end, Store store) noexcept {
-    unsigned long i = i_begin;
-    while (i < i_end) {
-        const unsigned long i_last = i + (kEndpointBlock - 1);
-        const bool middle = endpoint_near_middle(o, i);
-        const bool short_series = i >= kEndpointShortSeries;
-        if (i > 20 && i_last < i_end && endpoint_near_middle(o, i_last) == middle &&
-            (i_last >= kEndpointShortSeries) == short_series && o.n < kMaxExactIndexOrder) {
-            double xs[kEndpointBlock], ws[kEndpointBlock];
-            switch ((o.a == 1 ? 4 : 0) + (middle ? 2 : 0) + (short_series ? 1 : 0)) {
-                case 0: endpoint_block<0, false, false>(o, i, xs, ws); break;
-                case 1: endpoint_block<0, false, true>(o, i, xs, ws); break;
-                case 2: endpoint_block<0, true, false>(o, i, xs, ws); break;
-                case 3: endpoint_block<0, true, true>(o, i, xs, ws); break;
-                case 4: endpoint_block<1, false, false>(o, i, xs, ws); break;
-                case 5: endpoint_block<1, false, true>(o, i, xs, ws); break;
-                case 6: endpoint_block<1, true, false>(o, i, xs, ws); break;
-                default: endpoint_block<1, true, true>(o, i, xs, ws); break;
-            }
-            for (int l = 0; l < kEndpointBlock; ++l) store(i + l, xs[l], ws[l]);
-            i += kEndpointBlock;
-            continue;
+    const auto one_by_one = [&](unsigned long begin, unsigned long end) {
+        for (unsigned long i = begin; i < end; ++i) {
+            const EndpointNodeDD node = endpoint_node_dd(o, i);
+            store(i, node.x.hi, node.weight.hi);
         }
-        const EndpointNodeDD node = endpoint_node_dd(o, i);
-        store(i, node.x.hi, node.weight.hi);
-        ++i;
+        return std::max(begin, end);
+    };
+    unsigned long i = i_begin;
+    if (o.n < kMaxExactIndexOrder) {
+        i = one_by_one(i, std::min(i_end, 21UL));
+        // The regimes change where the series become short and where the
+        // middle begins (endpoint_near_middle), in either order.
+        const unsigned long middle_begin = o.n / 4 + 1;
+        const unsigned long cuts[3] = {std::min(kEndpointShortSeries, middle_begin),
+                                       std::max(kEndpointShortSeries, middle_begin), i_end};
+        for (const unsigned long cut : cuts) {
+            const unsigned long end = std::min(cut, i_end);
+            if (end <= i) continue;
+            const bool middle = endpoint_near_middle(o, i);
+            const bool short_series = i >= kEndpointShortSeries;
+            if (end - i < kEndpointBlock) {
+                i = one_by_one(i, end);
+                continue;
+            }
+            for (; i + kEndpointBlock <= end; i += kEndpointBlock) {
+                endpoint_store_block(o, i, middle, short_series, store);
+            }
+            if (i < end) endpoint_store_block(o, end - kEndpointBlock, middle, short_series, store);
+            i = end;
+        }
     }
+    one_by_one(i, i_end);
 }
 
 // A Lobatto or Radau rule of one order, for the driver: Lobatto is mirrored

@@ -289,12 +289,8 @@ inline LowerNode lower_node(const Order& o, unsigned long k) noexcept {
 // Nodes handled together: consecutive indices k0 … k0 + kBlock − 1 of one
 // regime, with h = k − ¼ and m = n + 1 − 2k exact doubles, one node per lane.
 // Every lane goes through the same operations as lower_node, so gives the same
-// bits. Four registers per value: one alone would leave the CPU waiting on the
-// latency of each step, while the dependency chains of four are independent
-// and fill its pipelines (measured here: 16, 24, 32 and 48 lanes of AVX-512
-// take 0.78, 0.72, 0.68 and 0.66 of the time of 8; beyond four registers the
-// compiler's code spills, and 64 lanes of AVX-512 or 24 of AVX2 are 3× slower).
-constexpr int kBlock = 4 * kRegisterWidth;
+// bits.
+constexpr int kBlock = kBlockWidth;
 using BlockLanes = Lanes<kBlock>;
 
 // x and w of the nodes of a block, rounded.

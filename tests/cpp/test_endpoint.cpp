@@ -5,6 +5,7 @@
 #include <omp.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -203,21 +204,44 @@ TEST(EndpointRules, SlicesChunksAndThreadsGiveTheSameBits) {
     omp_set_num_threads(default_threads);
 }
 
-// The build with Dekker's products gives the bits of the fused multiply–add build.
-TEST(EndpointRules, BothKernelBuildsAgree) {
+// Every build gives the bits of the one with Dekker's products: single nodes,
+// and whole rules and slices, whose blocks (8, 16 or 32 nodes) cut the regimes
+// in different places in each build.
+TEST(EndpointRules, EveryKernelBuildAgrees) {
     using namespace kelvor::endpoint_detail;
-    if (!kelvor::faithful_detail::cpu_has_fma()) GTEST_SKIP() << "no FMA on this CPU";
-    for (Rule rule_index : {Rule::lobatto, Rule::radau_left, Rule::radau_right}) {
-        for (unsigned long n : {65UL, 1000UL, 123457UL, 4294967297UL, 18446744073709551615UL}) {
-            for (unsigned long k : {1UL, 2UL, 3UL, 20UL, 21UL, 22UL, 255UL, 256UL, 257UL, n / 4,
-                                    n / 2, n / 2 + 1, n - 1, n}) {
-                if (k > n) continue;
-                const FaithfulPair a = fma_kernel().pair(rule_index, n, k);
-                const FaithfulPair b = dekker_kernel().pair(rule_index, n, k);
-                ASSERT_EQ(a.theta, b.theta) << static_cast<int>(rule_index) << " " << n << " " << k;
-                ASSERT_EQ(a.x, b.x) << static_cast<int>(rule_index) << " " << n << " " << k;
-                ASSERT_EQ(a.weight, b.weight)
-                    << static_cast<int>(rule_index) << " " << n << " " << k;
+    using kelvor::faithful_detail::cpu_has_avx512;
+    using kelvor::faithful_detail::cpu_has_fma;
+    std::vector<const Kernel*> builds;
+    if (cpu_has_fma()) builds.push_back(&fma_kernel());
+    if (cpu_has_fma() && cpu_has_avx512()) builds.push_back(&avx512_kernel());
+    if (builds.empty()) GTEST_SKIP() << "no FMA on this CPU";
+    for (const Kernel* build : builds) {
+        for (Rule rule_index : {Rule::lobatto, Rule::radau_left, Rule::radau_right}) {
+            for (unsigned long n : {65UL, 1000UL, 123457UL, 4294967297UL, 18446744073709551615UL}) {
+                for (unsigned long k : {1UL, 2UL, 3UL, 20UL, 21UL, 22UL, 255UL, 256UL, 257UL, n / 4,
+                                        n / 2, n / 2 + 1, n - 1, n}) {
+                    if (k > n) continue;
+                    const FaithfulPair a = build->pair(rule_index, n, k);
+                    const FaithfulPair b = dekker_kernel().pair(rule_index, n, k);
+                    ASSERT_EQ(a.theta, b.theta)
+                        << static_cast<int>(rule_index) << " " << n << " " << k;
+                    ASSERT_EQ(a.x, b.x) << static_cast<int>(rule_index) << " " << n << " " << k;
+                    ASSERT_EQ(a.weight, b.weight)
+                        << static_cast<int>(rule_index) << " " << n << " " << k;
+                }
+            }
+            for (unsigned long n : {65UL, 300UL, 1001UL, 1024UL, 4099UL, 100001UL}) {
+                for (unsigned long start : {0UL, 1UL, 29UL, n / 2 - 3}) {
+                    const unsigned long stop = start == 0 ? n : n - start / 3;
+                    const unsigned long len = stop - start;
+                    std::vector<double> xa(len), wa(len), xb(len), wb(len);
+                    build->slice(rule_index, n, start, stop, xa.data(), wa.data(), {});
+                    dekker_kernel().slice(rule_index, n, start, stop, xb.data(), wb.data(), {});
+                    ASSERT_EQ(0, std::memcmp(xa.data(), xb.data(), len * sizeof(double)))
+                        << static_cast<int>(rule_index) << " " << n << " " << start;
+                    ASSERT_EQ(0, std::memcmp(wa.data(), wb.data(), len * sizeof(double)))
+                        << static_cast<int>(rule_index) << " " << n << " " << start;
+                }
             }
         }
     }
