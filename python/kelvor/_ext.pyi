@@ -20,3 +20,6 @@ def rule_slice(
     kind: str = "legendre",
     out: tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]] | None = None,
 ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]: ...
+def legendre_rule(
+    n: SupportsIndex, faithful: bool, /
+) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]: ...

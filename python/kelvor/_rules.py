@@ -6,7 +6,7 @@ from __future__ import annotations
 import math
 import numbers
 import operator
-from typing import Literal, NamedTuple, SupportsIndex, overload
+from typing import Literal, NamedTuple, SupportsIndex, TypeIs, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -25,9 +25,15 @@ class Node(NamedTuple):
     weight: float
 
 
+def is_integer(value: object) -> TypeIs[numbers.Integral]:
+    """An int or another numbers.Integral, not a bool (a plain int is recognised first: the
+    abstract class's isinstance check takes about 0.3 µs)."""
+    return type(value) is int or (not isinstance(value, bool) and isinstance(value, numbers.Integral))
+
+
 def order_of(n: object, name: str = "n") -> int:
     """Check that *n* is an integer ≥ 1 (bool and float refused) and return it as int."""
-    if isinstance(n, bool) or not isinstance(n, numbers.Integral):
+    if not is_integer(n):
         raise TypeError(f"{name} must be an integer, got {n!r} of type {type(n).__name__}")
     value = operator.index(n)
     if value < 1:
@@ -96,7 +102,7 @@ def kind_order_of(order: int, kind: str) -> int:
 
 def bound_of(value: object, name: str) -> float:
     """Check that an interval bound is a finite real number and return it as float."""
-    if isinstance(value, bool) or not isinstance(value, numbers.Real):
+    if type(value) is not float and (isinstance(value, bool) or not isinstance(value, numbers.Real)):
         raise TypeError(f"bound {name} must be a real number, got {value!r} of type {type(value).__name__}")
     bound = float(value)
     if not math.isfinite(bound):
@@ -233,6 +239,23 @@ def rule(
     >>> bool((x2 == x).all() and (w2 == -w).all())
     True
     """
+    # The call made most often, a whole Gauss–Legendre rule on [−1, 1] into fresh arrays,
+    # skips the checks below when its arguments are plain and valid: for a small rule they
+    # (and keyword arguments to the extension) take longer than computing it. The same
+    # arrays come back; anything else is checked below.
+    if (
+        type(n) is int
+        and 0 < n <= _ext.MAX_RULE_LENGTH
+        and type(a) is float
+        and a == -1.0
+        and type(b) is float
+        and b == 1.0
+        and type(faithful) is bool
+        and type(kind) is str
+        and kind == "legendre"
+        and out is None
+    ):
+        return _ext.legendre_rule(n, faithful)
     order = rule_order_of(n)
     affine = AffineMap.onto(bound_of(a, "a"), bound_of(b, "b"))
     precise = faithful_of(faithful)
@@ -352,7 +375,7 @@ def pair(n: SupportsIndex, k: SupportsIndex, *, faithful: bool = True, kind: Kin
     precise = faithful_of(faithful)
     family = kind_of(kind, precise)
     kind_order_of(order, family)
-    if isinstance(k, bool) or not isinstance(k, numbers.Integral):
+    if not is_integer(k):
         raise TypeError(f"k must be an integer, got {k!r} of type {type(k).__name__}")
     index = operator.index(k)
     if not 1 <= index <= order:

@@ -78,8 +78,7 @@ kelvor::engine::SliceFunction slice_function(Kind kind, bool faithful) noexcept 
 }
 
 py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, bool faithful,
-                     const std::string& name, const py::object& out) {
-    const Kind kind = kind_of(name, faithful);
+                     Kind kind, const py::object& out) {
     if (n > kMaxRuleLength) {
         throw py::value_error("order n=" + std::to_string(n) +
                               " exceeds the largest rule, 2**60 - 1");
@@ -171,7 +170,8 @@ PYBIND11_MODULE(_ext, m) {
         "rule_slice",
         [](Index n, Index start, Index stop, bool faithful, const std::string& kind,
            const py::object& out) {
-            return rule_slice(n.value, start.value, stop.value, faithful, kind, out);
+            return rule_slice(n.value, start.value, stop.value, faithful, kind_of(kind, faithful),
+                              out);
         },
         py::arg("n"), py::arg("start"), py::arg("stop"), py::kw_only(), py::arg("faithful") = false,
         py::arg("kind") = "legendre", py::arg("out") = py::none(),
@@ -184,4 +184,15 @@ PYBIND11_MODULE(_ext, m) {
         "C-contiguous, writeable, of length stop - start, not overlapping; TypeError or\n"
         "ValueError otherwise, before anything is written). An interrupted call leaves them\n"
         "partly written.");
+    // The user layer's most frequent call, a whole Gauss-Legendre rule into fresh
+    // arrays, without keywords: pybind11 spends about 0.4 us on each keyword
+    // argument, as long as a rule of ten nodes takes to compute.
+    m.def(
+        "legendre_rule",
+        [](Index n, bool faithful) {
+            return rule_slice(n.value, 0, n.value, faithful, Kind::legendre, py::none());
+        },
+        py::arg("n"), py::arg("faithful"), py::pos_only(),
+        "The whole n-point Gauss-Legendre rule in ascending x: (x, w), zero-copy; the same as\n"
+        "rule_slice(n, 0, n, faithful=faithful), arguments by position only.");
 }

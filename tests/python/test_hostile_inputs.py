@@ -114,6 +114,9 @@ SLOTS = [
     Slot("rule_slice n", "rule_slice", "strict", lambda v: (v, 0, 1), _ext.rule_slice),
     Slot("rule_slice start", "rule_slice", "strict", lambda v: (5, v, 5), _ext.rule_slice),
     Slot("rule_slice stop", "rule_slice", "strict", lambda v: (5, 0, v), _ext.rule_slice),
+    Slot(
+        "legendre_rule n", "legendre_rule", "strict", lambda v: (v, False), _ext.legendre_rule, largest=10**6
+    ),
 ]
 
 
@@ -226,6 +229,9 @@ REFUSED_CALLS = [
     Call("pair misspelt keyword", "pair", _ext.pair, (3, 1), {"faithfull": False}),
     Call("rule_slice missing stop", "rule_slice", _ext.rule_slice, (3, 0)),
     Call("rule_slice surplus", "rule_slice", _ext.rule_slice, (3, 0, 1, 2)),
+    Call("legendre_rule by keyword", "legendre_rule", _ext.legendre_rule, (), {"n": 3, "faithful": True}),
+    Call("legendre_rule missing faithful", "legendre_rule", _ext.legendre_rule, (3,)),
+    Call("legendre_rule faithful str", "legendre_rule", _ext.legendre_rule, (3, "yes")),
     Call("QuadPair one argument", "__init__", QuadPair, (1.0,), kind="constructor"),
     Call("QuadPair three arguments", "__init__", QuadPair, (1.0, 2.0, 3.0), kind="constructor"),
     Call("QuadPair str", "__init__", QuadPair, ("0.5", 1.0), kind="constructor"),
@@ -329,6 +335,12 @@ OTHER_FAILURES = [
         r"^order n=1152921504606846976 exceeds the largest rule, 2\*\*60 - 1$",
     ),
     (
+        "legendre_rule order too large",
+        lambda: _ext.legendre_rule(2**60, True),
+        ValueError,
+        r"^order n=1152921504606846976 exceeds the largest rule, 2\*\*60 - 1$",
+    ),
+    (
         "roots_legendre beyond max_size",
         lambda: roots_legendre(2**60),
         ValueError,
@@ -364,7 +376,15 @@ def test_instance_made_without_init_is_readable() -> None:
 
 def test_module_entry_points_are_all_covered() -> None:
     """A new entry point must be added to the tables above."""
-    covered = {"QuadPair", "GLPair", "roots_legendre", "roots_legendre_brute", "pair", "rule_slice"}
+    covered = {
+        "QuadPair",
+        "GLPair",
+        "roots_legendre",
+        "roots_legendre_brute",
+        "pair",
+        "rule_slice",
+        "legendre_rule",
+    }
     public = {n for m in (_kelvor, _ext) for n in dir(m) if not n.startswith("_") and callable(getattr(m, n))}
     assert public <= covered, public - covered
     assert {m for m in vars(QuadPair) if not m.startswith("_")} <= {"theta", "weight", "x"}

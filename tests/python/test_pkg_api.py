@@ -72,6 +72,26 @@ def test_default_interval_is_the_rule_itself_bit_for_bit(n: int) -> None:
     assert x.tobytes() == xr.tobytes() and w.tobytes() == wr.tobytes()
 
 
+# The default call spelt with NumPy scalars, int bounds or arrays to fill: each is checked
+# in full and must give the arrays of the plain call.
+SPELLINGS: dict[str, Callable[[int, bool], tuple[FloatArray, FloatArray]]] = {
+    "numpy order": lambda n, f: kelvor.rule(np.int64(n), faithful=f),
+    "int bounds": lambda n, f: kelvor.rule(n, -1, 1, faithful=f),
+    "numpy bounds": lambda n, f: kelvor.rule(n, np.float64(-1.0), np.float64(1.0), faithful=f),
+    "numpy faithful": lambda n, f: kelvor.rule(n, faithful=np.bool_(f)),  # type: ignore[arg-type]
+    "out": lambda n, f: kelvor.rule(n, faithful=f, out=(np.empty(n), np.empty(n))),
+}
+
+
+@pytest.mark.parametrize("faithful", [True, False])
+@pytest.mark.parametrize("spelling", SPELLINGS)
+def test_every_spelling_of_the_default_call_gives_the_same_rule(spelling: str, faithful: bool) -> None:
+    for n in (1, 2, 7, 1000, 1025):
+        x, w = SPELLINGS[spelling](n, faithful)
+        xr, wr = kelvor.rule(n, faithful=faithful)
+        assert x.tobytes() == xr.tobytes() and w.tobytes() == wr.tobytes()
+
+
 def reference_rule(n: int) -> tuple[FloatArray, FloatArray]:
     """The correctly rounded rule (mpmath, tests/data), ascending: x and w of the lower half
     k ≤ (n + 1)/2 mirrored, the centre node of an odd order 0."""
