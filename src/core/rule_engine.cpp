@@ -152,12 +152,8 @@ constexpr unsigned long kFillPiece = 1UL << 21;
 
 constexpr std::uintptr_t kHugePage = 2UL << 20;
 // Fresh storage (fresh_rule) of at least this many elements per array (4 MiB,
-// two huge pages) is left for the computing threads to fault in; smaller
-// storage of a large rule is mapped in one call. Measured here, in a virtual
-// machine: one fault per 4 KiB page inside the loop costs a rule of 10^5
-// nodes half again its time on one thread, while faults of 2 MiB pages shared
-// by the threads cost less than mapping ahead.
-constexpr unsigned long kFirstTouchRule = (4UL << 20) / sizeof(double);
+// two huge pages) is aligned to huge pages.
+constexpr unsigned long kHugePageRule = (4UL << 20) / sizeof(double);
 
 void advise_huge_pages(double* v, unsigned long n) noexcept {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -319,6 +315,42 @@ Rule zeroed_rule(unsigned long n) {
     return rule;
 }
 
+namespace {
+
+// Maps the pages of a large fresh rule's two arrays before it is computed into
+// them, in pieces shared among the threads; between pieces the calling thread
+// asks the poll (false: it said stop). The kernel clears each page on the
+// thread that faults it, so two threads map large storage in little more than
+// half the time (measured here: 160 MB in 9.2 ms against 16.2 ms). Left to the
+// computing threads instead, the faults would not overlap: the chunks of the
+// threads interleave within every page, and a thread that touches a page
+// another is faulting waits for it (two threads then computed a rule of 10^7
+// nodes 1.6× faster than one; now 1.9×).
+bool map_in_pieces(double* x, double* w, unsigned long n, const Options& options) noexcept {
+    const unsigned long per_array = ceil_div(n, kFillPiece);
+    Poller poller(options);
+    std::atomic<unsigned long> next{0};
+    std::atomic<bool> stopped{false};
+    const auto work = [&](bool caller) noexcept {
+        while (!stopped.load(std::memory_order_relaxed)) {
+            const unsigned long piece = next.fetch_add(1, std::memory_order_relaxed);
+            if (piece >= 2 * per_array) break;
+            const unsigned long begin = (piece % per_array) * kFillPiece;
+            map_pages((piece < per_array ? x : w) + begin, std::min(n, begin + kFillPiece) - begin);
+            if (caller && poller.says_stop()) stopped.store(true, std::memory_order_relaxed);
+        }
+    };
+    if (may_use_threads()) {
+#pragma omp parallel
+        work(omp_get_thread_num() == 0);
+    } else {
+        work(true);
+    }
+    return !stopped.load();
+}
+
+}  // namespace
+
 Status fresh_rule(SliceFunction slice, unsigned long n, unsigned long start, unsigned long stop,
                   FreshRule& rule, const Options& options) {
     const unsigned long length = stop > start ? stop - start : 0;
@@ -329,15 +361,16 @@ Status fresh_rule(SliceFunction slice, unsigned long n, unsigned long start, uns
         // At least one element, so that an empty rule has storage too (never read).
         const std::size_t bytes = std::max(1UL, length) * sizeof(double);
         void* p = nullptr;
-        if (length >= kFirstTouchRule) {
-            // Aligned to a huge page, so that every fault of the computing
-            // threads maps 2 MiB at once (advice only, touches nothing).
+        if (length >= kHugePageRule) {
+            // Aligned to a huge page, so that each fault maps 2 MiB at once
+            // (advice only, touches nothing).
             if (posix_memalign(&p, kHugePage, bytes) != 0) p = nullptr;
             if (p != nullptr) advise_huge_pages(static_cast<double*>(p), length);
         } else {
             p = std::malloc(bytes);
             // Too small for huge pages: one call maps the pages, far cheaper
-            // here than a fault for each 4 KiB page in the loop.
+            // here than a fault for each 4 KiB page in the loop (a rule of 10^5
+            // nodes would take half again its time on one thread).
             if (p != nullptr && length >= kLargeRule) map_pages(static_cast<double*>(p), length);
         }
         if (p == nullptr) throw std::bad_alloc();
@@ -346,6 +379,10 @@ Status fresh_rule(SliceFunction slice, unsigned long n, unsigned long start, uns
     rule.x = obtain();
     rule.w = obtain();
     rule.size = length;
+    if (length >= kHugePageRule && !map_in_pieces(rule.x.get(), rule.w.get(), length, options)) {
+        rule = FreshRule{};
+        return Status::cancelled;
+    }
     if (slice(n, start, start + length, rule.x.get(), rule.w.get(), options) == Status::cancelled) {
         rule = FreshRule{};  // partly written: given back unseen
         return Status::cancelled;

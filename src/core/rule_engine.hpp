@@ -98,12 +98,11 @@ Status zeroed_rule(unsigned long n, Rule& rule, const Options& options);
 Rule zeroed_rule(unsigned long n);
 
 // Storage that nothing has written yet, for a rule that is computed into it
-// straight away: no zero-fill, and no page of a large rule touched in advance
-// (from 4 MiB per array; smaller ones are mapped in one call). The threads
-// that compute a stretch of the rule are the first to write its pages, so the
-// kernel's page faults are shared among them and overlap the arithmetic
-// instead of preceding it. Every position is written by the
-// slice function (or the storage is given back unseen when it is cancelled).
+// straight away: no zero-fill. The pages of a large rule (from 65,536 nodes)
+// are mapped first, in pieces shared among the threads, so that the kernel
+// clears them on all threads at once; from 4 MiB per array they are huge
+// pages. Every position is written by the slice function (or the storage is
+// given back unseen when it is cancelled).
 struct FreeDeleter {
     void operator()(double* p) const noexcept { std::free(p); }
 };
