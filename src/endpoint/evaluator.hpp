@@ -284,16 +284,19 @@ inline EndpointNodeDD endpoint_node_dd(const EndpointOrder& o, unsigned long i) 
     return o.a == 1 ? endpoint_node_dd_a<1>(o, i) : endpoint_node_dd_a<0>(o, i);
 }
 
-// Nodes i0 … i0 + kEndpointBlock − 1 of one family and one regime, i0 > 20 and all
-// indices below 2^50, one per lane: the same operations as endpoint_node_dd lane
-// by lane, so the same bits. Writes x (of the family's own angle) and w. A
+// Nodes i0 … i0 + count − 1 (count ≤ kEndpointBlock) of one family and one
+// regime, i0 > 20 and all indices below 2^50, one per lane (the lanes beyond
+// count repeat the last node): the same operations as endpoint_node_dd lane by
+// lane, so the same bits. Writes x (of the family's own angle) and w. A
 // function of its own for each variant, so that the compiler allots the
 // registers of each apart.
 template <int A, bool Middle, bool Short>
-[[gnu::noinline]] void endpoint_block(const EndpointOrder& o, unsigned long i0, double* xs,
-                                      double* ws) noexcept {
+[[gnu::noinline]] void endpoint_block(const EndpointOrder& o, unsigned long i0, int count,
+                                      double* xs, double* ws) noexcept {
     using L = Lanes<kEndpointBlock>;
-    const L step = L::iota();
+    alignas(64) double steps[kEndpointBlock];
+    for (int l = 0; l < kEndpointBlock; ++l) steps[l] = l < count ? l : count - 1;
+    const L step = L::load(steps);
     const L h = L(static_cast<double>(i0) + (A == 1 ? 0.25 : -0.25)) + step;
     const DD m0 = endpoint_middle_multiple(o, i0);  // exact in its high part below 2^52
     const EndpointZeroT<L> z = endpoint_series_zero<A, Short, L>(h);
@@ -395,31 +398,37 @@ inline std::pair<EndpointOrder, EndpointOrder> orders_of(endpoint_detail::Rule r
             endpoint_order(n, EndpointFamily::RadauFar)};
 }
 
-// Indices [i0, i0 + kEndpointBlock) of one regime of `o` (near the middle or
-// not, short series or not), handed to store(i, x, w).
+// Indices [i0, i0 + count) of one regime of `o` (near the middle or not, short
+// series or not), count ≤ kEndpointBlock, handed to store(i, x, w).
 template <typename Store>
 KELVOR_FAITHFUL_INLINE void endpoint_store_block(const EndpointOrder& o, unsigned long i0,
-                                                 bool middle, bool short_series,
+                                                 int count, bool middle, bool short_series,
                                                  Store store) noexcept {
     alignas(64) double xs[kEndpointBlock], ws[kEndpointBlock];
     switch ((o.a == 1 ? 4 : 0) + (middle ? 2 : 0) + (short_series ? 1 : 0)) {
-        case 0: endpoint_block<0, false, false>(o, i0, xs, ws); break;
-        case 1: endpoint_block<0, false, true>(o, i0, xs, ws); break;
-        case 2: endpoint_block<0, true, false>(o, i0, xs, ws); break;
-        case 3: endpoint_block<0, true, true>(o, i0, xs, ws); break;
-        case 4: endpoint_block<1, false, false>(o, i0, xs, ws); break;
-        case 5: endpoint_block<1, false, true>(o, i0, xs, ws); break;
-        case 6: endpoint_block<1, true, false>(o, i0, xs, ws); break;
-        default: endpoint_block<1, true, true>(o, i0, xs, ws); break;
+        case 0: endpoint_block<0, false, false>(o, i0, count, xs, ws); break;
+        case 1: endpoint_block<0, false, true>(o, i0, count, xs, ws); break;
+        case 2: endpoint_block<0, true, false>(o, i0, count, xs, ws); break;
+        case 3: endpoint_block<0, true, true>(o, i0, count, xs, ws); break;
+        case 4: endpoint_block<1, false, false>(o, i0, count, xs, ws); break;
+        case 5: endpoint_block<1, false, true>(o, i0, count, xs, ws); break;
+        case 6: endpoint_block<1, true, false>(o, i0, count, xs, ws); break;
+        default: endpoint_block<1, true, true>(o, i0, count, xs, ws); break;
     }
-    for (int l = 0; l < kEndpointBlock; ++l) store(i0 + l, xs[l], ws[l]);
+    for (int l = 0; l < count; ++l) store(i0 + l, xs[l], ws[l]);
 }
+
+// Stretches at least this long go through a block even when shorter than one
+// (its last lanes repeat the last node): a block of 32 lanes then still costs
+// less than eight nodes one by one.
+constexpr unsigned long kEndpointPartialBlock = 8;
 
 // Family indices i ∈ [i_begin, i_end) of `o`, each handed to store(i, x, w)
 // with x = cos of the family's angle. The indices above 20 of each regime go
 // in blocks, the last block of a stretch ending where the stretch ends (it may
-// repeat indices of the block before, with the same values); the rest, and
-// stretches shorter than a block, one by one.
+// repeat indices of the block before, with the same values), a stretch shorter
+// than a block in one partial block; the rest, and stretches of fewer than
+// kEndpointPartialBlock indices, one by one.
 template <typename Store>
 KELVOR_FAITHFUL_INLINE void endpoint_family_run(const EndpointOrder& o, unsigned long i_begin,
                                                 unsigned long i_end, Store store) noexcept {
@@ -443,14 +452,22 @@ KELVOR_FAITHFUL_INLINE void endpoint_family_run(const EndpointOrder& o, unsigned
             if (end <= i) continue;
             const bool middle = endpoint_near_middle(o, i);
             const bool short_series = i >= kEndpointShortSeries;
-            if (end - i < kEndpointBlock) {
+            if (end - i < kEndpointPartialBlock) {
                 i = one_by_one(i, end);
                 continue;
             }
-            for (; i + kEndpointBlock <= end; i += kEndpointBlock) {
-                endpoint_store_block(o, i, middle, short_series, store);
+            if (end - i < kEndpointBlock) {
+                endpoint_store_block(o, i, static_cast<int>(end - i), middle, short_series, store);
+                i = end;
+                continue;
             }
-            if (i < end) endpoint_store_block(o, end - kEndpointBlock, middle, short_series, store);
+            for (; i + kEndpointBlock <= end; i += kEndpointBlock) {
+                endpoint_store_block(o, i, kEndpointBlock, middle, short_series, store);
+            }
+            if (i < end) {
+                endpoint_store_block(o, end - kEndpointBlock, kEndpointBlock, middle, short_series,
+                                     store);
+            }
             i = end;
         }
     }

@@ -230,7 +230,7 @@ TEST(EndpointRules, EveryKernelBuildAgrees) {
                         << static_cast<int>(rule_index) << " " << n << " " << k;
                 }
             }
-            for (unsigned long n : {65UL, 300UL, 1001UL, 1024UL, 4099UL, 100001UL}) {
+            for (unsigned long n : {65UL, 100UL, 137UL, 300UL, 1001UL, 1024UL, 4099UL, 100001UL}) {
                 for (unsigned long start : {0UL, 1UL, 29UL, n / 2 - 3}) {
                     const unsigned long stop = start == 0 ? n : n - start / 3;
                     const unsigned long len = stop - start;
