@@ -36,15 +36,15 @@ constexpr int kRegisterWidth = 2;
 #endif
 
 using Register = double __attribute__((vector_size(kRegisterWidth * sizeof(double))));
+using RegisterBits = long long __attribute__((vector_size(kRegisterWidth * sizeof(double))));
 
 // Nodes per block of the evaluators: four registers per value. One alone would
 // leave the CPU waiting on the latency of each step, while the dependency
 // chains of four are independent and fill its pipelines (measured here: 16,
 // 24, 32 and 48 lanes of AVX-512 take 0.78, 0.72, 0.68 and 0.66 of the time of
-// 8; beyond four registers the compiler's code spills, and 64 lanes of AVX-512
-// or 24 of AVX2 are 3× slower).
+// 8). More registers gain little and risk code that spills badly: 64 lanes of
+// AVX-512, or 24 of AVX2, took three times as long.
 constexpr int kBlockWidth = 4 * kRegisterWidth;
-using RegisterBits = long long __attribute__((vector_size(kRegisterWidth * sizeof(double))));
 
 template <int W>
 struct Lanes {
