@@ -76,10 +76,18 @@ class Progress:
         """End a shown line where it stands (a run stopped early), so what follows starts afresh."""
         if self.last_shown is not None:
             self.last_shown = None
-            self.stream.write("\n")
-            self.stream.flush()
+            self._write("\n")
 
     def _show(self, done: int, now: float) -> None:
         percent = 100.0 * min(done, self.total) / self.total
-        self.stream.write(f"\r{self.label}: {percent:5.1f}% ({now - self.started:.0f} s)")
-        self.stream.flush()
+        self._write(f"\r{self.label}: {percent:5.1f}% ({now - self.started:.0f} s)")
+
+    def _write(self, text: str) -> None:
+        """Progress is cosmetic: a write that fails (the terminal went away, EIO) ends the
+        progress and nothing else; the run and its output carry on."""
+        try:
+            self.stream.write(text)
+            self.stream.flush()
+        except (OSError, ValueError):  # ValueError: the stream was closed
+            self.enabled = False
+            self.last_shown = None

@@ -21,6 +21,7 @@ import numpy as np
 import pytest
 
 import kelvor
+import kelvor._progress
 
 KELVOR = [sys.executable, "-m", "kelvor"]
 
@@ -304,3 +305,44 @@ def test_progress_shows_when_the_data_goes_elsewhere(tmp_path: Path) -> None:
     assert status == 0
     assert shown.startswith("\rkelvor rule 40:") and shown.endswith("100.0% (0 s)\n")
     assert (tmp_path / "out.csv").read_bytes() == expected_csv(40)
+
+
+def test_a_terminal_that_goes_away_stops_the_progress_and_nothing_else(tmp_path: Path) -> None:
+    # As under nohup: the terminal closes mid-run and progress writes fail with EIO. The
+    # rule must still be written whole, with status 0. (Progress fills the terminal's
+    # buffer long before the run ends, so the run is still going when it closes.)
+    controller, terminal = pty.openpty()
+    target = tmp_path / "r.npy"
+    process = subprocess.Popen(
+        [sys.executable, "-c", EAGER_PROGRESS, "rule", "40000", "-o", str(target)],
+        stdin=subprocess.DEVNULL,
+        stdout=subprocess.DEVNULL,
+        stderr=terminal,
+    )
+    os.close(terminal)
+    try:
+        assert select.select([controller], [], [], 60)[0], "no progress appeared"
+        assert b"kelvor rule 40000:" in os.read(controller, 65536)
+    finally:
+        os.close(controller)  # the terminal goes away: the next progress write fails
+    assert process.wait(timeout=120) == 0
+    assert np.load(target).tobytes() == np.stack(kelvor.rule(40000)).tobytes()
+
+
+def test_a_failing_progress_stream_is_dropped_quietly() -> None:
+    class GoneTerminal:
+        def isatty(self) -> bool:
+            return True
+
+        def write(self, s: str, /) -> int:
+            raise OSError(5, "Input/output error")
+
+        def flush(self) -> None:
+            raise OSError(5, "Input/output error")
+
+    progress = kelvor._progress.Progress("job", 10, stream=GoneTerminal(), delay=0.0, interval=0.0)
+    progress.update(5)
+    progress.update(7)
+    progress.end_line()
+    progress.finish()
+    assert not progress.enabled
