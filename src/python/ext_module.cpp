@@ -143,6 +143,7 @@ py::tuple pair(unsigned long n, unsigned long k, bool faithful, const std::strin
 }  // namespace
 
 PYBIND11_MODULE(_ext, m) {
+    kelvor_py::guard_interpreter_exit();
     m.doc() =
         "Additions to _kelvor: single pairs and slices of rules, fast or faithful, and the "
         "correctly rounded Gauss-Lobatto and Gauss-Radau rules.";

@@ -102,6 +102,7 @@ py::tuple roots_legendre_brute(int n) {
 }  // namespace
 
 PYBIND11_MODULE(_kelvor, m) {
+    kelvor_py::guard_interpreter_exit();
     m.doc() = kModuleDoc;
 
     py::class_<kelvor::QuadPair>(m, "QuadPair", kQuadPairDoc)

@@ -10,6 +10,9 @@ and the next call must work.
 from __future__ import annotations
 
 import json
+import os
+import subprocess
+import sys
 import textwrap
 from collections.abc import Callable
 
@@ -173,3 +176,49 @@ def test_two_python_threads_compute_rules_at_the_same_time(run_python: Callable[
     )
     result = json.loads(run_python(code, TIMEOUT_S, {"OMP_NUM_THREADS": "1"}))
     assert result["overlap"] > result["shorter"] / 2, result
+
+
+# A program that ends (sys.exit here) while a daemon thread is inside a long call:
+# the interpreter finalizes under it, and the process must still exit with the
+# program's status, never abort.
+EXIT_SCRIPT = """
+import sys, threading, time
+import numpy as np
+import _kelvor, kelvor
+x, w = np.empty(3_000_000), np.empty(3_000_000)
+started = threading.Event()
+
+def work():
+    while True:
+        started.set()
+        {call}
+
+threading.Thread(target=work, daemon=True).start()
+started.wait()
+time.sleep(0.3)
+sys.exit(3)
+"""
+
+EXIT_CALLS = {
+    "legendre": "kelvor.rule(3_000_000)",
+    "formula": "kelvor.rule(3_000_000, faithful=False)",
+    "lobatto": "kelvor.rule(3_000_000, kind='lobatto')",
+    "radau_mapped": "kelvor.radau(3_000_000, 0.0, 1.0, fixed='right')",
+    "out": "kelvor.rule(3_000_000, out=(x, w))",
+    "integrate": "kelvor.integrate(np.cos, 0.0, 1.0, 10**10)",
+    "roots_legendre": "_kelvor.roots_legendre(3_000_000)",
+    "roots_legendre_brute": "_kelvor.roots_legendre_brute(20_000)",
+}
+
+
+@pytest.mark.parametrize("threads", ["1", "2"])
+@pytest.mark.parametrize("name", sorted(EXIT_CALLS))
+def test_the_program_exits_normally_while_a_daemon_thread_computes(name: str, threads: str) -> None:
+    code = EXIT_SCRIPT.format(call=EXIT_CALLS[name])
+    env = {**os.environ, "OMP_NUM_THREADS": threads}
+    runs = 5 if name == "legendre" else 1
+    for _ in range(runs):
+        completed = subprocess.run(
+            [sys.executable, "-c", code], env=env, capture_output=True, timeout=TIMEOUT_S
+        )
+        assert (completed.returncode, completed.stderr) == (3, b""), completed.stderr.decode()
