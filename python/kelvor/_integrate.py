@@ -4,7 +4,6 @@ from __future__ import annotations
 
 import math
 from collections.abc import Callable, Sequence
-from fractions import Fraction
 from typing import Any, SupportsIndex
 
 import numpy as np
@@ -38,11 +37,6 @@ def chunk_of(chunk: object) -> int:
     return order_of(chunk, "chunk")
 
 
-def slice_bounds(n: int, chunk: int) -> list[tuple[int, int]]:
-    """The consecutive positions [start, stop) of at most *chunk* nodes covering 0 … n."""
-    return [(start, min(start + chunk, n)) for start in range(0, n, chunk)]
-
-
 def values_of(f: Integrand, x: FloatArray) -> npt.NDArray[np.generic]:
     """f(x), after checking that f gave numbers of a shape that fits the m nodes x.
 
@@ -51,7 +45,13 @@ def values_of(f: Integrand, x: FloatArray) -> npt.NDArray[np.generic]:
     nodes); the values may be booleans, integers, real or complex numbers.
     """
     x.flags.writeable = False  # f sees the nodes but cannot disturb them
-    values = np.asarray(f(x))
+    returned = f(x)
+    if np.ma.is_masked(returned):  # np.asarray would drop the mask and sum what it hides
+        raise ValueError(
+            "f returned a masked array with masked values; a quadrature needs a value at every "
+            "node: fill them first (e.g. f(x).filled(0.0)) or integrate the pieces apart"
+        )
+    values = np.asarray(returned)
     if values.dtype.kind not in "biufc":
         raise TypeError(
             f"f must return numbers (real or complex), got dtype {values.dtype}; "
@@ -87,47 +87,100 @@ def slice_sum(
     return total
 
 
-def exact_sum(values: Sequence[float]) -> float:
-    """The sum of *values* rounded once, as IEEE arithmetic would give it without rounding.
+# Every finite double is a whole multiple of 2**-1074, the spacing of the subnormals.
+SUBNORMAL_EXPONENT = 1074
 
-    Finite values: the exactly rounded sum (±inf when it exceeds the doubles, never
-    OverflowError). With nan, or with both +inf and −inf, the result is nan; otherwise
-    an infinity decides it. So it never raises, and the order of the values does not matter.
+
+class ExactSum:
+    """A running sum of doubles, kept exactly and rounded once when read: the same bits as
+    math.fsum over all the values (round half to even, an exact zero as +0.0), without
+    keeping them.
+
+    The finite values are added as a whole number of units 2**-1074 (a Python int, so
+    nothing is lost or overflows); their sum beyond the largest double reads as ±inf,
+    never OverflowError. With nan, or with both +inf and −inf, the sum is nan; otherwise
+    an infinity decides it. The order of the values does not matter.
     """
-    if all(math.isfinite(v) for v in values):
-        try:
-            return math.fsum(values)
-        except OverflowError:  # an intermediate partial overflowed: add exactly instead
-            exact = sum(map(Fraction, values), Fraction(0))
-            try:
-                return float(exact)
-            except OverflowError:
-                return math.inf if exact > 0 else -math.inf
-    if any(math.isnan(v) for v in values) or (math.inf in values and -math.inf in values):
-        return math.nan
-    return math.inf if math.inf in values else -math.inf
+
+    __slots__ = ("minus_inf", "nan", "plus_inf", "units")
+
+    def __init__(self) -> None:
+        self.units = 0
+        self.nan = self.plus_inf = self.minus_inf = False
+
+    def add(self, value: float) -> None:
+        if math.isfinite(value):
+            numerator, denominator = value.as_integer_ratio()  # denominator: 2**k, k ≤ 1074
+            self.units += numerator << (SUBNORMAL_EXPONENT + 1 - denominator.bit_length())
+        elif math.isnan(value):
+            self.nan = True
+        elif value > 0:
+            self.plus_inf = True
+        else:
+            self.minus_inf = True
+
+    def value(self) -> float:
+        if self.nan or (self.plus_inf and self.minus_inf):
+            return math.nan
+        if self.plus_inf or self.minus_inf:
+            return math.inf if self.plus_inf else -math.inf
+        try:  # int / int is correctly rounded
+            return self.units / (1 << SUBNORMAL_EXPONENT)
+        except OverflowError:
+            return math.inf if self.units > 0 else -math.inf
+
+
+class SliceSums:
+    """The slices' sums folded as they come, component by component (real and imaginary
+    parts apart), each exactly rounded once at the end: memory does not grow with the
+    number of slices. One slice's pairwise sum is the result as it is."""
+
+    def __init__(self) -> None:
+        self.first: npt.NDArray[np.float64 | np.complex128] | None = None
+        self.real: list[ExactSum] = []
+        self.imag: list[ExactSum] | None = None  # from the first complex slice on
+        self.count = 0
+
+    def add(self, partial: npt.NDArray[np.float64 | np.complex128]) -> None:
+        partial = np.asarray(partial)
+        if self.first is None:
+            self.first = partial
+            self.real = [ExactSum() for _ in range(partial.size)]
+        elif partial.shape != self.first.shape:
+            shapes = sorted([self.first.shape, partial.shape])
+            raise ValueError(f"f must return the same shape for every slice of nodes, got {shapes}")
+        for total, value in zip(self.real, partial.real.ravel().tolist()):
+            total.add(value)
+        if partial.dtype.kind == "c":
+            if self.imag is None:  # the slices before were real: their imaginary parts were 0
+                self.imag = [ExactSum() for _ in self.real]
+            for total, value in zip(self.imag, partial.imag.ravel().tolist()):
+                total.add(value)
+        self.count += 1
+
+    def total(self) -> Any:
+        """A float for a real scalar integrand, a complex for a complex one, an ndarray of
+        shape (...) for a vector-valued one."""
+        assert self.first is not None
+        if self.count == 1:  # one slice: its pairwise sum is the result
+            single = self.first
+            return single.item() if single.ndim == 0 else single
+        if self.imag is None:
+            totals = np.array([t.value() for t in self.real], dtype=np.float64)
+        else:
+            totals = np.empty(len(self.real), dtype=np.complex128)
+            totals.real = [t.value() for t in self.real]
+            totals.imag = [t.value() for t in self.imag]
+        result = totals.reshape(self.first.shape)
+        return result[()].item() if result.ndim == 0 else result
 
 
 def total_of(partial_sums: Sequence[npt.NDArray[np.float64 | np.complex128]]) -> Any:
-    """Add the slices' sums exactly rounded, component by component (real and imaginary parts
-    apart): a float for a real scalar integrand, a complex for a complex one, an ndarray of
-    shape (...) for a vector-valued one."""
-    if len(partial_sums) == 1:  # one slice: its pairwise sum is the result
-        single = np.asarray(partial_sums[0])
-        return single.item() if single.ndim == 0 else single
-    shapes = {np.shape(s) for s in partial_sums}
-    if len(shapes) > 1:
-        raise ValueError(f"f must return the same shape for every slice of nodes, got {sorted(shapes)}")
-    stacked = np.stack([np.asarray(s) for s in partial_sums])  # complex if any slice was
-    columns = stacked.reshape(len(partial_sums), -1).T
-    if stacked.dtype.kind == "c":
-        totals = np.empty(len(columns), dtype=np.complex128)
-        totals.real = [exact_sum(column.real.tolist()) for column in columns]
-        totals.imag = [exact_sum(column.imag.tolist()) for column in columns]
-    else:
-        totals = np.array([exact_sum(column.tolist()) for column in columns], dtype=np.float64)
-    result = totals.reshape(stacked.shape[1:])
-    return result[()].item() if result.ndim == 0 else result
+    """The slices' sums of a whole rule added as SliceSums adds them."""
+    sums = SliceSums()
+    for partial in partial_sums:
+        sums.add(partial)
+    return sums.total()
 
 
 def integrate(
@@ -217,12 +270,14 @@ def integrate(
     precise = faithful_of(faithful)
     family = kind_of(kind, precise)
     kind_order_of(order, family)
+    sums = SliceSums()
     if order <= size:
-        return total_of([slice_sum(f, order, 0, order, affine, precise, family)])
+        sums.add(slice_sum(f, order, 0, order, affine, precise, family))
+        return sums.total()
     progress = Progress("kelvor.integrate", order)
-    partial_sums = []
-    for start, stop in slice_bounds(order, size):
-        partial_sums.append(slice_sum(f, order, start, stop, affine, precise, family))
+    for start in range(0, order, size):  # slices produced one at a time, for any n
+        stop = min(start + size, order)
+        sums.add(slice_sum(f, order, start, stop, affine, precise, family))
         progress.update(stop)
     progress.finish()
-    return total_of(partial_sums)
+    return sums.total()

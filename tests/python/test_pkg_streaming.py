@@ -282,3 +282,87 @@ def test_finite_sums_beyond_an_intermediate_overflow_are_exact() -> None:
         value = kelvor.integrate(f, 0.0, 3.0, n, chunk=chunk)
         assert math.isfinite(value) and abs(value - exact) <= 4 * EPS * 3e308, chunk
     assert kelvor.integrate(f, 0.0, 3.0, n, chunk=1) == exact  # each w·f rounded once, then summed exactly
+
+
+@pytest.mark.parametrize(("n", "chunk"), [(10**12, 1000), (2**60 - 1, None)])
+def test_a_huge_integral_starts_at_once_in_bounded_memory(n: int, chunk: int | None) -> None:
+    # Slices are produced as they are used: f is called within moments, and the memory
+    # held does not grow with the number of slices (10^9 here, or 2^40).
+    script = textwrap.dedent(
+        f"""
+        import resource, numpy as np, kelvor
+        calls = []
+        class Enough(Exception):
+            pass
+        def f(x):
+            calls.append(x.size)
+            if len(calls) == 50:
+                raise Enough
+            return np.cos(x)
+        base = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+        try:
+            kelvor.integrate(f, 0.0, 1.0, {n}, chunk={chunk})
+        except Enough:
+            pass
+        print(len(calls), (resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - base) // 1024)
+        """
+    )
+    completed = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120)
+    assert completed.returncode == 0, completed.stderr
+    calls, growth_mib = map(int, completed.stdout.split())
+    assert calls == 50 and growth_mib <= 100, completed.stdout
+
+
+TINY = 5e-324
+HUGE = 1.7976931348623157e308
+SUMS = [
+    [0.1, 0.2, 0.3],
+    [1.0, 1e100, 1.0, -1e100],  # fsum's classic: 2.0
+    [HUGE, HUGE, -HUGE, -HUGE, 1.0],  # past the largest double and back
+    [HUGE, HUGE],  # beyond it: inf, as IEEE addition would give
+    [-HUGE, -HUGE, 2.0**970],
+    [TINY, TINY, 3 * TINY, -TINY],  # subnormals are exact multiples of 2**-1074
+    [2.0**-1022, -TINY],
+    [1.0, 2.0**-53],  # a tie: to even, 1.0
+    [1.0, 2.0**-53, 2.0**-105],  # just above the tie
+    [-0.0, -0.0],  # an exact zero is +0.0, as math.fsum gives it
+    [1.0, -1.0],
+]
+
+
+@pytest.mark.parametrize("values", SUMS)
+def test_slice_sums_are_added_exactly_and_rounded_once(values: list[float]) -> None:
+    exact = sum(map(Fraction, values), Fraction(0))
+    try:
+        expected = float(exact)
+    except OverflowError:
+        expected = math.inf if exact > 0 else -math.inf
+    total = kelvor._integrate.ExactSum()
+    for value in values:
+        total.add(value)
+    assert total.value().hex() == expected.hex()
+
+
+@pytest.mark.parametrize(
+    ("values", "expected"),
+    [
+        ([1.0, math.inf], math.inf),
+        ([-math.inf, HUGE, HUGE], -math.inf),
+        ([math.inf, -math.inf], math.nan),
+        ([math.nan, 1.0], math.nan),
+    ],
+)
+def test_slice_sums_with_infinities_and_nan_give_the_ieee_value(values: list[float], expected: float) -> None:
+    total = kelvor._integrate.ExactSum()
+    for value in values:
+        total.add(value)
+    assert math.isnan(expected) == math.isnan(total.value()) and (
+        math.isnan(expected) or total.value() == expected
+    )
+
+
+def test_a_slice_of_another_shape_is_refused_when_it_comes() -> None:
+    with pytest.raises(ValueError, match=r"same shape for every slice.*\(2,\).*\(3,\)"):
+        kelvor.integrate(
+            lambda x: np.stack([x, x]) if x[0] < 0.5 else np.stack([x, x, x]), 0.0, 1.0, 4, chunk=2
+        )
