@@ -6,7 +6,8 @@ from __future__ import annotations
 import math
 import numbers
 import operator
-from typing import Literal, NamedTuple, SupportsIndex, TypeIs, overload
+import sys
+from typing import Literal, NamedTuple, SupportsIndex, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -25,17 +26,22 @@ class Node(NamedTuple):
     weight: float
 
 
-def is_integer(value: object) -> TypeIs[numbers.Integral]:
-    """An int or another numbers.Integral, not a bool (a plain int is recognised first: the
-    abstract class's isinstance check takes about 0.3 µs)."""
-    return type(value) is int or (not isinstance(value, bool) and isinstance(value, numbers.Integral))
+def integer_of(value: object, name: str) -> int:
+    """*value* as an int: anything with ``__index__`` (int, numpy.int64, a 0-d integer array),
+    as its ``SupportsIndex`` annotation says, but not a bool (nor numpy.bool_)."""
+    if type(value) is int:
+        return value
+    if not isinstance(value, (bool, np.bool_)):
+        try:
+            return operator.index(value)  # type: ignore[arg-type]
+        except TypeError:
+            pass
+    raise TypeError(f"{name} must be an integer, got {value!r} of type {type(value).__name__}")
 
 
 def order_of(n: object, name: str = "n") -> int:
     """Check that *n* is an integer ≥ 1 (bool and float refused) and return it as int."""
-    if not is_integer(n):
-        raise TypeError(f"{name} must be an integer, got {n!r} of type {type(n).__name__}")
-    value = operator.index(n)
+    value = integer_of(n, name)
     if value < 1:
         raise ValueError(f"{name} must be at least 1, got {name}={value}")
     return value
@@ -104,7 +110,12 @@ def bound_of(value: object, name: str) -> float:
     """Check that an interval bound is a finite real number and return it as float."""
     if type(value) is not float and (isinstance(value, bool) or not isinstance(value, numbers.Real)):
         raise TypeError(f"bound {name} must be a real number, got {value!r} of type {type(value).__name__}")
-    bound = float(value)
+    try:
+        bound = float(value)
+    except OverflowError:  # an int or Fraction beyond the largest double
+        raise ValueError(
+            f"bound {name} must be finite, got {name}={value!r}, beyond the largest double"
+        ) from None
     if not math.isfinite(bound):
         raise ValueError(
             f"bound {name} must be finite, got {name}={bound!r}; Gauss–Legendre rules need a finite "
@@ -113,12 +124,16 @@ def bound_of(value: object, name: str) -> float:
     return bound
 
 
+SMALLEST_NORMAL = sys.float_info.min  # 2**-1022
+
+
 class AffineMap(NamedTuple):
     """t = mid + half·x maps [−1, 1] onto [lo, hi]; weights scale by ``sign·half``.
 
     ``mid`` and ``half`` are each rounded once (halving is exact for normal numbers);
     ``mid`` does not overflow even when a + b does. An interval whose width b − a
-    overflows is refused: its weights could not be represented. [−1, 1] maps to itself with
+    overflows is refused: its weights could not be represented; so is one so narrow that
+    half its width is subnormal (below 2**-1022), where halving and the weights lose bits. [−1, 1] maps to itself with
     mid = 0 and half = 1, so its nodes and weights keep every bit.
     """
 
@@ -136,6 +151,12 @@ class AffineMap(NamedTuple):
             raise ValueError(f"the interval from a={a!r} to b={b!r} is too wide: b - a overflows a double")
         mid = total * 0.5 if math.isfinite(total) else lo * 0.5 + hi * 0.5
         half = width * 0.5
+        if width > 0.0 and half < SMALLEST_NORMAL:
+            raise ValueError(
+                f"the interval from a={a!r} to b={b!r} is too narrow: its width, {width!r}, is below "
+                f"twice the smallest normal double ({2 * SMALLEST_NORMAL!r}); half of it, and the "
+                "weights, would lose their precision"
+            )
         return AffineMap(mid, half, lo, hi, -1.0 if a > b else 1.0)
 
     @property
@@ -375,9 +396,7 @@ def pair(n: SupportsIndex, k: SupportsIndex, *, faithful: bool = True, kind: Kin
     precise = faithful_of(faithful)
     family = kind_of(kind, precise)
     kind_order_of(order, family)
-    if not is_integer(k):
-        raise TypeError(f"k must be an integer, got {k!r} of type {type(k).__name__}")
-    index = operator.index(k)
+    index = integer_of(k, "k")
     if not 1 <= index <= order:
         raise ValueError(f"k must satisfy 1 <= k <= n = {order}, got k={index}")
     theta, x, weight = _ext.pair(order, index, faithful=precise, kind=family)

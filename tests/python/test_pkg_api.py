@@ -8,6 +8,7 @@ from __future__ import annotations
 
 import math
 import re
+import sys
 from collections.abc import Callable
 from fractions import Fraction
 from functools import cache
@@ -188,6 +189,12 @@ def test_mapped_nodes_ascend_inside_the_interval(a: float, b: float, n: int) -> 
         ((3, -1e308, 1e308), ValueError, "too wide"),
         ((3, "0", 1.0), TypeError, "real number"),
         ((3, 0.0, 1j), TypeError, "real number"),
+        ((3, 10**400, 1.0), ValueError, "bound a .* beyond the largest double"),
+        ((3, 0.0, -Fraction(10**400)), ValueError, "bound b .* beyond the largest double"),
+        ((3, 5e-324, 1e-323), ValueError, "too narrow"),  # half the width is not a double
+        ((3, 0.0, 4e-308), ValueError, "too narrow"),  # half of it would be subnormal
+        ((np.array([3]),), TypeError, "integer"),
+        ((np.bool_(True),), TypeError, "integer"),
     ],
 )
 def test_rule_refuses_bad_input_clearly(args: tuple[object, ...], error: type[Exception], text: str) -> None:
@@ -195,10 +202,22 @@ def test_rule_refuses_bad_input_clearly(args: tuple[object, ...], error: type[Ex
         kelvor.rule(*args)  # type: ignore[arg-type]
 
 
-def test_integer_like_arguments_are_accepted() -> None:
-    x, w = kelvor.rule(np.int64(5), np.float64(0.5), 2)
+@pytest.mark.parametrize("n", [np.int64(5), np.array(5), np.array(5, dtype=np.uint8)])
+def test_integer_like_arguments_are_accepted(n: object) -> None:
+    # Anything with __index__, as the SupportsIndex annotation says (a 0-d array too, as
+    # numpy.polynomial.legendre.leggauss takes it).
+    x, w = kelvor.rule(n, np.float64(0.5), 2)  # type: ignore[arg-type]
     xr, wr = kelvor.rule(5, 0.5, 2.0)
     assert x.tobytes() == xr.tobytes() and w.tobytes() == wr.tobytes()
+    assert kelvor.pair(n, np.array(2)) == kelvor.pair(5, 2)  # type: ignore[arg-type]
+
+
+def test_the_narrowest_intervals_that_keep_their_precision_are_accepted() -> None:
+    a, b = 0.0, 2 * sys.float_info.min  # half the width is the smallest normal double
+    x, w = kelvor.rule(3, a, b)
+    _, wr = kelvor.rule(3)
+    assert (w == wr * sys.float_info.min).all() and (a <= x).all() and (x <= b).all()
+    assert (kelvor.rule(3, 1e-300, 1e-300)[1] == 0.0).all()  # a == b stays the empty interval
 
 
 # ---------------------------------------------------------------------------------------
@@ -329,6 +348,7 @@ def test_integrate_oscillatory_against_closed_form() -> None:
         (lambda t: t.astype(object), TypeError, "dtype object"),
         (lambda t: [Fraction(1)] * len(t), TypeError, "dtype object"),
         (lambda t: t.astype("datetime64[s]"), TypeError, "numbers"),
+        (lambda t: np.ma.masked_greater(t, 0.5), ValueError, "masked"),  # not summed as if unmasked
     ],
 )
 def test_integrate_explains_a_wrong_integrand(
