@@ -6,8 +6,11 @@ Ctrl-C, SIGTERM and SIGHUP end it with status 128 + the signal's number (130 for
 Ctrl-C) and at most one line; a closed pipe on the output ends it quietly with 141,
 as for any command killed by SIGPIPE. Files are written atomically: output goes to a
 temporary file beside the target that replaces it only once complete, so no failure
-or signal leaves a partial file or touches an existing one. Devices and FIFOs are
-written directly, never replaced.
+or signal leaves a partial file or touches an existing one. The replacement keeps the
+old file's permissions (never its set-id bits) and, where permitted, its owner and group;
+other hard links keep the old file. Symbolic links are followed only where the kernel
+would, and a file that cannot fit on its disk is refused before it is started. Devices
+and FIFOs are written directly, never replaced.
 """
 
 from __future__ import annotations
@@ -80,8 +83,18 @@ class OneLineParser(argparse.ArgumentParser):
     def __init__(self, *args: Any, **kwargs: Any) -> None:
         super().__init__(*args, **kwargs)
         self._negative_number_matcher = re.compile(
-            r"^-(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$|^-(inf|infinity|nan)$", re.IGNORECASE
+            r"^-(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$|^-(inf|infinity|nan)$"
+            r"|^-0x([0-9a-f]+\.?[0-9a-f]*|\.[0-9a-f]+)(p[-+]?\d+)?$",
+            re.IGNORECASE,
         )
+
+    def _print_message(self, message: str, file: Any = None) -> None:
+        # argparse ignores a failed write; help that cannot be written (a full disk,
+        # /dev/full) is a failure here, reported with status 2.
+        stream = file if file is not None else sys.stderr
+        if message and stream is not None:
+            stream.write(message)
+            stream.flush()
 
     def error(self, message: str) -> NoReturn:
         self.exit(2, f"{self.prog}: error: {message} (see '{self.prog} --help')\n")
@@ -106,10 +119,17 @@ def positive_int(text: str) -> int:
 
 
 def real(text: str) -> float:
+    """A decimal number, or a hexadecimal double as 'kelvor pair' prints them (0x1.8p-3)."""
     try:
         return float(text)
     except ValueError:
-        raise argparse.ArgumentTypeError(f"expected a number, got {text!r}") from None
+        pass
+    try:
+        return float.fromhex(text.strip())
+    except (ValueError, OverflowError):
+        raise argparse.ArgumentTypeError(
+            f"expected a number (decimal or hexadecimal such as 0x1.8p-3), got {text!r}"
+        ) from None
 
 
 def add_kind_option(command: argparse.ArgumentParser) -> None:
@@ -330,14 +350,31 @@ def temporary_stem(directory: str, name: str) -> str:
     return stem
 
 
-def file_mode(target: str) -> int:
-    """Keep an existing file's permissions; give a new one the usual umask-based mode."""
+SET_ID_BITS = stat.S_ISUID | stat.S_ISGID
+
+
+def take_over_file(fd: int, target: str) -> None:
+    """Give the replacement (open as *fd*) what the file it replaces had: its owner and group
+    where this process may set them (root may; anyone may keep a group they belong to), and
+    its permissions without the set-user-ID and set-group-ID bits, which a rule never needs.
+    A new file gets the usual umask-based mode."""
     try:
-        return os.stat(target).st_mode & 0o7777
+        old = os.stat(target)
     except FileNotFoundError:
         umask = os.umask(0)
         os.umask(umask)
-        return 0o666 & ~umask
+        os.fchmod(fd, 0o666 & ~umask)
+        return
+    mine = os.fstat(fd)
+    for owner, group in ((old.st_uid, old.st_gid), (-1, old.st_gid)):
+        if (owner in (-1, mine.st_uid)) and group == mine.st_gid:
+            break
+        try:
+            os.fchown(fd, owner, group)
+            break
+        except PermissionError:
+            continue
+    os.fchmod(fd, old.st_mode & 0o7777 & ~SET_ID_BITS)
 
 
 def open_stream(fd: int, binary: bool) -> IO[Any]:
@@ -368,8 +405,8 @@ def atomic_file(target: str, shown: str, binary: bool) -> Iterator[IO[Any]]:
             release()  # a signal held until now is raised here, inside the cleanup's reach
             yield stream
             stream.flush()
+            take_over_file(stream.fileno(), target)
             interruptibly(lambda: os.fsync(stream.fileno()))
-        os.chmod(temporary, file_mode(target))
         os.replace(temporary, target)
     except BaseException:
         with signals_held(), contextlib.suppress(OSError):
@@ -404,19 +441,107 @@ def discard_buffered(stream: IO[Any]) -> None:
         os.close(devnull)
 
 
+MAX_LINKS = 40  # symbolic links followed in one path, as the kernel allows
+
+
+def check_link_may_be_followed(link: str, link_status: os.stat_result, shown: str) -> None:
+    """Refuse a symbolic link the kernel would not follow for this process under
+    fs.protected_symlinks (the default on common distributions): one in a sticky,
+    world-writable directory such as /tmp, owned neither by the caller nor by the
+    directory's owner. Resolving it here and renaming onto its target would go around that
+    protection (another user's link could aim a privileged run at any file)."""
+    if link_status.st_uid == os.geteuid():
+        return
+    directory = os.stat(os.path.dirname(link) or ".")
+    sticky_and_open = stat.S_ISVTX | stat.S_IWOTH
+    if directory.st_mode & sticky_and_open != sticky_and_open or directory.st_uid == link_status.st_uid:
+        return
+    raise UsageError(
+        f"cannot write {shown}: {link!r} is a symbolic link owned by another user (uid "
+        f"{link_status.st_uid}) in a sticky, world-writable directory; not following it"
+    )
+
+
+def resolved_path(path: str, shown: str) -> str:
+    """*path* with every symbolic link resolved, as os.path.realpath does, following each
+    only where the kernel itself would (check_link_may_be_followed)."""
+    resolved = "/" if path.startswith("/") else os.getcwd()
+    pending = path.split("/")[::-1]
+    links = 0
+    while pending:
+        part = pending.pop()
+        if part in ("", "."):
+            continue
+        if part == "..":
+            resolved = os.path.dirname(resolved)
+            continue
+        candidate = os.path.join(resolved, part)
+        try:
+            status = os.lstat(candidate)
+        except OSError:  # a new name (or one that opening will report): taken as it is
+            resolved = candidate
+            continue
+        if not stat.S_ISLNK(status.st_mode):
+            resolved = candidate
+            continue
+        links += 1
+        if links > MAX_LINKS:
+            raise UsageError(f"cannot write {shown}: too many levels of symbolic links")
+        check_link_may_be_followed(candidate, status, shown)
+        target = os.readlink(candidate)
+        if target.startswith("/"):
+            resolved = "/"
+        pending.extend(target.split("/")[::-1])
+    return resolved
+
+
+def free_bytes(directory: str) -> int:
+    """Bytes a new file may still take on *directory*'s file system (root may use the reserve)."""
+    space = os.statvfs(directory)
+    return (space.f_bfree if os.geteuid() == 0 else space.f_bavail) * space.f_frsize
+
+
+def in_units(size: int) -> str:
+    """1536 → '1.5 KiB': a size as people read it."""
+    value, unit = float(size), "bytes"
+    for bigger in ("KiB", "MiB", "GiB", "TiB", "PiB", "EiB", "ZiB", "YiB"):
+        if value < 1024:
+            break
+        value, unit = value / 1024, bigger
+    return f"{size} bytes" if unit == "bytes" else f"{value:.1f} {unit}"
+
+
+def check_space(target: str, size: int, shown: str) -> None:
+    """Refuse up front a file that cannot fit: *size* (what it will take at least) beyond
+    the free space of the file system it goes to. The old file stays until the new one is
+    complete, so its space does not count as free."""
+    try:
+        free = free_bytes(os.path.dirname(target) or ".")
+    except OSError:  # nothing to measure (a missing directory): opening will say what is wrong
+        return
+    if size > free:
+        raise UsageError(
+            f"cannot write {shown}: it takes {in_units(size)} ({size} bytes), more than the "
+            f"{in_units(free)} free on its file system"
+        )
+
+
 @contextlib.contextmanager
-def output_file(path: str, binary: bool) -> Iterator[IO[Any]]:
-    """What ``-o path`` names, opened for writing.
+def output_file(path: str, binary: bool, size: int = 0) -> Iterator[IO[Any]]:
+    """What ``-o path`` names, opened for writing; *size* is the least it will take.
 
     A regular file, a new name, or a symbolic link to either: the file the name
-    resolves to is replaced atomically (a link stays a link). A device or a FIFO is
-    written directly. A directory is refused.
+    resolves to is replaced atomically (a link stays a link; see atomic_file), after
+    checking that *size* bytes fit. Links are followed only where the kernel would follow
+    them (check_link_may_be_followed). A device or a FIFO is written directly. A
+    directory is refused.
     """
     shown = repr(path)
     if os.path.basename(path) in ("", ".", ".."):  # '', 'dir/', '.': a directory, existing or not
         raise UsageError(f"cannot write {shown}: not a file name")
     try:
-        status: os.stat_result | None = os.stat(path)
+        target = resolved_path(path, shown)
+        status: os.stat_result | None = os.stat(target)
     except FileNotFoundError:
         status = None
     except OSError as error:
@@ -425,7 +550,8 @@ def output_file(path: str, binary: bool) -> Iterator[IO[Any]]:
         raise UsageError(f"cannot write {shown}: it is a directory")
     try:
         if status is None or stat.S_ISREG(status.st_mode):
-            with atomic_file(os.path.realpath(path), shown, binary) as stream:
+            check_space(target, size, shown)
+            with atomic_file(target, shown, binary) as stream:
                 yield stream
         else:
             with direct_file(path, binary) as stream:
@@ -548,6 +674,19 @@ def write_npz(out: IO[bytes], job: Job, progress: Progress) -> None:
                     member.write(values.astype("<f8", copy=False).tobytes())
 
 
+def least_size(fmt: str, npz: bool, n: int) -> int:
+    """The fewest bytes a rule of n nodes takes in *fmt*: exact for npy and table (whose
+    columns are padded to a fixed width), a lower bound for npz (without the archive's own
+    records), csv (each number at least one digit) and json (one digit and a separator)."""
+    if fmt == "npy":
+        return 2 * (len(npy_header((n,))) + 8 * n) if npz else len(npy_header((2, n))) + 16 * n
+    if fmt == "table":
+        return (n + 1) * (len(str(n)) + 51)  # k, two columns of 24, two spaces and a newline
+    if fmt == "csv":
+        return 4 + 4 * n
+    return 6 * n
+
+
 def run_rule(args: argparse.Namespace) -> int:
     n: int = args.n
     a, b = (float(v) for v in args.interval)
@@ -563,7 +702,10 @@ def run_rule(args: argparse.Namespace) -> int:
     if args.output is None and binary and sys.stdout is not None and sys.stdout.isatty():
         raise UsageError("the npy format is binary: give -o FILE or redirect standard output")
 
-    output = standard_output(binary) if args.output is None else output_file(args.output, binary)
+    if args.output is None:
+        output = standard_output(binary)
+    else:
+        output = output_file(args.output, binary, least_size(fmt, npz, n))
     with output as out:
         progress = Progress(f"kelvor rule {n}", passes * n, data=out)
         try:
@@ -663,7 +805,13 @@ def main(argv: Sequence[str] | None = None) -> int:
     """Run one command and return its exit status (see the module's documentation)."""
     with signals_end_the_run():
         parser = build_parser()
-        args = parser.parse_args(argv)
+        try:
+            args = parser.parse_args(argv)
+        except BrokenPipeError:  # `kelvor --help | head -1`
+            return BROKEN_PIPE_STATUS
+        except OSError as error:  # help (or a usage message) that could not be written
+            say(f"kelvor: error: cannot write its help: {error.strerror or one_line(error)}")
+            return 2
         prog = f"kelvor {args.command}"
         try:
             return COMMANDS[args.command](args)

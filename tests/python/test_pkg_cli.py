@@ -196,6 +196,9 @@ def test_table_is_the_default_and_numbers_nodes_like_pair(capsys: pytest.Capture
         (["rule", "5", "--interval", "nan", "1"], "must be finite"),
         (["rule", "5", "--interval", "-inf", "-1e-3"], "must be finite"),
         (["rule", "5", "--interval", "-1e308", "1e308"], "too wide"),
+        (["rule", "5", "--interval", "0x1p-1074", "0x1p-1073"], "too narrow"),
+        (["rule", "5", "--interval", "0x1zp3", "1"], "expected a number (decimal or hexadecimal"),
+        (["rule", "5", "--interval", "0x1p9999", "1"], "expected a number"),
         (["rule", "5", "-o", "/proc/version/rule.csv"], "cannot write"),
         (["rule", "5", "-o", "missing/rule.csv"], "No such file or directory"),
         (["rule", "5", "-o", "new/"], "not a file name"),
@@ -219,6 +222,32 @@ def test_bad_arguments_exit_2_with_one_line(tmp_path: Path, argv: list[str], tex
     assert completed.stdout == ""
     lines = completed.stderr.splitlines()
     assert len(lines) == 1 and text in lines[0] and lines[0].startswith("kelvor"), completed.stderr
+
+
+@pytest.mark.parametrize(
+    ("interval", "expected"),
+    [
+        (["0x1p-3", "1"], (0.125, 1.0)),
+        (["-0x1.8p1", "0X.8P0"], (-3.0, 0.5)),
+        (["-0x0p+0", "0x1"], (-0.0, 1.0)),
+    ],
+)
+def test_hexadecimal_bounds_as_pair_prints_them_are_accepted(
+    capsys: pytest.CaptureFixture[str], interval: list[str], expected: tuple[float, float]
+) -> None:
+    assert cli.main(["rule", "4", "--format", "csv", "--interval", *interval]) == 0
+    table = np.loadtxt(io.StringIO(capsys.readouterr().out), delimiter=",", skiprows=1)
+    assert_same_bits((table[:, 0].copy(), table[:, 1].copy()), best(4, *expected))
+
+
+@pytest.mark.parametrize("argv", [["--help"], ["rule", "--help"]])
+def test_help_that_cannot_be_written_is_an_error(argv: list[str]) -> None:
+    with open("/dev/full", "wb") as full:
+        completed = subprocess.run([*KELVOR, *argv], stdout=full, stderr=subprocess.PIPE, timeout=60)
+    assert completed.returncode == 2
+    assert completed.stderr.decode().splitlines() == [
+        "kelvor: error: cannot write its help: No space left on device"
+    ]
 
 
 def test_npy_is_refused_on_a_terminal(

@@ -7,6 +7,7 @@ from __future__ import annotations
 
 import os
 import pty
+import re
 import select
 import signal
 import stat
@@ -155,7 +156,7 @@ def small_disk(tmp_path: Path) -> Iterator[Path]:
         (["rule", "200000", "--format", "npy"], True),
         (["rule", "200000", "--format", "json"], True),
         (["rule", "200000", "-o", "{disk}/r.csv"], False),
-        (["rule", "200000", "-o", "{disk}/r.npz"], False),
+        (["rule", "100000", "-o", "{disk}/r.json"], False),  # at least 600 kB: not refused up front
     ],
 )
 def test_a_disk_that_fills_part_way_is_an_error(small_disk: Path, argv: list[str], to_stdout: bool) -> None:
@@ -168,6 +169,36 @@ def test_a_disk_that_fills_part_way_is_an_error(small_disk: Path, argv: list[str
     else:
         one_line_error(completed := kelvor_run(argv, small_disk.parent), "No space left on device")
         assert list(small_disk.iterdir()) == []
+
+
+@pytest.mark.parametrize(
+    ("name", "size"),
+    [
+        ("r.npy", "1.5 MiB (1600128 bytes)"),  # the size is known: 16 bytes a node and the header
+        ("r.npz", "1.5 MiB (1600256 bytes)"),  # at least the two members
+        ("r.txt", "5.4 MiB (5700057 bytes)"),  # fixed-width columns: known too
+        ("r.csv", None),  # at least 4 bytes a node, 400 kB: left to fill the disk
+    ],
+)
+def test_a_file_too_large_for_the_disk_is_refused_before_writing(
+    small_disk: Path, name: str, size: str | None
+) -> None:
+    target = small_disk / name
+    target.write_bytes(b"old")
+    completed = kelvor_run(["rule", "100000", "-o", str(target)], small_disk)
+    if size is None:
+        one_line_error(completed, "No space left on device")
+    else:
+        one_line_error(completed, f"it takes {size}, more than the ")
+        assert re.search(r"the 10\d\d\.\d KiB free on its file system$", completed.stderr.decode().strip())
+    assert [p.name for p in small_disk.iterdir()] == [name] and target.read_bytes() == b"old"
+
+
+def test_a_mistyped_order_is_refused_before_filling_the_disk(tmp_path: Path) -> None:
+    # 2**60 - 1 nodes: 16 EiB as npy, more than any file system holds.
+    completed = kelvor_run(["rule", str(2**60 - 1), "-o", "big.npy"], tmp_path)
+    one_line_error(completed, "it takes 16.0 EiB (18446744073709551728 bytes), more than the")
+    assert list(tmp_path.iterdir()) == []
 
 
 @pytest.mark.parametrize(
@@ -346,3 +377,64 @@ def test_a_failing_progress_stream_is_dropped_quietly() -> None:
     progress.end_line()
     progress.finish()
     assert not progress.enabled
+
+
+needs_root = pytest.mark.skipif(os.geteuid() != 0, reason="changing owners needs root")
+OTHER_USER = 4321
+
+
+@needs_root
+def test_a_replaced_file_keeps_its_owner_and_group_but_not_its_set_id_bits(tmp_path: Path) -> None:
+    # As `sudo kelvor rule 5 -o ~/rule.csv` over a user's file.
+    target = tmp_path / "rule.csv"
+    target.write_text("old\n")
+    os.chown(target, OTHER_USER, OTHER_USER + 1)
+    os.chmod(target, 0o6640)
+    (tmp_path / "other-name.csv").hardlink_to(target)
+    completed = kelvor_run(["rule", "5", "-o", target.name], tmp_path)
+    assert completed.returncode == 0, completed.stderr
+    status = target.stat()
+    assert (status.st_uid, status.st_gid, stat.S_IMODE(status.st_mode)) == (OTHER_USER, OTHER_USER + 1, 0o640)
+    assert target.read_bytes() == expected_csv(5)
+    # Replaced by a rename: the name now refers to a new file, another hard link keeps the old one.
+    assert (tmp_path / "other-name.csv").read_text() == "old\n"
+
+
+@needs_root
+@pytest.mark.parametrize(
+    ("link_owner", "directory_mode", "directory_owner", "through", "followed"),
+    [
+        (OTHER_USER, 0o1777, 0, "file", False),  # another user's link in a /tmp-like directory
+        (OTHER_USER, 0o1777, 0, "directory", False),  # the same for a link to a directory
+        (0, 0o1777, 0, "file", True),  # the caller's own link
+        (OTHER_USER, 0o0777, 0, "file", True),  # not sticky
+        (OTHER_USER, 0o1775, 0, "file", True),  # not world-writable
+        (OTHER_USER, 0o1777, OTHER_USER, "file", True),  # the link's owner owns the directory
+    ],
+)
+def test_symbolic_links_are_followed_only_where_the_kernel_would(
+    tmp_path: Path, link_owner: int, directory_mode: int, directory_owner: int, through: str, followed: bool
+) -> None:
+    private = tmp_path / "private"
+    private.mkdir()
+    secret = private / "rule.csv"
+    secret.write_text("root only\n")
+    secret.chmod(0o600)
+    shared = tmp_path / "shared"
+    shared.mkdir()
+    link = shared / ("rule.csv" if through == "file" else "dir")
+    link.symlink_to(secret if through == "file" else private)
+    os.lchown(link, link_owner, link_owner)
+    os.chown(shared, directory_owner, directory_owner)
+    shared.chmod(directory_mode)
+    name = "shared/rule.csv" if through == "file" else "shared/dir/rule.csv"
+    completed = kelvor_run(["rule", "2", "-o", name], tmp_path)
+    if followed:
+        assert completed.returncode == 0 and secret.read_bytes() == expected_csv(2)
+    else:
+        one_line_error(
+            completed, "is a symbolic link owned by another user (uid 4321) in a sticky, world-writable"
+        )
+        assert secret.read_text() == "root only\n" and sorted(p.name for p in private.iterdir()) == [
+            "rule.csv"
+        ]
