@@ -23,3 +23,15 @@ def rule_slice(
 def legendre_rule(
     n: SupportsIndex, faithful: bool, /
 ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]: ...
+def mapped_rule(
+    n: SupportsIndex,
+    start: SupportsIndex,
+    stop: SupportsIndex,
+    faithful: bool,
+    kind: str,
+    a: float,
+    b: float,
+    out: tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]] | None,
+    /,
+) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]] | None: ...
+def affine_map(a: float, b: float, /) -> tuple[float, float, float, float, float]: ...

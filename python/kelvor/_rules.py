@@ -6,7 +6,6 @@ from __future__ import annotations
 import math
 import numbers
 import operator
-import sys
 from typing import Literal, NamedTuple, SupportsIndex, overload
 
 import numpy as np
@@ -124,54 +123,26 @@ def bound_of(value: object, name: str) -> float:
     return bound
 
 
-SMALLEST_NORMAL = sys.float_info.min  # 2**-1022
-
-
 class AffineMap(NamedTuple):
-    """t = mid + half·x maps [−1, 1] onto [lo, hi]; weights scale by ``sign·half``.
+    """The interval from *a* to *b* (finite, checked) onto which rules are mapped.
 
-    ``mid`` and ``half`` are each rounded once (halving is exact for normal numbers);
-    ``mid`` does not overflow even when a + b does. An interval whose width b − a
-    overflows is refused: its weights could not be represented; so is one so narrow that
-    half its width is subnormal (below 2**-1022), where halving and the weights lose bits. [−1, 1] maps to itself with
-    mid = 0 and half = 1, so its nodes and weights keep every bit.
+    t = mid + half·x maps [−1, 1] onto it and the weights scale by ``sign·half``; the
+    extension does the arithmetic (``_ext.affine_map``, ``_ext.mapped_rule``): ``mid`` and
+    ``half`` are each rounded once, ``mid`` does not overflow even when a + b does, the
+    mapped nodes stay within the interval and the fixed nodes of the end-point rules are
+    exactly its ends. An interval whose width b − a overflows is refused (its weights could
+    not be represented), and so is one so narrow that half its width is subnormal (below
+    2**-1022), where halving and the weights lose bits. [−1, 1] maps to itself: its nodes
+    and weights keep every bit.
     """
 
-    mid: float
-    half: float
-    lo: float
-    hi: float
-    sign: float
+    a: float
+    b: float
 
     @staticmethod
     def onto(a: float, b: float) -> AffineMap:
-        lo, hi = (a, b) if a <= b else (b, a)
-        total, width = lo + hi, hi - lo
-        if not math.isfinite(width):
-            raise ValueError(f"the interval from a={a!r} to b={b!r} is too wide: b - a overflows a double")
-        mid = total * 0.5 if math.isfinite(total) else lo * 0.5 + hi * 0.5
-        half = width * 0.5
-        if width > 0.0 and half < SMALLEST_NORMAL:
-            raise ValueError(
-                f"the interval from a={a!r} to b={b!r} is too narrow: its width, {width!r}, is below "
-                f"twice the smallest normal double ({2 * SMALLEST_NORMAL!r}); half of it, and the "
-                "weights, would lose their precision"
-            )
-        return AffineMap(mid, half, lo, hi, -1.0 if a > b else 1.0)
-
-    @property
-    def is_identity(self) -> bool:
-        return self.mid == 0.0 and self.half == 1.0 and self.sign == 1.0
-
-    def apply(self, x: FloatArray, w: FloatArray) -> None:
-        """Map a slice of the rule on [−1, 1] in place (elementwise, so slices agree with the whole)."""
-        if self.is_identity:
-            return
-        np.multiply(x, self.half, out=x)
-        np.add(x, self.mid, out=x)
-        # The rounded mid and half could push an end node a hair outside [lo, hi].
-        np.clip(x, self.lo, self.hi, out=x)
-        np.multiply(w, self.sign * self.half, out=w)
+        _ext.affine_map(a, b)  # refuses an interval too wide or too narrow, saying which
+        return AffineMap(a, b)
 
 
 def rule(
@@ -268,21 +239,22 @@ def rule(
         type(n) is int
         and 0 < n <= _ext.MAX_RULE_LENGTH
         and type(a) is float
-        and a == -1.0
         and type(b) is float
-        and b == 1.0
         and type(faithful) is bool
         and type(kind) is str
-        and kind == "legendre"
-        and out is None
     ):
-        return _ext.legendre_rule(n, faithful)
+        if a == -1.0 and b == 1.0 and kind == "legendre" and out is None:
+            return _ext.legendre_rule(n, faithful)
+        # Any other interval, kind or out= without keywords; None leaves the checks below
+        # to word what is wrong.
+        mapped = _ext.mapped_rule(n, 0, n, faithful, kind, a, b, out)
+        if mapped is not None:
+            return mapped
     order = rule_order_of(n)
     affine = AffineMap.onto(bound_of(a, "a"), bound_of(b, "b"))
     precise = faithful_of(faithful)
     family = kind_of(kind, precise)
-    x, w = rule_slice(kind_order_of(order, family), 0, order, affine, faithful=precise, kind=family, out=out)
-    return x, w
+    return rule_slice(kind_order_of(order, family), 0, order, affine, faithful=precise, kind=family, out=out)
 
 
 def lobatto(n: SupportsIndex, a: float = -1.0, b: float = 1.0) -> tuple[FloatArray, FloatArray]:
@@ -348,13 +320,12 @@ def rule_slice(
     out: tuple[FloatArray, FloatArray] | None = None,
 ) -> tuple[FloatArray, FloatArray]:
     """Positions [start, stop) of the rule mapped by *affine*: the same bits as the whole rule's
-    (into *out* when given, as ``_ext.rule_slice`` checks it)."""
-    if out is None:  # the common call, without the keyword's parsing cost
-        x, w = _ext.rule_slice(n, start, stop, faithful=faithful, kind=kind)
-    else:
-        x, w = _ext.rule_slice(n, start, stop, faithful=faithful, kind=kind, out=out)
-    affine.apply(x, w)
-    return x, w
+    (into *out* when given, checked as ``_ext.rule_slice`` checks it). The arguments are
+    checked by the caller."""
+    mapped = _ext.mapped_rule(n, start, stop, faithful, kind, affine.a, affine.b, out)
+    if mapped is None:
+        raise ValueError(f"no rule slice [{start}, {stop}) of n={n}, kind={kind!r}, faithful={faithful!r}")
+    return mapped
 
 
 def pair(n: SupportsIndex, k: SupportsIndex, *, faithful: bool = True, kind: Kind = "legendre") -> Node:

@@ -417,9 +417,10 @@ def test_faithful_rule_is_within_one_ulp_of_exact(n: int) -> None:
 def test_faithful_mapped_rule_and_integral_follow_the_same_map(a: float, b: float) -> None:
     x, w = kelvor.rule(50, a, b, faithful=True)
     x1, w1 = kelvor.rule(50, faithful=True)
-    affine = kelvor._rules.AffineMap.onto(a, b)
-    affine.apply(x1, w1)
-    assert x.tobytes() == x1.tobytes() and w.tobytes() == w1.tobytes()
+    lo, hi = min(a, b), max(a, b)
+    half = (hi - lo) / 2
+    assert x.tobytes() == np.clip(x1 * half + (lo + hi) / 2, lo, hi).tobytes()
+    assert w.tobytes() == (w1 * math.copysign(half, b - a)).tobytes()
     assert kelvor.integrate(np.exp, a, b, 50, faithful=True) == pytest.approx(
         math.exp(b) - math.exp(a), rel=1e-15
     )

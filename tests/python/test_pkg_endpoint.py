@@ -9,6 +9,7 @@ from collections.abc import Callable
 
 import numpy as np
 import pytest
+from dask.base import compute
 
 import kelvor
 from kelvor import _ext
@@ -111,3 +112,35 @@ def test_bad_kinds_and_orders_are_refused_clearly(
 ) -> None:
     with pytest.raises(error, match=words):
         call()
+
+
+def random_intervals(count: int) -> list[tuple[float, float]]:
+    """Bounds of every scale and sign, either order, some sharing an end with the next."""
+    rng = np.random.default_rng(2009)
+    ends = rng.uniform(-1, 1, size=(count, 2)) * 10.0 ** rng.integers(-5, 6, size=(count, 2))
+    return [(float(a), float(b)) for a, b in ends if a != b]
+
+
+@pytest.mark.parametrize("kind", END_KINDS)
+def test_the_fixed_nodes_are_exactly_the_ends_of_every_interval(kind: str) -> None:
+    lower, upper = kind != "radau-right", kind != "radau-left"
+    for a, b in random_intervals(2009):
+        lo, hi = min(a, b), max(a, b)
+        n = 5
+        for x, _ in (
+            kelvor.rule(n, a, b, kind=kind),  # type: ignore[arg-type]
+            kelvor.rule(n, a, b, kind=kind, out=(np.empty(n), np.empty(n))),  # type: ignore[arg-type]
+        ):
+            assert (x[0] == lo) == lower and (x[-1] == hi) == upper, (a, b, x)
+            assert (lo <= x).all() and (x <= hi).all()
+    a, b = 0.1, 0.3
+    x, _ = compute(*kelvor.dask.rule(3000, a, b, kind=kind, chunks=1000), scheduler="sync")  # type: ignore[arg-type, no-untyped-call]
+    assert (x[0] == a) == lower and (x[-1] == b) == upper
+    assert np.array_equal(x, kelvor.rule(3000, a, b, kind=kind)[0])  # type: ignore[arg-type]
+
+
+def test_composite_lobatto_panels_share_their_nodes() -> None:
+    cuts = np.linspace(0.0, 1.0, 11).tolist()
+    panels = [kelvor.lobatto(4, p, q)[0] for p, q in zip(cuts, cuts[1:])]
+    assert all(left[-1] == right[0] for left, right in zip(panels, panels[1:]))
+    assert kelvor.lobatto(4, 0.1, 0.3)[0][0] == 0.1
