@@ -185,8 +185,11 @@ def rule(
         C-contiguous, writeable, not overlapping) and return them: repeated
         rules of one size then allocate nothing. Arrays that do not fit are
         refused (``TypeError`` for a wrong type or dtype, ``ValueError`` for
-        the rest) before anything is written; an interrupted call (Ctrl-C)
-        leaves them partly written.
+        the rest, two shared maps of the same file bytes included) before
+        anything is written; an interrupted call (Ctrl-C) leaves them partly
+        written, with values of the rule on [−1, 1] (a mapped rule is mapped
+        once computed). As for NumPy's ``out=``, one pair shared by threads
+        computing at the same time is a data race.
 
     Returns
     -------

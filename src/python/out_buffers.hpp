@@ -9,8 +9,11 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace kelvor_py {
 
@@ -51,6 +54,76 @@ inline pybind11::array checked_out_array(const pybind11::handle& item, const cha
     return a;
 }
 
+// ---- two maps of one file --------------------------------------------------
+//
+// Two arrays at different addresses can still be the same bytes: two shared
+// maps of one file (np.memmap, mmap.mmap) at overlapping offsets. Whether a
+// buffer lies in such a map is read from /proc/self/maps, which costs tens of
+// microseconds, so only arrays whose memory NumPy did not allocate (their
+// chain of bases ends in an object other than a capsule, such as an mmap) are
+// looked up. What this cannot see (a file mapped by another process, or two
+// names of one file on different mounts) is documented, as NumPy documents
+// it for its own out= arguments.
+
+// Whether NumPy or this module owns the memory of `a` (a chain of bases ending
+// in None, or in the capsule of a rule handed over by numpy_handoff.hpp).
+inline bool owns_its_memory(const pybind11::array& a) {
+    pybind11::handle owner = a;
+    while (pybind11::isinstance<pybind11::array>(owner)) {
+        PyObject* const base = pybind11::detail::array_proxy(owner.ptr())->base;
+        if (base == nullptr) return true;
+        owner = base;
+    }
+    return PyCapsule_CheckExact(owner.ptr()) != 0;
+}
+
+// A stretch of a file mapped shared into this process.
+struct FileStretch {
+    unsigned major;
+    unsigned minor;
+    unsigned long inode;
+    unsigned long long begin;  // byte offsets in the file
+    unsigned long long end;
+};
+
+// The stretches of files that the bytes [p, p + bytes) of this process map
+// shared (empty for memory of no file, or mapped privately: copy-on-write
+// pages are this process's own).
+inline std::vector<FileStretch> shared_file_stretches(std::uintptr_t p, std::uintptr_t bytes) {
+    std::vector<FileStretch> found;
+    std::FILE* maps = std::fopen("/proc/self/maps", "re");
+    if (maps == nullptr) return found;
+    char line[4096];
+    while (std::fgets(line, sizeof line, maps) != nullptr) {
+        unsigned long start, stop, inode;
+        unsigned long long offset;
+        unsigned major, minor;
+        char perms[5];
+        if (std::sscanf(line, "%lx-%lx %4s %llx %x:%x %lu", &start, &stop, perms, &offset, &major,
+                        &minor, &inode) != 7) {
+            continue;
+        }
+        if (perms[3] != 's' || inode == 0 || stop <= p || p + bytes <= start) continue;
+        const std::uintptr_t lo = std::max<std::uintptr_t>(start, p);
+        const std::uintptr_t hi = std::min<std::uintptr_t>(stop, p + bytes);
+        found.push_back({major, minor, inode, offset + (lo - start), offset + (hi - start)});
+    }
+    std::fclose(maps);
+    return found;
+}
+
+inline bool same_file_bytes(const std::vector<FileStretch>& x, const std::vector<FileStretch>& w) {
+    for (const FileStretch& a : x) {
+        for (const FileStretch& b : w) {
+            if (a.major == b.major && a.minor == b.minor && a.inode == b.inode && a.begin < b.end &&
+                b.begin < a.end) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // The checked pair (x, w) of a rule of `length` positions; throws TypeError
 // or ValueError naming the problem otherwise.
 inline OutBuffers checked_out(const pybind11::object& out, unsigned long length) {
@@ -72,6 +145,12 @@ inline OutBuffers checked_out(const pybind11::object& out, unsigned long length)
     const std::uintptr_t bytes = length * sizeof(double);
     if (bytes > 0 && xb < wb + bytes && wb < xb + bytes) {
         throw py::value_error("out: x and w overlap in memory; they must be two separate arrays");
+    }
+    if (bytes > 0 && !owns_its_memory(b.x) && !owns_its_memory(b.w) &&
+        same_file_bytes(shared_file_stretches(xb, bytes), shared_file_stretches(wb, bytes))) {
+        throw py::value_error(
+            "out: x and w map the same bytes of one file (shared maps at overlapping offsets); "
+            "they must be two separate arrays");
     }
     return b;
 }

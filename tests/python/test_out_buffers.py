@@ -3,8 +3,10 @@ rule, the same array objects back, and every unfit pair refused before any write
 
 from __future__ import annotations
 
+import mmap
 import re
-from collections.abc import Callable
+from collections.abc import Callable, Iterator
+from pathlib import Path
 from typing import Any
 
 import numpy as np
@@ -108,3 +110,50 @@ def test_unfit_out_is_refused_before_any_write(
     with pytest.raises(error, match=re.escape(message)):
         _ext.rule_slice(1000, 100, 400, faithful=True, out=out)
     assert [a.tobytes() for a in arrays] == before
+
+
+@pytest.fixture
+def mapped_file(tmp_path: Path) -> Iterator[Callable[[int, int], np.memmap]]:
+    """map_at(offset, length) -> a shared np.memmap of float64 over one file, at a byte offset."""
+    path = tmp_path / "buffers.bin"
+    path.write_bytes(bytes(8 * 4096))
+    maps: list[np.memmap] = []
+
+    def map_at(offset: int, length: int) -> np.memmap:
+        maps.append(np.memmap(path, dtype=np.float64, mode="r+", offset=offset, shape=(length,)))
+        return maps[-1]
+
+    yield map_at
+    for m in maps:
+        m._mmap.close()  # type: ignore[attr-defined]
+
+
+@pytest.mark.parametrize(
+    ("x_offset", "w_offset", "refused"),
+    [(0, 0, True), (0, 8 * 200, True), (8 * 3100, 8 * 3000, True), (0, 8 * 300, False), (8 * 2000, 0, False)],
+)
+def test_two_maps_of_the_same_file_bytes_are_refused(
+    mapped_file: Callable[[int, int], np.memmap], x_offset: int, w_offset: int, refused: bool
+) -> None:
+    # Different addresses, the same bytes of the file: writing one would overwrite the other.
+    x, w = mapped_file(x_offset, 300), mapped_file(w_offset, 300)
+    assert x.ctypes.data != w.ctypes.data
+    if refused:
+        before = (x.tobytes(), w.tobytes())
+        with pytest.raises(ValueError, match="map the same bytes of one file"):
+            kelvor.rule(300, 0.0, 2.0, out=(x, w))
+        assert (x.tobytes(), w.tobytes()) == before
+    else:
+        kelvor.rule(300, 0.0, 2.0, out=(x, w))
+        expected = kelvor.rule(300, 0.0, 2.0)
+        assert x.tobytes() == expected[0].tobytes() and w.tobytes() == expected[1].tobytes()
+
+
+def test_two_mmaps_of_the_same_file_bytes_are_refused(tmp_path: Path) -> None:
+    path = tmp_path / "buffers.bin"
+    path.write_bytes(bytes(8 * 300))
+    with open(path, "r+b") as f, mmap.mmap(f.fileno(), 0) as first, mmap.mmap(f.fileno(), 0) as second:
+        x, w = np.frombuffer(first, dtype=np.float64), np.frombuffer(second, dtype=np.float64)
+        with pytest.raises(ValueError, match="map the same bytes of one file"):
+            _ext.rule_slice(300, 0, 300, out=(x, w))
+        del x, w
