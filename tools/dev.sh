@@ -43,6 +43,14 @@ cpp_consumer() {
   build/cpp-consumer/consumer
 }
 
+# Where users run kelvor: the C++ library and its tests cross-built for aarch64 and
+# run under emulation (tools/aarch64.sh), and a manylinux wheel per supported
+# CPython, installed and tested without a compiler (tools/wheels.sh).
+platforms() {
+  bash tools/aarch64.sh
+  bash tools/wheels.sh
+}
+
 # mypy --strict over the package and its tests (settings in pyproject.toml), and the
 # stubs of both extension modules held against the installed modules.
 typecheck() {
@@ -62,6 +70,7 @@ case "${1:-}" in
     cpp_consumer
     typecheck
     .venv/bin/python -m pytest
+    platforms
     # ASan + UBSan builds of the core, its C++ tests and the modules, both suites
     # run against them (a few minutes); KELVOR_SKIP_SANITIZERS=1 skips this locally.
     if [ "${KELVOR_SKIP_SANITIZERS:-0}" != 1 ]; then bash tools/sanitize.sh; fi
