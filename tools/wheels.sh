@@ -57,8 +57,8 @@ build_wheels() {
     echo "== wheel for CPython $v ($py)"
     "$py" -m pip wheel -q --no-deps --wheel-dir "$raw" .
   done
-  PATH=$root/$tools_venv/bin:$PATH "$tools_venv/bin/auditwheel" repair -q --plat "$plat" -w dist "$raw"/*.whl
-  "$tools_venv/bin/python" -m build -q --sdist --outdir dist . >/dev/null
+  PATH=$root/$tools_venv/bin:$PATH "$tools_venv/bin/auditwheel" repair --plat "$plat" -w dist "$raw"/*.whl
+  "$tools_venv/bin/python" -m build -q --sdist --outdir dist . >/dev/null 2>&1
   ls -l dist
 }
 
@@ -66,8 +66,10 @@ check_wheels() {
   wheel_tools
   local v pythons=""
   for v in $(supported_versions); do pythons+="$v=$(find_python "$v") "; done
+  # One process per wheel: most of each check's time is spent installing and in
+  # child processes that wait (signals, time-outs), not on the CPUs.
   KELVOR_WHEELHOUSE=$root/dist KELVOR_WHEEL_PYTHONS=$pythons KELVOR_AUDITWHEEL=$root/$tools_venv/bin/auditwheel \
-    .venv/bin/python -m pytest -p no:cacheprovider --rootdir "$root" tests/release
+    .venv/bin/python -m pytest -p no:cacheprovider --rootdir "$root" -n 4 tests/release
 }
 
 case "${1:-all}" in
