@@ -166,7 +166,8 @@ def test_auditwheel_finds_no_library_outside_the_policy(version: str) -> None:
 
 
 @pytest.mark.parametrize(
-    ("built", "running"), [(b, r) for b in VERSIONS for r in VERSIONS if b != r], ids="{}-under-{}".format
+    ("built", "running"),
+    [pytest.param(b, r, id=f"{b}-under-{r}") for b in VERSIONS for r in VERSIONS if b != r],
 )
 def test_module_refuses_an_interpreter_it_was_not_built_for(built: str, running: str, tmp_path: Path) -> None:
     """_kelvor of one version's wheel, under another version's interpreter (as a bare
