@@ -31,3 +31,13 @@ need_apt() {
     echo "$1 missing; install $2" >&2; return 1
   fi
 }
+
+# Every CMake build of the core compiles the same sources with the same flags
+# (the C++ tests, the .venv package, one wheel per CPython): with ccache each is
+# compiled once, and a rebuild after switching branches compiles only what
+# changed. Takes effect in build directories configured after the call.
+compiler_cache() {
+  need_apt /usr/bin/ccache ccache
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_DIR=$PWD/build/ccache
+  export CMAKE_BUILD_PARALLEL_LEVEL=${KELVOR_JOBS:-2}
+}

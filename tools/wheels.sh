@@ -44,11 +44,9 @@ wheel_tools() {
 
 build_wheels() {
   wheel_tools
-  need_apt /usr/bin/ccache ccache
   # Every interpreter compiles the same core: ccache compiles it once. The build
   # directories (build/<wheel tag>) are kept, so an unchanged tree rebuilds nothing.
-  export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_DIR=$root/build/ccache
-  export CMAKE_BUILD_PARALLEL_LEVEL=${KELVOR_JOBS:-2}
+  compiler_cache
   rm -rf "$raw" dist
   mkdir -p "$raw" dist
   local v py
