@@ -16,8 +16,12 @@
 #ifndef KELVOR_PYTHON_WEAK_VERSION_SYMBOLS_HPP
 #define KELVOR_PYTHON_WEAK_VERSION_SYMBOLS_HPP
 
-// 3.10 does not export these.
+#include <patchlevel.h>  // PY_VERSION_HEX alone, before Python.h
+
+// A function from 3.11 on; 3.10 has it inline in its headers and exports none.
+#if PY_VERSION_HEX >= 0x030B0000
 #pragma weak PyObject_Vectorcall
+#endif
 // Removed in 3.13.
 #pragma weak _PyThreadState_UncheckedGet
 // New in 3.13.
