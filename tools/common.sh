@@ -35,9 +35,10 @@ need_apt() {
 # Every CMake build of the core compiles the same sources with the same flags
 # (the C++ tests, the .venv package, one wheel per CPython): with ccache each is
 # compiled once, and a rebuild after switching branches compiles only what
-# changed. Takes effect in build directories configured after the call.
+# changed. Takes effect in build directories configured after the call; without
+# ccache installed, the builds run as they are.
 compiler_cache() {
-  need_apt /usr/bin/ccache ccache
+  command -v ccache >/dev/null 2>&1 || return 0
   export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_DIR=$PWD/build/ccache
   export CMAKE_BUILD_PARALLEL_LEVEL=${KELVOR_JOBS:-2}
 }

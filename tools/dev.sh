@@ -68,6 +68,7 @@ case "${1:-}" in
     .venv/bin/kelvor rule 5
     ;;
   test)
+    need_apt /usr/bin/ccache ccache
     compiler_cache
     venv
     style
@@ -75,7 +76,9 @@ case "${1:-}" in
     cpp_consumer
     typecheck
     .venv/bin/python -m pytest -n "$jobs"
-    platforms
+    # The aarch64 build and the wheels (about 15 minutes on a fresh machine);
+    # KELVOR_SKIP_PLATFORMS=1 skips them locally.
+    if [ "${KELVOR_SKIP_PLATFORMS:-0}" != 1 ]; then platforms; fi
     # ASan + UBSan builds of the core, its C++ tests and the modules, both suites
     # run against them (a few minutes); KELVOR_SKIP_SANITIZERS=1 skips this locally.
     if [ "${KELVOR_SKIP_SANITIZERS:-0}" != 1 ]; then bash tools/sanitize.sh; fi

@@ -46,6 +46,7 @@ build_wheels() {
   wheel_tools
   # Every interpreter compiles the same core: ccache compiles it once. The build
   # directories (build/<wheel tag>) are kept, so an unchanged tree rebuilds nothing.
+  need_apt /usr/bin/ccache ccache
   compiler_cache
   rm -rf "$raw" dist
   mkdir -p "$raw" dist
