@@ -90,9 +90,8 @@ def bare_path(tmp_path_factory: pytest.TempPathFactory) -> str:
 def test_tree(tmp_path_factory: pytest.TempPathFactory) -> Path:
     """The tests, their data, the reference tools and the examples, without the package's source."""
     tree = tmp_path_factory.mktemp("installed-tests")
-    (tree / "tests" / "python").mkdir(parents=True)
-    for name in ["conftest.py", *INSTALLED_TESTS]:
-        shutil.copy(REPO / "tests" / "python" / name, tree / "tests" / "python" / name)
+    # all of them: some share helpers with others; only INSTALLED_TESTS are run
+    shutil.copytree(REPO / "tests" / "python", tree / "tests" / "python")
     shutil.copytree(REPO / "tests" / "data", tree / "tests" / "data")
     shutil.copytree(REPO / "examples", tree / "examples")
     (tree / "tools").mkdir()
@@ -148,7 +147,8 @@ def test_wheel_installs_without_a_compiler_and_passes_the_package_tests(
     )
     where = run([python, "-c", probe], env=env, cwd=test_tree)
     assert where.startswith(str(python.parents[1]))
-    run([python, "-m", "pytest", "-q", "-p", "no:cacheprovider", "tests/python"], env=env, cwd=test_tree)
+    tests = [f"tests/python/{name}" for name in INSTALLED_TESTS]
+    run([python, "-m", "pytest", "-q", "-p", "no:cacheprovider", *tests], env=env, cwd=test_tree)
 
 
 @pytest.mark.parametrize("version", VERSIONS)
