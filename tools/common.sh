@@ -1,18 +1,23 @@
 # Shell helpers shared by tools/dev.sh and bench/run.sh (sourced, not run).
 
-# Prints the path of a CPython 3.13 interpreter: $KELVOR_PYTHON, then PATH,
-# pyenv and the usual system places.
+# find_python [3.X]: prints the path of a CPython 3.X interpreter (default 3.13,
+# the one the development environment uses): $KELVOR_PYTHON for the default, then
+# PATH, pyenv's versions and the usual system places.
 find_python() {
-  local c
-  for c in "${KELVOR_PYTHON:-}" python3.13 /root/.pyenv/versions/3.13*/bin/python3.13 \
-           /usr/local/bin/python3.13 /usr/bin/python3.13; do
+  local want=${1:-3.13} pyenv_root c
+  pyenv_root=$(pyenv root 2>/dev/null || echo "${PYENV_ROOT:-$HOME/.pyenv}")
+  local env_choice=""
+  [ $# -eq 0 ] && env_choice=${KELVOR_PYTHON:-}
+  for c in "$env_choice" "python$want" "$pyenv_root"/versions/"$want".*/bin/"python$want" \
+           "/usr/local/bin/python$want" "/usr/bin/python$want"; do
     [ -n "$c" ] || continue
     if command -v "$c" >/dev/null 2>&1 &&
-       "$c" -c 'import sys; sys.exit(sys.version_info[:2] != (3, 13))' 2>/dev/null; then
-      command -v "$c"; return 0
+       "$c" -c "import sys; sys.exit(sys.version_info[:2] != tuple(map(int, '$want'.split('.'))))" 2>/dev/null; then
+      # the interpreter itself, not a launcher (pyenv's shims) that a narrower PATH would lose
+      "$c" -c 'import sys; print(sys.executable)'; return 0
     fi
   done
-  echo "CPython 3.13 not found (set KELVOR_PYTHON)" >&2
+  echo "CPython $want not found${env_choice:+ (KELVOR_PYTHON=$env_choice is not it)}; set KELVOR_PYTHON or install it" >&2
   return 1
 }
 
@@ -25,4 +30,15 @@ need_apt() {
   else
     echo "$1 missing; install $2" >&2; return 1
   fi
+}
+
+# Every CMake build of the core compiles the same sources with the same flags
+# (the C++ tests, the .venv package, one wheel per CPython): with ccache each is
+# compiled once, and a rebuild after switching branches compiles only what
+# changed. Takes effect in build directories configured after the call; without
+# ccache installed, the builds run as they are.
+compiler_cache() {
+  command -v ccache >/dev/null 2>&1 || return 0
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_DIR=$PWD/build/ccache
+  export CMAKE_BUILD_PARALLEL_LEVEL=${KELVOR_JOBS:-2}
 }

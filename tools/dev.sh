@@ -7,6 +7,9 @@ root=$PWD
 
 source tools/common.sh
 
+# Parallel jobs for builds and test runners (these machines have 2 cores).
+jobs=${KELVOR_JOBS:-2}
+
 venv() {
   if [ ! -x .venv/bin/python ]; then
     "$(find_python)" -m venv .venv
@@ -28,8 +31,8 @@ style() {
 cpp_tests() {
   need_apt /usr/include/gtest/gtest.h libgtest-dev
   cmake -S . -B build/cpp -DKELVOR_BUILD_TESTS=ON -DKELVOR_BUILD_PYTHON=OFF >/dev/null
-  cmake --build build/cpp -j 2
-  ctest --test-dir build/cpp --output-on-failure
+  cmake --build build/cpp -j "$jobs"
+  ctest --test-dir build/cpp --output-on-failure -j "$jobs"
 }
 
 # The C++ package as a user gets it: install the core built for the tests into a
@@ -43,6 +46,14 @@ cpp_consumer() {
   build/cpp-consumer/consumer
 }
 
+# Where users run kelvor: the C++ library and its tests cross-built for aarch64 and
+# run under emulation (tools/aarch64.sh), and a manylinux wheel per supported
+# CPython, installed and tested without a compiler (tools/wheels.sh).
+platforms() {
+  bash tools/aarch64.sh
+  bash tools/wheels.sh
+}
+
 # mypy --strict over the package and its tests (settings in pyproject.toml), and the
 # stubs of both extension modules held against the installed modules.
 typecheck() {
@@ -52,16 +63,22 @@ typecheck() {
 
 case "${1:-}" in
   demo)
+    compiler_cache
     venv
     .venv/bin/kelvor rule 5
     ;;
   test)
+    need_apt /usr/bin/ccache ccache
+    compiler_cache
     venv
     style
     cpp_tests
     cpp_consumer
     typecheck
-    .venv/bin/python -m pytest
+    .venv/bin/python -m pytest -n "$jobs"
+    # The aarch64 build and the wheels (about 15 minutes on a fresh machine);
+    # KELVOR_SKIP_PLATFORMS=1 skips them locally.
+    if [ "${KELVOR_SKIP_PLATFORMS:-0}" != 1 ]; then platforms; fi
     # ASan + UBSan builds of the core, its C++ tests and the modules, both suites
     # run against them (a few minutes); KELVOR_SKIP_SANITIZERS=1 skips this locally.
     if [ "${KELVOR_SKIP_SANITIZERS:-0}" != 1 ]; then bash tools/sanitize.sh; fi

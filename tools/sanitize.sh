@@ -24,7 +24,7 @@ sanitized_cpp() {
   cmake -S . -B build/sanitize -DKELVOR_SANITIZE=ON -DKELVOR_BUILD_TESTS=ON -DKELVOR_BUILD_PYTHON=OFF \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   ASAN_OPTIONS=$asan_common:detect_leaks=1 cmake --build build/sanitize -j "$jobs"
-  ASAN_OPTIONS=$asan_common:detect_leaks=1 ctest --test-dir build/sanitize --output-on-failure
+  ASAN_OPTIONS=$asan_common:detect_leaks=1 ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 }
 
 sanitized_python() {
@@ -55,7 +55,7 @@ for m in (_kelvor, kelvor._ext):
     assert m.__file__.startswith(stage), f"{m.__name__} imported from {m.__file__}, not {stage}"
 EOF
   PYTHONPATH=$stage LD_PRELOAD=$preload ASAN_OPTIONS=$asan_common:detect_leaks=0 KELVOR_SANITIZED=1 \
-    "$py" -m pytest -q -p no:cacheprovider --capture=sys  # fd 2 stays free for sanitizer reports
+    "$py" -m pytest -q -p no:cacheprovider --capture=sys -n "$jobs"  # fd 2 stays free for sanitizer reports
 }
 
 case "$what" in

@@ -26,12 +26,17 @@ struct RuleTarget {
 // their series); see engine::IndexRun for the positions each index owns.
 using SeriesKernel = void (*)(const RuleTarget&, const engine::IndexRun&) noexcept;
 
-// The same kernel instantiated for lanes of 1 (scalar), 2 (SSE2), 4 (AVX2) and
-// 8 (AVX-512) doubles; the wider ones may run only where the CPU has them.
+// The same kernel instantiated for lanes of 1 (scalar) and, on x86-64, 2 (SSE2),
+// 4 (AVX2) and 8 (AVX-512) doubles, the wider ones run only where the CPU has
+// them; on aarch64, 2 (NEON). Each build exists only on its architecture.
 void series_pairs_scalar(const RuleTarget&, const engine::IndexRun&) noexcept;
+#if defined(__x86_64__)
 void series_pairs_sse2(const RuleTarget&, const engine::IndexRun&) noexcept;
 void series_pairs_avx2(const RuleTarget&, const engine::IndexRun&) noexcept;
 void series_pairs_avx512(const RuleTarget&, const engine::IndexRun&) noexcept;
+#elif defined(__aarch64__)
+void series_pairs_neon(const RuleTarget&, const engine::IndexRun&) noexcept;
+#endif
 
 }  // namespace detail
 }  // namespace kelvor

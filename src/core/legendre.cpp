@@ -144,27 +144,43 @@ class TableEvaluator final : public engine::Evaluator {
 
 constexpr unsigned long kFirstSeriesIndex = 22;  // both Bessel quantities from series
 
+// The lane widths this CPU runs: on x86-64, 2 (SSE2 is part of it) and 4 or 8
+// where the CPU reports AVX2 or AVX-512; on aarch64, 2 (NEON is part of it);
+// 1 (scalar) everywhere.
 bool lanes_supported(int width) noexcept {
+#if defined(__x86_64__)
     __builtin_cpu_init();
     switch (width) {
         case 1:
-        case 2: return true;  // SSE2 is part of x86-64
+        case 2: return true;
         case 4: return __builtin_cpu_supports("avx2");
         case 8: return __builtin_cpu_supports("avx512f");
         default: return false;
     }
+#elif defined(__aarch64__)
+    return width == 1 || width == 2;
+#else
+    return width == 1;
+#endif
 }
 
 int widest_lanes() noexcept {
-    static const int best = lanes_supported(8) ? 8 : lanes_supported(4) ? 4 : 2;
+    static const int best = lanes_supported(8)   ? 8
+                            : lanes_supported(4) ? 4
+                            : lanes_supported(2) ? 2
+                                                 : 1;
     return best;
 }
 
 detail::SeriesKernel kernel_for(int width) noexcept {
     switch (width) {
+#if defined(__x86_64__)
         case 8: return detail::series_pairs_avx512;
         case 4: return detail::series_pairs_avx2;
         case 2: return detail::series_pairs_sse2;
+#elif defined(__aarch64__)
+        case 2: return detail::series_pairs_neon;
+#endif
         default: return detail::series_pairs_scalar;
     }
 }

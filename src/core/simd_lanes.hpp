@@ -1,6 +1,7 @@
 // Lane types for pair_formula.hpp: doubles side by side, with +, −, ×, ÷ as
 // the plain IEEE instructions (addpd, subpd, mulpd, divpd and their VEX/EVEX
-// forms, or the scalar ones), each rounded to nearest lane by lane exactly like
+// forms on x86-64, fadd, fsub, fmul, fdiv on two-lane NEON registers on
+// aarch64, or the scalar ones), each rounded to nearest lane by lane exactly like
 // the scalar operation. No multiply–add is ever formed: the intrinsics below
 // are separate instructions, and the build keeps -ffp-contract=off so the
 // compiler may not fuse them either.
@@ -10,7 +11,11 @@
 #ifndef KELVOR_SIMD_LANES_HPP
 #define KELVOR_SIMD_LANES_HPP
 
+#if defined(__x86_64__)
 #include <immintrin.h>
+#elif defined(__aarch64__)
+#include <arm_neon.h>
+#endif
 
 namespace kelvor {
 namespace {
@@ -64,6 +69,31 @@ KELVOR_DEFINE_LANES(Avx512Lanes, __m512d, 8, _mm512)
 #endif
 
 #undef KELVOR_DEFINE_LANES
+
+#if defined(__aarch64__)
+// Two doubles in a NEON register (every aarch64 CPU has Advanced SIMD).
+struct NeonLanes {
+    static constexpr int width = 2;
+    float64x2_t r;
+    NeonLanes() noexcept = default;
+    explicit NeonLanes(float64x2_t reg) noexcept : r(reg) {}
+    explicit NeonLanes(double c) noexcept : r(vdupq_n_f64(c)) {}
+    static NeonLanes load(const double* p) noexcept { return NeonLanes(vld1q_f64(p)); }
+    void store(double* p) const noexcept { vst1q_f64(p, r); }
+};
+inline NeonLanes operator+(NeonLanes a, NeonLanes b) noexcept {
+    return NeonLanes(vaddq_f64(a.r, b.r));
+}
+inline NeonLanes operator-(NeonLanes a, NeonLanes b) noexcept {
+    return NeonLanes(vsubq_f64(a.r, b.r));
+}
+inline NeonLanes operator*(NeonLanes a, NeonLanes b) noexcept {
+    return NeonLanes(vmulq_f64(a.r, b.r));
+}
+inline NeonLanes operator/(NeonLanes a, NeonLanes b) noexcept {
+    return NeonLanes(vdivq_f64(a.r, b.r));
+}
+#endif
 
 // U registers of lanes V handled as one wider lane type: every operation is
 // applied to each register in turn. The registers' dependency chains (the

@@ -24,9 +24,11 @@ struct Kernel {
 
 // Exact products by fused multiply–add: only where faithful_detail::cpu_has_fma().
 const Kernel& fma_kernel() noexcept;
+#if defined(__x86_64__)
 // The same in AVX-512 registers: only where faithful_detail::cpu_has_avx512() too.
 const Kernel& avx512_kernel() noexcept;
-// Exact products by Dekker's splitting: any x86-64 CPU.
+#endif
+// Exact products by Dekker's splitting: any CPU.
 const Kernel& dekker_kernel() noexcept;
 // The fastest build this CPU runs: the same bits as the others.
 const Kernel& active_kernel() noexcept;

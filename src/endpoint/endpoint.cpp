@@ -15,9 +15,13 @@ namespace kelvor {
 namespace endpoint_detail {
 
 const Kernel& active_kernel() noexcept {
+#if defined(__x86_64__)
     static const Kernel& chosen = !faithful_detail::cpu_has_fma()     ? dekker_kernel()
                                   : faithful_detail::cpu_has_avx512() ? avx512_kernel()
                                                                       : fma_kernel();
+#else
+    static const Kernel& chosen = faithful_detail::cpu_has_fma() ? fma_kernel() : dekker_kernel();
+#endif
     return chosen;
 }
 

@@ -35,12 +35,15 @@ struct Kernel {
     void (*sincos)(DoubleDouble t, DoubleDouble* sin_t, DoubleDouble* cos_t) noexcept;
 };
 
-// Three builds of one kernel, with the same bits. Exact products by fused
-// multiply–add in AVX2 registers: only for CPUs where cpu_has_fma().
+// Builds of one kernel, with the same bits. Exact products by fused
+// multiply–add, in AVX2 registers on x86-64 or NEON registers on aarch64: only
+// for CPUs where cpu_has_fma().
 const Kernel& fma_kernel() noexcept;
+#if defined(__x86_64__)
 // The same in AVX-512 registers: only where cpu_has_avx512() too.
 const Kernel& avx512_kernel() noexcept;
-// Exact products by Dekker's splitting: any x86-64 CPU.
+#endif
+// Exact products by Dekker's splitting: any CPU.
 const Kernel& dekker_kernel() noexcept;
 bool cpu_has_fma() noexcept;
 bool cpu_has_avx512() noexcept;

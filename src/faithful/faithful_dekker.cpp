@@ -1,5 +1,5 @@
 // The faithful kernel with exact products by Dekker's splitting: runs on any
-// x86-64 CPU.
+// CPU.
 #define KELVOR_FAITHFUL_FMA 0
 #include "faithful/evaluator.hpp"
 

@@ -11,13 +11,18 @@
 // node evaluated alone, and gives the same bits.
 //
 // A Lanes<W> is W / kRegisterWidth registers of the widest vectors the
-// translation unit is compiled for (AVX-512, AVX2 or SSE2), operated on one
+// translation unit is compiled for (AVX-512, AVX2 or SSE2 on x86-64, NEON on
+// aarch64), operated on one
 // after another: their dependency chains are independent, so the CPU overlaps
 // them instead of waiting out the latency of each.
 #ifndef KELVOR_FAITHFUL_LANES_HPP
 #define KELVOR_FAITHFUL_LANES_HPP
 
+#if defined(__x86_64__)
 #include <immintrin.h>
+#elif defined(__aarch64__)
+#include <arm_neon.h>
+#endif
 
 #include <cmath>
 
@@ -163,8 +168,13 @@ KELVOR_FAITHFUL_INLINE Lanes<W> fused_multiply_add(Lanes<W> a, Lanes<W> b, Lanes
         a.r[i] = _mm512_fmadd_pd(a.r[i], b.r[i], c.r[i]);
 #elif defined(__FMA__)
         a.r[i] = _mm256_fmadd_pd(a.r[i], b.r[i], c.r[i]);
+#elif defined(__aarch64__)
+        a.r[i] = vfmaq_f64(c.r[i], a.r[i], b.r[i]);  // NEON's operand order: c + a·b
+#elif defined(__x86_64__)
+#error "the fused multiply-add build needs -mfma on x86-64"
 #else
-#error "the fused multiply-add build needs -mfma"
+        for (int l = 0; l < kRegisterWidth; ++l)
+            a.r[i][l] = std::fma(a.r[i][l], b.r[i][l], c.r[i][l]);
 #endif
     }
     return a;

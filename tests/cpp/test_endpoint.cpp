@@ -213,7 +213,9 @@ TEST(EndpointRules, EveryKernelBuildAgrees) {
     using kelvor::faithful_detail::cpu_has_fma;
     std::vector<const Kernel*> builds;
     if (cpu_has_fma()) builds.push_back(&fma_kernel());
+#if defined(__x86_64__)
     if (cpu_has_fma() && cpu_has_avx512()) builds.push_back(&avx512_kernel());
+#endif
     if (builds.empty()) GTEST_SKIP() << "no FMA on this CPU";
     for (const Kernel* build : builds) {
         for (Rule rule_index : {Rule::lobatto, Rule::radau_left, Rule::radau_right}) {

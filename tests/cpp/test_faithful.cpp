@@ -4,7 +4,9 @@
 // references is tested from Python (tests/python/test_faithful.py).
 #include <gtest/gtest.h>
 #include <omp.h>
+#if defined(__x86_64__)
 #include <quadmath.h>
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -32,20 +34,39 @@ constexpr double kSinCosDomain = 1.0 + 1.0 / 512;
 std::vector<const detail::Kernel*> kernels() {
     std::vector<const detail::Kernel*> all{&detail::dekker_kernel()};
     if (detail::cpu_has_fma()) all.push_back(&detail::fma_kernel());
+#if defined(__x86_64__)
     if (detail::cpu_has_fma() && detail::cpu_has_avx512()) all.push_back(&detail::avx512_kernel());
+#endif
     return all;
 }
 
 std::string kernel_name(const detail::Kernel* kernel) {
     if (kernel == &detail::fma_kernel()) return "fma";
+#if defined(__x86_64__)
     if (kernel == &detail::avx512_kernel()) return "avx512";
+#endif
     return "dekker";
 }
 
-__float128 value_of(detail::DoubleDouble d) { return static_cast<__float128>(d.hi) + d.lo; }
+// Quad precision, the reference of the sine and cosine: libquadmath on x86-64;
+// long double, which is IEEE binary128 on aarch64 Linux, elsewhere.
+#if defined(__x86_64__)
+using Quad = __float128;
+Quad quad_sin(Quad t) { return sinq(t); }
+Quad quad_cos(Quad t) { return cosq(t); }
+Quad quad_abs(Quad t) { return fabsq(t); }
+#else
+using Quad = long double;
+static_assert(std::numeric_limits<Quad>::digits == 113, "the reference needs binary128");
+Quad quad_sin(Quad t) { return std::sin(t); }
+Quad quad_cos(Quad t) { return std::cos(t); }
+Quad quad_abs(Quad t) { return std::fabs(t); }
+#endif
 
-double relative_error(detail::DoubleDouble got, __float128 exact) {
-    return static_cast<double>(fabsq((value_of(got) - exact) / exact));
+Quad value_of(detail::DoubleDouble d) { return static_cast<Quad>(d.hi) + d.lo; }
+
+double relative_error(detail::DoubleDouble got, Quad exact) {
+    return static_cast<double>(quad_abs((value_of(got) - exact) / exact));
 }
 
 // Arguments over the whole range: a dense grid, the midpoints between table
@@ -83,9 +104,9 @@ TEST(FaithfulSinCos, WithinStatedBoundOverWholeRange) {
         for (const detail::DoubleDouble t : args) {
             detail::DoubleDouble s, c;
             kernel->sincos(t, &s, &c);
-            const __float128 exact_t = value_of(t);
-            if (t.hi != 0.0) worst_sin = std::fmax(worst_sin, relative_error(s, sinq(exact_t)));
-            worst_cos = std::fmax(worst_cos, relative_error(c, cosq(exact_t)));
+            const Quad exact_t = value_of(t);
+            if (t.hi != 0.0) worst_sin = std::fmax(worst_sin, relative_error(s, quad_sin(exact_t)));
+            worst_cos = std::fmax(worst_cos, relative_error(c, quad_cos(exact_t)));
         }
         const std::string name = kernel_name(kernel);
         RecordProperty("worst_sin_log2_" + name, std::to_string(std::log2(worst_sin)));

@@ -11,6 +11,7 @@ import tracemalloc
 from collections.abc import Callable
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
+from typing import TypeVar
 
 import dask
 import numpy as np
@@ -176,7 +177,10 @@ def test_chunks_given_as_auto_or_in_bytes(
     assert x.chunks == w.chunks == (expected,)
 
 
-def built_within[T](budget: int, build: Callable[[], T]) -> T:
+_Built = TypeVar("_Built")
+
+
+def built_within(budget: int, build: Callable[[], _Built]) -> _Built:
     tracemalloc.start()
     try:
         built = build()
