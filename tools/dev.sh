@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Developer entry point: `demo` builds kelvor into .venv and prints a rule with the
-# `kelvor` command, `test` builds it and runs the C++ and the Python test suites.
+# `kelvor` command, `test` builds it and runs the C++ and the Python test suites and the
+# documentation's checks, `docs` builds the documentation site into docs/_build/html.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -13,6 +14,22 @@ venv() {
   fi
   .venv/bin/python -m pip install -q --upgrade pip
   .venv/bin/python -m pip install -q ".[test]"
+}
+
+# The documentation site, warnings as errors: Sphinx with the figures drawn and the gallery
+# run at build time (docs/conf.py), into docs/_build/html.
+docs() {
+  .venv/bin/python -m pip install -q ".[docs]"
+  rm -rf docs/_build docs/gallery docs/api/generated
+  MPLBACKEND=Agg .venv/bin/python -m sphinx -W --keep-going -q -j 1 -b html docs docs/_build/html
+}
+
+# The built site in a real browser: Debian's chromium driven by Playwright (never a
+# downloaded browser) loads every page and checks links, anchors, images, search and the
+# width of a phone's screen (tests/docs/test_site.py).
+docs_browser() {
+  need_apt /usr/bin/chromium chromium
+  .venv/bin/python -m pytest -p no:cacheprovider tests/docs
 }
 
 # Formatting and lint, checked, never rewritten: clang-format over the hand-written
@@ -55,6 +72,10 @@ case "${1:-}" in
     venv
     .venv/bin/kelvor rule 5
     ;;
+  docs)
+    venv
+    docs
+    ;;
   test)
     venv
     style
@@ -62,10 +83,12 @@ case "${1:-}" in
     cpp_consumer
     typecheck
     .venv/bin/python -m pytest
+    docs
+    docs_browser
     # ASan + UBSan builds of the core, its C++ tests and the modules, both suites
     # run against them (a few minutes); KELVOR_SKIP_SANITIZERS=1 skips this locally.
     if [ "${KELVOR_SKIP_SANITIZERS:-0}" != 1 ]; then bash tools/sanitize.sh; fi
     ;;
   *)
-    echo "usage: bash tools/dev.sh demo|test" >&2; exit 2 ;;
+    echo "usage: bash tools/dev.sh demo|test|docs" >&2; exit 2 ;;
 esac
