@@ -6,14 +6,13 @@ import os
 import sys
 from pathlib import Path
 
-
 DOCS = Path(__file__).resolve().parent
 sys.path.insert(0, str(DOCS / "_ext"))  # cpp_headers: the C++ page from the headers
 sys.path.insert(0, str(DOCS / "figures"))  # the figure scripts share figure_data.py
 
 project = "kelvor"
 author = "the kelvor developers"
-copyright = "2026, the kelvor developers"  # noqa: A001 (Sphinx's name for it)
+copyright = "2026, the kelvor developers"
 release = version = "0.1.0"
 
 extensions = [

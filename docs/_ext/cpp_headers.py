@@ -73,7 +73,7 @@ def header_parts(text: str) -> tuple[list[str], list[Declaration]]:
             comment = []
         current.code.append(line.rstrip())
         depth += line.count("{") - line.count("}")
-        if depth == 0 and (stripped.endswith(";") or stripped.endswith("};")):
+        if depth == 0 and stripped.endswith(";"):
             current = None
     return opening, declarations
 
