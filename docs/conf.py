@@ -21,7 +21,6 @@ extensions = [
     "sphinx.ext.autodoc",
     "sphinx.ext.autosummary",
     "sphinx.ext.intersphinx",
-    "sphinx.ext.mathjax",
     "sphinx_gallery.gen_gallery",
     "matplotlib.sphinxext.plot_directive",
     "cpp_headers",
@@ -29,7 +28,8 @@ extensions = [
 
 source_suffix = {".rst": "restructuredtext", ".md": "markdown"}
 exclude_patterns = ["_build", "examples/README.txt", "figures"]
-myst_enable_extensions = ["colon_fence", "dollarmath"]
+# No math markup: the site loads nothing from outside (formulas are written in Unicode).
+myst_enable_extensions = ["colon_fence"]
 myst_heading_anchors = 3
 
 # The API pages come from the docstrings (numpydoc form), one page per public name.
@@ -59,6 +59,8 @@ sphinx_gallery_conf = {
     "matplotlib_animations": False,
     "min_reported_time": 1,
     "show_memory": False,
+    # The timing pages load scripts from outside; the gallery prints each example's time instead
+    "write_computation_times": False,
 }
 
 html_theme = "pydata_sphinx_theme"
@@ -75,3 +77,7 @@ html_show_sourcelink = True
 html_copy_source = True
 html_last_updated_fmt = None
 os.environ.setdefault("MPLBACKEND", "Agg")
+# The theme's script reads the colour mode from here before the reader has chosen one.
+html_context = {"default_mode": "auto"}
+html_static_path = ["_static"]
+html_favicon = "_static/favicon.svg"

@@ -20,8 +20,8 @@ venv() {
 # run at build time (docs/conf.py), into docs/_build/html.
 docs() {
   .venv/bin/python -m pip install -q ".[docs]"
-  rm -rf docs/_build docs/gallery docs/api/generated
-  MPLBACKEND=Agg .venv/bin/python -m sphinx -W --keep-going -q -j 1 -b html docs docs/_build/html
+  rm -rf docs/_build docs/gallery docs/api/generated docs/sg_execution_times.rst
+  MPLBACKEND=Agg .venv/bin/python -m sphinx -W --keep-going -q -b html -d docs/_build/doctrees docs docs/_build/html
 }
 
 # The built site in a real browser: Debian's chromium driven by Playwright (never a

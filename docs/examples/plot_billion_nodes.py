@@ -2,12 +2,12 @@
 A billion-node rule, streamed
 =============================
 
-A rule of :math:`10^9` nodes would take 16 GB. :func:`kelvor.integrate` never holds it:
-it makes the rule :math:`2^{20}` nodes at a time, calls the integrand on each slice and adds
+A rule of 10⁹ nodes would take 16 GB. :func:`kelvor.integrate` never holds it:
+it makes the rule 2²⁰ nodes at a time, calls the integrand on each slice and adds
 the slices' sums exactly rounded, so memory stays near 100 MB for any order.
 
-The integrand :math:`\\cos(10^6 x)` on [0, 1] oscillates 160,000 times; its integral is
-:math:`\\sin(10^6)/10^6`. This page is built with :math:`N = 10^8` nodes to keep the build
+The integrand cos(10⁶ x) on [0, 1] oscillates 160,000 times; its integral is
+sin(10⁶)/10⁶. This page is built with N = 10⁸ nodes to keep the build
 short; set ``N = 10**9`` for the billion (about 25 s on two cores, 58 MiB peak for the
 whole process).
 """
@@ -33,8 +33,8 @@ print(f"{seconds:.1f} s; peak resident memory of this process so far {peak:.0f} 
 
 # %%
 # The errors of the nodes (each within half an ulp) are magnified by the phase
-# :math:`10^6 x` and add up like a random walk over the slices, to about
-# :math:`10^{-15}` at a billion nodes. The chunk size changes only the rounding within slices:
+# 10⁶ x and add up like a random walk over the slices, to about
+# 10⁻¹⁵ at a billion nodes. The chunk size changes only the rounding within slices:
 
 for chunk in (2**16, 2**20, 2**24):
     print(chunk, kelvor.integrate(lambda x: np.cos(1e6 * x), 0.0, 1.0, 10**7, chunk=chunk))

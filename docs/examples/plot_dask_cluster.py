@@ -9,8 +9,8 @@ processes on this machine (loopback only, one OpenMP thread per worker); point
 :class:`distributed.Client` at a scheduler's address to use a real cluster.
 
 The result is the streaming :func:`kelvor.integrate` with ``chunk`` equal to the block
-length, bit for bit. This page uses :math:`10^7` nodes; ``examples/cluster_integral.py``
-runs :math:`10^9`.
+length, bit for bit. This page uses 10⁷ nodes; ``examples/cluster_integral.py``
+runs 10⁹.
 """
 
 import math

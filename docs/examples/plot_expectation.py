@@ -2,13 +2,13 @@
 Expectations under a distribution
 =================================
 
-An expectation is an integral against a density: :math:`E[g(X)] = \\int g(x) p(x)\\,dx`.
+An expectation is an integral against a density: E[g(X)] = ∫ g(x) p(x) dx.
 With a Gauss–Legendre rule on the support (or on an interval that holds all but a
 negligible part of the mass), it is one weighted sum. Here two cases with known answers:
 
-* :math:`X \\sim \\mathrm{Beta}(2, 5)` on [0, 1]: :math:`E[X^3] = \\frac{2 \\cdot 3 \\cdot 4}{7 \\cdot 8 \\cdot 9}`;
-* :math:`X \\sim N(0, 1)`: :math:`E[\\cos X] = e^{-1/2}`, integrated over [−12, 12], outside
-  of which the density is below :math:`10^{-31}`.
+* X ~ Beta(2, 5) on [0, 1]: E[X³] = (2·3·4)/(7·8·9);
+* X ~ N(0, 1): E[cos X] = e^(−1/2), integrated over [−12, 12], outside of which the
+  density is below 10⁻³¹.
 """
 
 import math

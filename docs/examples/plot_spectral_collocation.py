@@ -4,10 +4,10 @@ Spectral collocation at the Gauss–Lobatto points
 
 Solve the boundary-value problem
 
-.. math:: u''(x) = e^x \\quad\\text{on } [-1, 1], \\qquad u(-1) = u(1) = 0,
+    u″(x) = eˣ on [−1, 1],   u(−1) = u(1) = 0,
 
-whose solution is :math:`u(x) = e^x - x \\sinh 1 - \\cosh 1`, by collocation at the
-Gauss–Lobatto points: the unknowns are the values of :math:`u` at the nodes, and the
+whose solution is u(x) = eˣ − x sinh 1 − cosh 1, by collocation at the
+Gauss–Lobatto points: the unknowns are the values of u at the nodes, and the
 derivative of the interpolating polynomial is a matrix built from the barycentric weights
 that :func:`kelvor.barycentric_weights` gives. The error falls faster than any power of the
 number of points, down to rounding.
