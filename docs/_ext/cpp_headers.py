@@ -39,6 +39,26 @@ def comment_text(line: str) -> str:
     return line.strip()[2:].removeprefix(" ")
 
 
+def rst_text(lines: list[str]) -> list[str]:
+    """Comment lines as reStructuredText: characters that would be markup (``_`` after a
+    name, ``*`` inside a line, backquotes, bars) escaped, and an indented formula set apart
+    from the paragraph above it by blank lines, as a quoted block."""
+    out: list[str] = []
+    previous = ""
+    for line in lines:
+        indent = len(line) - len(line.lstrip())
+        body = line.lstrip()
+        bullet = body.startswith("* ")
+        body = re.sub(r"([_*`|\\])", r"\\\1", body[2:] if bullet else body)
+        body = ("* " + body) if bullet else body
+        was_indented = len(previous) - len(previous.lstrip()) >= 4
+        if previous.strip() and (indent >= 4) != was_indented and not previous.lstrip().startswith("* "):
+            out.append("")
+        out.append(" " * indent + body)
+        previous = line
+    return out
+
+
 def header_parts(text: str) -> tuple[list[str], list[Declaration]]:
     """The opening comment and the declarations inside ``namespace kelvor``."""
     lines = text.splitlines()
@@ -92,9 +112,9 @@ class CppHeader(SphinxDirective):
         self.env.note_dependency(str(path))
         opening, declarations = header_parts(path.read_text(encoding="utf-8"))
         out = [f"``#include <{self.arguments[0].removeprefix('include/')}>``", ""]
-        out += [*opening, "", ".. cpp:namespace-push:: kelvor", ""]
+        out += [*rst_text(opening), "", ".. cpp:namespace-push:: kelvor", ""]
         for declaration in declarations:
-            doc = [f"   {line}" if line else "" for line in declaration.comment]
+            doc = [f"   {line}" if line else "" for line in rst_text(declaration.comment)]
             if declaration.kind == "function":
                 entries = signatures(declaration.code)
                 out.append(f".. cpp:function:: {entries[0]}")
@@ -105,7 +125,7 @@ class CppHeader(SphinxDirective):
                 out += [f".. cpp:{declaration.kind}:: {name}", "", *doc, "", "   .. code-block:: cpp", ""]
                 out += [f"      {line}" if line.strip() else "" for line in declaration.code] + [""]
         out += [".. cpp:namespace-pop::", ""]
-        container = nodes.section()
+        container = nodes.container()
         container.document = self.state.document
         self.state.nested_parse(StringList(out, path.name), self.content_offset, container)
         return list(container.children)
