@@ -37,7 +37,11 @@ autosummary_generate = True
 autodoc_typehints = "none"  # the docstrings' Parameters sections say the types
 numpydoc_show_class_members = False
 numpydoc_xref_param_type = False
-numpydoc_validation_checks = {"GL08"}  # every public name has a docstring
+# Every public name has a docstring (GL08) with its parameters (PR01), what it returns (RT01)
+# and an example (EX01); a gap is a warning, so it fails the build.
+numpydoc_validation_checks = {"GL08", "PR01", "RT01", "EX01"}
+# A named tuple's fields and the methods it inherits from tuple are described by its class.
+numpydoc_validation_exclude = {r"^kelvor\.Node\.(theta|x|weight|count|index|__init__)$"}
 
 # Nothing is fetched at build time: cross-references to NumPy and SciPy stay plain text.
 intersphinx_mapping: dict[str, tuple[str, str | None]] = {}
