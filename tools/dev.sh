@@ -19,7 +19,9 @@ venv() {
 # The documentation site, warnings as errors: Sphinx with the figures drawn and the gallery
 # run at build time (docs/conf.py), into docs/_build/html.
 docs() {
-  .venv/bin/python -m pip install -q ".[docs]"
+  # The docs extra's own requirements, without reinstalling kelvor (venv has just built it)
+  .venv/bin/python -c 'import tomllib; print("\n".join(r for r in tomllib.load(open("pyproject.toml", "rb"))["project"]["optional-dependencies"]["docs"] if not r.startswith("kelvor")))' |
+    xargs .venv/bin/python -m pip install -q
   rm -rf docs/_build docs/gallery docs/api/generated docs/sg_execution_times.rst
   MPLBACKEND=Agg .venv/bin/python -m sphinx -W --keep-going -q -b html -d docs/_build/doctrees docs docs/_build/html
 }
