@@ -17,6 +17,7 @@ import urllib.parse
 from collections.abc import Iterator
 from html.parser import HTMLParser
 from pathlib import Path
+from typing import NamedTuple
 
 import pytest
 from playwright.sync_api import Browser, Page, sync_playwright
@@ -164,28 +165,53 @@ def test_site_has_the_pages_of_each_part() -> None:
     assert expected <= set(PAGES)
 
 
+@pytest.mark.parametrize(
+    ("link", "broken"),
+    [
+        ("index.html", False),
+        ("api/", False),
+        ("getting-started.html#the-first-rule", False),
+        ("no-such-page.html", True),
+        ("getting-started.html#no-such-anchor", True),
+    ],
+)
+def test_link_check_tells_broken_links(base_url: str, link: str, broken: bool) -> None:
+    assert (broken_link(base_url + link, base_url) is not None) == broken
+
+
+class PageReport(NamedTuple):
+    problems: list[str]
+    scroll_width: int
+
+
+REPORTS: dict[str, PageReport] = {}
+
+
+def report_of(browser: Browser, base_url: str, path: str) -> PageReport:
+    """One visit per page at a phone's width, shared by the tests that look at it: console
+    errors and failed or outside requests, links and anchors that do not resolve, images
+    that did not load, and the width of the document."""
+    if path not in REPORTS:
+        page, problems = visit(browser, base_url + path, viewport=PHONE)
+        try:
+            hrefs: list[str] = page.eval_on_selector_all("a[href]", "links => links.map(link => link.href)")
+            problems += [reason for href in hrefs if (reason := broken_link(href, base_url))]
+            problems += [f"image not loaded: {src}" for src in page.evaluate(IMAGES_NOT_LOADED)]
+            REPORTS[path] = PageReport(problems, page.evaluate("document.documentElement.scrollWidth"))
+        finally:
+            page.close()
+    return REPORTS[path]
+
+
 @pytest.mark.parametrize("path", PAGES)
 def test_page_loads_cleanly(browser: Browser, base_url: str, path: str) -> None:
-    """No console error, no failed request, every internal link and anchor resolves, every
-    image loaded."""
-    page, problems = visit(browser, base_url + path)
-    try:
-        hrefs: list[str] = page.eval_on_selector_all("a[href]", "links => links.map(link => link.href)")
-        problems += [reason for href in hrefs if (reason := broken_link(href, base_url))]
-        problems += [f"image not loaded: {src}" for src in page.evaluate(IMAGES_NOT_LOADED)]
-    finally:
-        page.close()
-    assert problems == []
+    assert report_of(browser, base_url, path).problems == []
 
 
 @pytest.mark.parametrize("path", PAGES)
 def test_page_fits_a_phone(browser: Browser, base_url: str, path: str) -> None:
-    page, _ = visit(browser, base_url + path, viewport=PHONE)
-    try:
-        scroll_width = page.evaluate("document.documentElement.scrollWidth")
-    finally:
-        page.close()
-    assert scroll_width <= PHONE["width"]
+    """Nothing wider than the screen: wide tables and code scroll inside their own boxes."""
+    assert report_of(browser, base_url, path).scroll_width <= PHONE["width"]
 
 
 @pytest.mark.parametrize(
