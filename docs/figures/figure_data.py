@@ -47,9 +47,10 @@ def benchmark_series() -> dict[str, dict[int, float]]:
     return series
 
 
-def markdown_table(page: str, header: str) -> list[list[str]]:
-    """The body rows of the table whose header line starts with *header* on a docs page."""
-    lines = (ROOT / "docs" / page).read_text().splitlines()
+def markdown_table(path: str, header: str) -> list[list[str]]:
+    """The body rows of the table whose header line starts with *header* in a Markdown file
+    of the repository (a docs page or a measurement under bench/)."""
+    lines = (ROOT / path).read_text().splitlines()
     start = next(i for i, line in enumerate(lines) if line.startswith(header))
     rows = []
     for line in lines[start + 2 :]:
@@ -75,7 +76,7 @@ def after(cell: str) -> float:
 def correctly_rounded_ns_per_node() -> dict[str, dict[int, float]]:
     """ns per node of whole calls kelvor.rule(n) at 1 and 2 threads, from the table of the
     correctly rounded rule's measurements on the performance page (bench/speed_targets.py)."""
-    rows = markdown_table("performance.md", "| n | cr 1 thr | cr 2 thr | formula 1 thr |")
+    rows = markdown_table("docs/performance.md", "| n | cr 1 thr | cr 2 thr | formula 1 thr |")
     return {
         "1": {int(number(r[0])): after(r[1]) for r in rows},
         "2": {int(number(r[0])): after(r[2]) for r in rows},
