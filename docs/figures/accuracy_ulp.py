@@ -29,7 +29,16 @@ for label, (x, w) in methods.items():
     color, width = styles[label]
     for axis, values, exact in ((axes[0], x, exact_x), (axes[1], w, exact_w)):
         errors = ulp_distance(np.asarray(values), exact)
-        axis.plot(exact_x, errors, ".", ms=width + 1, color=color, label=f"{label}: max {errors.max():.3g}")
+        # the default on top: its errors, all 0, would hide under the others'
+        axis.plot(
+            exact_x,
+            errors,
+            ".",
+            ms=width + 1,
+            color=color,
+            zorder=3 if label == "kelvor (default)" else 2,
+            label=f"{label}: max {errors.max():.3g}",
+        )
 for axis, name in zip(axes, ("node x", "weight w")):
     axis.set_yscale("symlog", linthresh=1.0)
     axis.set_ylim(-0.2, None)
