@@ -20,11 +20,11 @@ from pathlib import Path
 from typing import NamedTuple
 
 import pytest
-from playwright.sync_api import Browser, Page, sync_playwright
+from playwright.sync_api import Browser, Page, ViewportSize, sync_playwright
 
 SITE = Path(__file__).resolve().parents[2] / "docs" / "_build" / "html"
 CHROMIUM = os.environ.get("KELVOR_CHROMIUM", "/usr/bin/chromium")
-PHONE = {"width": 375, "height": 740}
+PHONE: ViewportSize = {"width": 375, "height": 740}
 # Directories of assets and copied sources, not pages a reader visits
 NOT_PAGES = {"_static", "_sources", "_downloads", "_images", "plot_directive"}
 PAGES = sorted(
@@ -120,7 +120,7 @@ IMAGES_NOT_LOADED = """async () => {
 }"""
 
 
-def visit(browser: Browser, url: str, viewport: dict[str, int] | None = None) -> tuple[Page, list[str]]:
+def visit(browser: Browser, url: str, viewport: ViewportSize | None = None) -> tuple[Page, list[str]]:
     """Open *url* in a fresh page; the list collects console errors, uncaught exceptions,
     failed requests and requests that leave the site (it must work offline) as they happen."""
     page = browser.new_page(viewport=viewport) if viewport else browser.new_page()
