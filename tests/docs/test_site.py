@@ -222,8 +222,15 @@ def test_page_fits_a_phone(browser: Browser, base_url: str, path: str) -> None:
     ],
 )
 def test_search_finds_the_api_page(browser: Browser, base_url: str, query: str, api_page: str) -> None:
-    page, problems = visit(browser, f"{base_url}search.html?q={query}")
+    """Type the name into the search box of the home page, as a reader does (the button
+    opens the box; Enter submits it to the search page)."""
+    page, problems = visit(browser, base_url + "index.html")
     try:
+        page.locator("button.search-button__button").first.click()
+        box = page.locator("#pst-search-dialog input[name=q]")
+        box.fill(query)
+        box.press("Enter")
+        page.wait_for_url("**/search.html?q=*", timeout=LOAD_TIMEOUT_MS)
         page.wait_for_selector("#search-results li a", timeout=LOAD_TIMEOUT_MS)
         hits: list[str] = page.eval_on_selector_all(
             "#search-results li a", "links => links.map(link => link.href)"
