@@ -29,5 +29,7 @@ axis.set_xlabel("order n")
 axis.set_ylabel("ns per node (whole call from Python)")
 axis.set_title("Time per node of a whole rule")
 axis.grid(True, which="both", alpha=0.3)
-axis.legend(fontsize=7, ncol=2)
+axis.legend(
+    fontsize=7, ncol=2, loc="upper center", bbox_to_anchor=(0.5, -0.16)
+)  # below: the lines fill the axes
 figure.tight_layout()
