@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Developer entry point: `demo` builds kelvor into .venv and prints a rule with the
-# `kelvor` command, `test` builds it and runs the C++ and the Python test suites.
+# `kelvor` command, `test` builds it and runs the C++ and the Python test suites and the
+# documentation's checks, `docs` builds the documentation site into docs/_build/html.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -16,6 +17,24 @@ venv() {
   fi
   .venv/bin/python -m pip install -q --upgrade pip
   .venv/bin/python -m pip install -q ".[test]"
+}
+
+# The documentation site, warnings as errors: Sphinx with the figures drawn and the gallery
+# run at build time (docs/conf.py), into docs/_build/html.
+docs() {
+  # The docs extra's own requirements, without reinstalling kelvor (venv has just built it)
+  .venv/bin/python -c 'import tomllib; print("\n".join(r for r in tomllib.load(open("pyproject.toml", "rb"))["project"]["optional-dependencies"]["docs"] if not r.startswith("kelvor")))' |
+    xargs .venv/bin/python -m pip install -q
+  rm -rf docs/_build docs/gallery docs/api/generated docs/sg_execution_times.rst
+  MPLBACKEND=Agg .venv/bin/python -m sphinx -W --keep-going -q -b html -d docs/_build/doctrees docs docs/_build/html
+}
+
+# The built site in a real browser: Debian's chromium driven by Playwright (never a
+# downloaded browser) loads every page and checks links, anchors, images, search and the
+# width of a phone's screen (tests/docs/test_site.py).
+docs_browser() {
+  need_apt /usr/bin/chromium chromium
+  .venv/bin/python -m pytest -p no:cacheprovider tests/docs
 }
 
 # Formatting and lint, checked, never rewritten: clang-format over the hand-written
@@ -67,6 +86,11 @@ case "${1:-}" in
     venv
     .venv/bin/kelvor rule 5
     ;;
+  docs)
+    compiler_cache
+    venv
+    docs
+    ;;
   test)
     need_apt /usr/bin/ccache ccache
     compiler_cache
@@ -76,6 +100,8 @@ case "${1:-}" in
     cpp_consumer
     typecheck
     .venv/bin/python -m pytest -n "$jobs"
+    docs
+    docs_browser
     # The aarch64 build and the wheels (about 15 minutes on a fresh machine);
     # KELVOR_SKIP_PLATFORMS=1 skips them locally.
     if [ "${KELVOR_SKIP_PLATFORMS:-0}" != 1 ]; then platforms; fi
@@ -84,5 +110,5 @@ case "${1:-}" in
     if [ "${KELVOR_SKIP_SANITIZERS:-0}" != 1 ]; then bash tools/sanitize.sh; fi
     ;;
   *)
-    echo "usage: bash tools/dev.sh demo|test" >&2; exit 2 ;;
+    echo "usage: bash tools/dev.sh demo|test|docs" >&2; exit 2 ;;
 esac

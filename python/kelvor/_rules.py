@@ -21,7 +21,27 @@ FloatArray = npt.NDArray[np.float64]
 
 
 class Node(NamedTuple):
-    """One node of a rule on [−1, 1]: its angle, its position ``x = cos θ`` and its weight."""
+    """One node of a rule on [−1, 1]: its angle, its position ``x = cos θ`` and its weight.
+
+    What :func:`pair` returns; a named tuple, so ``theta, x, weight = node`` unpacks it,
+    and its fields are also attributes of the same names.
+
+    Parameters
+    ----------
+    theta : float
+        The angle θ in radians, 0 ≤ θ ≤ π; k = 1 has the smallest.
+    x : float
+        The node, cos θ.
+    weight : float
+        The quadrature weight.
+
+    Examples
+    --------
+    >>> import kelvor
+    >>> theta, x, weight = kelvor.pair(3, 2)
+    >>> x, weight
+    (0.0, 0.8888888888888888)
+    """
 
     theta: float
     x: float
@@ -273,6 +293,27 @@ def lobatto(n: SupportsIndex, a: float = -1.0, b: float = 1.0) -> tuple[FloatArr
     interval, the order of the nodes and the errors. On [−1, 1] the end nodes are
     exactly ±1 and the rule is exactly symmetric.
 
+    Parameters
+    ----------
+    n : int
+        Number of nodes, both ends included: at least 2.
+    a, b : float
+        Finite bounds of the interval, as for :func:`rule` (``a > b`` negates the
+        weights).
+
+    Returns
+    -------
+    x, w : ndarray of float64, shape (n,)
+        Nodes ascending, from *a* to *b* (for ``a < b``), and their weights.
+
+    Raises
+    ------
+    TypeError
+        If n is not an integer or a bound is not a real number.
+    ValueError
+        If n < 2 or n exceeds the largest rule (2**60 − 1), a bound is infinite
+        or NaN, or b − a overflows.
+
     Examples
     --------
     >>> import kelvor
@@ -298,6 +339,29 @@ def radau(
     right rule is its mirror image). It integrates polynomials of degree ≤ 2n − 2
     exactly (up to rounding). ``rule(n, a, b, kind="radau-left")`` or
     ``kind="radau-right"``; see :func:`rule` for the interval and the errors.
+
+    Parameters
+    ----------
+    n : int
+        Number of nodes, the fixed end included: at least 1.
+    a, b : float
+        Finite bounds of the interval, as for :func:`rule`.
+    fixed : {"left", "right"}
+        The end that is a node: the lower one (*a*, the default) or the upper one
+        (*b*).
+
+    Returns
+    -------
+    x, w : ndarray of float64, shape (n,)
+        Nodes ascending and their weights.
+
+    Raises
+    ------
+    TypeError
+        If n is not an integer or a bound is not a real number.
+    ValueError
+        If *fixed* is neither ``"left"`` nor ``"right"``, n < 1 or n exceeds the
+        largest rule (2**60 − 1), a bound is infinite or NaN, or b − a overflows.
 
     Examples
     --------
@@ -359,6 +423,16 @@ def pair(n: SupportsIndex, k: SupportsIndex, *, faithful: bool = True, kind: Kin
         from the exact angle, so the centre node is 0); with ``faithful=False``
         x is ``math.cos(theta)`` of the rounded angle.
 
+    Raises
+    ------
+    TypeError
+        If n or k is not an integer, faithful is not True or False, or kind is
+        not a string.
+    ValueError
+        If n < 1 (n < 2 for Lobatto) or n exceeds the largest order
+        (2**64 − 1), k is outside 1 … n, kind is not one of the four, or
+        ``faithful=False`` is asked of an end-point rule.
+
     Examples
     --------
     >>> import kelvor
@@ -413,6 +487,11 @@ def barycentric_weights(n: SupportsIndex, *, faithful: bool = True, kind: Kind =
     -------
     ndarray of float64, shape (n,)
         The weights, in the node order of ``kelvor.rule(n, kind=kind)``.
+
+    Raises
+    ------
+    TypeError, ValueError
+        For an order, *faithful* or *kind* that :func:`rule` refuses.
 
     Examples
     --------
@@ -523,6 +602,13 @@ def leggauss(deg: SupportsIndex) -> tuple[FloatArray, FloatArray]:
     x, w : ndarray of float64, shape (deg,)
         Nodes ascending and weights: ``kelvor.rule(deg)``.
 
+    Raises
+    ------
+    TypeError
+        If deg is not an integer.
+    ValueError
+        If deg < 1 or deg exceeds the largest rule.
+
     Examples
     --------
     >>> import kelvor
@@ -547,12 +633,33 @@ def roots_legendre_brute(n: SupportsIndex) -> tuple[FloatArray, FloatArray]:
     clear messages.
 
     The values are ``_kelvor``'s, bit for bit; an order it cannot take is refused with
-    the exception type ``_kelvor`` raises (``ValueError`` for n < 1, which includes 0,
-    ``TypeError`` for a non-integer or an order beyond 2**31 − 1), saying what is wrong.
+    the exception type ``_kelvor`` raises, saying what is wrong. The nodes are within
+    0.27·2⁻⁵² of the exact ones, the weights only to about 1e-13 (n = 101) … 4e-11
+    (n = 2000) relative: an independent check, not a rule to compute with.
+
+    Parameters
+    ----------
+    n : int
+        Order, from 1 to 2**31 − 1 (the Newton solver's C int).
+
+    Returns
+    -------
+    x, w : ndarray of float64, shape (n,)
+        Nodes ascending and weights.
+
+    Raises
+    ------
+    ValueError
+        If n < 1 (0 included).
+    TypeError
+        If n is not an integer or exceeds 2**31 − 1.
 
     Examples
     --------
     >>> import kelvor
+    >>> x, w = kelvor.roots_legendre_brute(3)
+    >>> x
+    array([-0.77459667,  0.        ,  0.77459667])
     >>> kelvor.roots_legendre_brute(-1)
     Traceback (most recent call last):
         ...

@@ -802,7 +802,39 @@ COMMANDS: dict[str, Callable[[argparse.Namespace], int]] = {
 
 
 def main(argv: Sequence[str] | None = None) -> int:
-    """Run one command and return its exit status (see the module's documentation)."""
+    """Run one ``kelvor`` command and return its exit status.
+
+    The command line's entry point without the process around it: what the ``kelvor``
+    command does, for arguments given as a list.
+
+    Parameters
+    ----------
+    argv : sequence of str, optional
+        The arguments after the program's name, e.g. ``["rule", "5", "-o",
+        "rule.csv"]``; ``None`` (the default) takes ``sys.argv[1:]``.
+
+    Returns
+    -------
+    int
+        0 on success, 1 when ``check`` finds the rules disagree, 2 after a
+        usage error or a failed write (the message on standard error), 141 for
+        a closed pipe, 128 + the signal's number after Ctrl-C (130), SIGTERM or
+        SIGHUP.
+
+    Raises
+    ------
+    SystemExit
+        From argparse, for ``--help`` (status 0) and for arguments it cannot
+        parse (status 2, with its one-line message).
+
+    Examples
+    --------
+    >>> main(["rule", "2", "--format", "csv"])
+    x,w
+    -0.5773502691896257,1.0
+    0.5773502691896257,1.0
+    0
+    """
     with signals_end_the_run():
         parser = build_parser()
         try:

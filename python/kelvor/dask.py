@@ -150,6 +150,13 @@ def rule(
         bytes per block and no work per block: the graph describes its blocks
         lazily.
 
+    Raises
+    ------
+    TypeError, ValueError
+        As :func:`kelvor.rule` for n, the bounds, *faithful* and *kind*;
+        ``ValueError`` also for chunks that are not positive, block lengths that
+        do not add up to n, or more than 2**24 blocks.
+
     Examples
     --------
     >>> import kelvor, kelvor.dask
@@ -235,6 +242,12 @@ def integrate(
     float, complex or ndarray
         The computed integral, as :func:`kelvor.integrate` returns it (IEEE
         infinities and NaN as values).
+
+    Raises
+    ------
+    TypeError, ValueError
+        As :func:`rule` for the arguments, and as :func:`kelvor.integrate` for
+        what *f* returns (raised when the tasks run).
 
     Examples
     --------
