@@ -6,16 +6,13 @@ from __future__ import annotations
 import math
 import numbers
 import operator
-from typing import TYPE_CHECKING, Literal, NamedTuple, SupportsIndex, overload
+from typing import Literal, NamedTuple, SupportsIndex, overload
 
 import numpy as np
 import numpy.typing as npt
 
 import _kelvor
 from kelvor import _ext
-
-if TYPE_CHECKING:
-    from typing import TypeIs  # CPython 3.13; read only by the type checker
 
 FloatArray = npt.NDArray[np.float64]
 
