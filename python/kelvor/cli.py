@@ -179,8 +179,9 @@ def build_parser() -> OneLineParser:
         type=real,
         metavar=("A", "B"),
         default=(-1.0, 1.0),
-        help="map the rule onto [A, B] (default -1 1); A > B gives negated weights, "
-        "the oriented integral from A to B",
+        help="map the rule onto [A, B] (default -1 1), each a decimal or a hexadecimal double as "
+        "'kelvor pair' prints them (0x1.8p-3); A > B gives negated weights, the oriented integral "
+        "from A to B",
     )
     rule.add_argument(
         "--format",

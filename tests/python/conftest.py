@@ -24,6 +24,31 @@ if str(TOOLS) not in sys.path:
     sys.path.insert(0, str(TOOLS))
 
 
+# Signals the tests send to the processes they start (and a few to this one), expecting
+# their default actions there: KeyboardInterrupt for SIGINT, the end of the process for
+# SIGTERM and SIGHUP.
+SIGNALS_UNDER_TEST = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+
+
+def _ignore(signum: int, frame: object) -> None:
+    """A handler that does what SIG_IGN does here, but that exec() resets to the default."""
+
+
+def pytest_configure(config: pytest.Config) -> None:
+    """Give the signals under test their default actions in every process the tests start.
+
+    A test run started as a background job of a script or under nohup inherits SIGINT or
+    SIGHUP ignored, and an ignored signal stays ignored across fork() and exec(), so every
+    child would inherit it and no signal test could pass. A caught signal is reset to its
+    default by exec(): so each ignored one is caught here instead, SIGINT as a plain Python
+    program catches it (KeyboardInterrupt, for the tests that interrupt this process) and the
+    others by a handler that ignores them, as this run was asked to.
+    """
+    for signum in SIGNALS_UNDER_TEST:
+        if signal.getsignal(signum) == signal.SIG_IGN:
+            signal.signal(signum, signal.default_int_handler if signum == signal.SIGINT else _ignore)
+
+
 def _run_python(source: str, timeout: float = 120.0, env: dict[str, str] | None = None) -> str:
     """Run `source` in a fresh interpreter in a process group of its own, so that
     on a timeout every process it forked is killed with it; fail the test on a

@@ -117,6 +117,20 @@ SLOTS = [
     Slot(
         "legendre_rule n", "legendre_rule", "strict", lambda v: (v, False), _ext.legendre_rule, largest=10**6
     ),
+    Slot(
+        "mapped_rule n",
+        "mapped_rule",
+        "strict",
+        lambda v: (v, 0, 1, True, "legendre", 0.0, 1.0, None),
+        _ext.mapped_rule,
+    ),
+    Slot(
+        "mapped_rule stop",
+        "mapped_rule",
+        "strict",
+        lambda v: (5, 0, v, True, "lobatto", 0.0, 1.0, None),
+        _ext.mapped_rule,
+    ),
 ]
 
 
@@ -232,6 +246,18 @@ REFUSED_CALLS = [
     Call("legendre_rule by keyword", "legendre_rule", _ext.legendre_rule, (), {"n": 3, "faithful": True}),
     Call("legendre_rule missing faithful", "legendre_rule", _ext.legendre_rule, (3,)),
     Call("legendre_rule faithful str", "legendre_rule", _ext.legendre_rule, (3, "yes")),
+    Call(
+        "mapped_rule by keyword",
+        "mapped_rule",
+        _ext.mapped_rule,
+        (3, 0, 3, True, "legendre", 0.0, 1.0),
+        {"out": None},
+    ),
+    Call(
+        "mapped_rule bound str", "mapped_rule", _ext.mapped_rule, (3, 0, 3, True, "legendre", "0", 1.0, None)
+    ),
+    Call("affine_map bound None", "affine_map", _ext.affine_map, (None, 1.0)),
+    Call("affine_map by keyword", "affine_map", _ext.affine_map, (), {"a": 0.0, "b": 1.0}),
     Call("QuadPair one argument", "__init__", QuadPair, (1.0,), kind="constructor"),
     Call("QuadPair three arguments", "__init__", QuadPair, (1.0, 2.0, 3.0), kind="constructor"),
     Call("QuadPair str", "__init__", QuadPair, ("0.5", 1.0), kind="constructor"),
@@ -341,6 +367,12 @@ OTHER_FAILURES = [
         r"^order n=1152921504606846976 exceeds the largest rule, 2\*\*60 - 1$",
     ),
     (
+        "affine_map too wide",
+        lambda: _ext.affine_map(-1e308, 1e308),
+        ValueError,
+        r"^the interval from a=-1e\+308 to b=1e\+308 is too wide: b - a overflows a double$",
+    ),
+    (
         "roots_legendre beyond max_size",
         lambda: roots_legendre(2**60),
         ValueError,
@@ -364,6 +396,23 @@ def test_other_refusals(call: Callable[[], Any], exception: type[Exception], mes
     assert_still_working()
 
 
+@pytest.mark.parametrize(
+    "args",
+    [
+        (3, 0, 4, True, "legendre", 0.0, 1.0, None),  # beyond the rule
+        (2**60, 0, 0, True, "legendre", 0.0, 1.0, None),  # beyond the largest rule
+        (3, 0, 3, True, "gauss", 0.0, 1.0, None),  # no such kind
+        (3, 0, 3, False, "lobatto", 0.0, 1.0, None),  # no formula path
+        (1, 0, 1, True, "lobatto", 0.0, 1.0, None),  # Lobatto needs both ends
+        (3, 0, 3, True, "legendre", float("inf"), 1.0, None),
+        (3, 0, 3, True, "legendre", 0.0, float("nan"), None),
+    ],
+)
+def test_mapped_rule_leaves_what_the_python_layer_words_to_it(args: tuple[Any, ...]) -> None:
+    assert _ext.mapped_rule(*args) is None
+    assert_still_working()
+
+
 def test_instance_made_without_init_is_readable() -> None:
     # QuadPair.__new__ alone runs no constructor; pybind11 then gives the record
     # fresh, uninitialised storage on first use. Its values are undefined, but
@@ -384,6 +433,8 @@ def test_module_entry_points_are_all_covered() -> None:
         "pair",
         "rule_slice",
         "legendre_rule",
+        "mapped_rule",
+        "affine_map",
     }
     public = {n for m in (_kelvor, _ext) for n in dir(m) if not n.startswith("_") and callable(getattr(m, n))}
     assert public <= covered, public - covered
