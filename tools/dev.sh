@@ -99,7 +99,9 @@ case "${1:-}" in
     cpp_tests
     cpp_consumer
     typecheck
-    .venv/bin/python -m pytest -n "$jobs"
+    # Two processes, each taking whole files: the Dask tests of one file start their
+    # clusters one after the other.
+    .venv/bin/python -m pytest -n "$jobs" --dist loadfile
     docs
     docs_browser
     # The aarch64 build and the wheels (about 15 minutes on a fresh machine);

@@ -65,10 +65,10 @@ check_wheels() {
   wheel_tools
   local v pythons=""
   for v in $(supported_versions); do pythons+="$v=$(find_python "$v") "; done
-  # One process per wheel: most of each check's time is spent installing and in
-  # child processes that wait (signals, time-outs), not on the CPUs.
+  # One wheel after another: the package tests start Dask clusters (which take a
+  # fixed dashboard port) and time signals, so side by side they would disturb each other.
   KELVOR_WHEELHOUSE=$root/dist KELVOR_WHEEL_PYTHONS=$pythons KELVOR_AUDITWHEEL=$root/$tools_venv/bin/auditwheel \
-    .venv/bin/python -m pytest -p no:cacheprovider --rootdir "$root" -n 4 tests/release
+    .venv/bin/python -m pytest -p no:cacheprovider --rootdir "$root" tests/release
 }
 
 case "${1:-all}" in

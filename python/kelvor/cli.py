@@ -31,7 +31,7 @@ import zipfile
 from collections.abc import Callable, Iterator, Sequence
 from dataclasses import dataclass
 from types import FrameType
-from typing import IO, Any, NoReturn
+from typing import IO, TYPE_CHECKING, Any, NoReturn
 
 import numpy as np
 
@@ -49,6 +49,9 @@ from kelvor._rules import (
     rule_order_of,
     rule_slice,
 )
+
+if TYPE_CHECKING:
+    from _typeshed import SupportsWrite
 
 # Nodes produced, formatted and written at a time: memory stays bounded for any N, and
 # no single step (computing a slice, or formatting one into text) takes long enough to
@@ -98,6 +101,14 @@ class OneLineParser(argparse.ArgumentParser):
 
     def error(self, message: str) -> NoReturn:
         self.exit(2, f"{self.prog}: error: {message} (see '{self.prog} --help')\n")
+
+    def _print_message(self, message: str, file: SupportsWrite[str] | None = None) -> None:
+        # A standard stream the program was started without is None: write nothing
+        # there (argparse of CPython 3.11 on does the same; 3.10's would raise).
+        file = file or sys.stderr
+        if message and file is not None:
+            with contextlib.suppress(OSError):
+                file.write(message)
 
 
 def positive_int(text: str) -> int:
