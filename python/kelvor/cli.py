@@ -91,24 +91,18 @@ class OneLineParser(argparse.ArgumentParser):
             re.IGNORECASE,
         )
 
-    def _print_message(self, message: str, file: Any = None) -> None:
+    def _print_message(self, message: str, file: SupportsWrite[str] | None = None) -> None:
         # argparse ignores a failed write; help that cannot be written (a full disk,
-        # /dev/full) is a failure here, reported with status 2.
+        # /dev/full) is a failure here, reported with status 2. A standard stream the
+        # program was started without is None: nothing is written there.
         stream = file if file is not None else sys.stderr
         if message and stream is not None:
             stream.write(message)
-            stream.flush()
+            if hasattr(stream, "flush"):
+                stream.flush()
 
     def error(self, message: str) -> NoReturn:
         self.exit(2, f"{self.prog}: error: {message} (see '{self.prog} --help')\n")
-
-    def _print_message(self, message: str, file: SupportsWrite[str] | None = None) -> None:
-        # A standard stream the program was started without is None: write nothing
-        # there (argparse of CPython 3.11 on does the same; 3.10's would raise).
-        file = file or sys.stderr
-        if message and file is not None:
-            with contextlib.suppress(OSError):
-                file.write(message)
 
 
 def positive_int(text: str) -> int:

@@ -19,7 +19,7 @@ import numpy.typing as npt
 import pytest
 import reference
 from dask.base import compute
-from hypothesis import given, settings
+from hypothesis import assume, given, settings
 from hypothesis import strategies as st
 from test_faithful import ORDERS_FILE, read_reference
 
@@ -169,6 +169,8 @@ finite = st.floats(min_value=-1e300, max_value=1e300, allow_nan=False, allow_inf
 @settings(max_examples=200, deadline=None)
 @given(a=finite, b=finite, n=st.integers(1, 130))
 def test_mapped_nodes_ascend_inside_the_interval(a: float, b: float, n: int) -> None:
+    # Intervals narrower than twice the smallest normal double are refused (their own test)
+    assume(a == b or abs(b - a) >= 2 * sys.float_info.min)
     x, w = kelvor.rule(n, a, b)
     lo, hi = min(a, b), max(a, b)
     assert (np.diff(x) >= 0).all()
