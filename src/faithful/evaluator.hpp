@@ -93,7 +93,8 @@ class FaithfulEvaluator final : public engine::Evaluator {
     template <bool NearMiddle, bool Short>
     [[gnu::noinline]] void block(const engine::Target& t, const engine::IndexRun& run,
                                  unsigned long k0) const noexcept {
-        const BlockNodes nodes = series_block<NearMiddle, Short>(order_, k0);
+        BlockNodes nodes = series_block<NearMiddle, Short>(order_, k0);
+        if (any(nodes.doubt)) settle_doubts(nodes, k0);
         if (run.right) {
             const unsigned long first = t.n - (k0 + (kBlock - 1)) - t.start;
             nodes.x.reversed().store(t.x + first);
@@ -103,6 +104,23 @@ class FaithfulEvaluator final : public engine::Evaluator {
             (-nodes.x).store(t.x + (k0 - 1 - t.start));
             nodes.w.store(t.w + (k0 - 1 - t.start));
         }
+    }
+
+    // The lanes of a block in doubt, evaluated again one by one: the same
+    // operations, then the precise path where the test flags them.
+    [[gnu::noinline]] void settle_doubts(BlockNodes& nodes, unsigned long k0) const noexcept {
+        alignas(64) double x[kBlock];
+        alignas(64) double w[kBlock];
+        nodes.x.store(x);
+        nodes.w.store(w);
+        for (int lane = 0; lane < kBlock; ++lane) {
+            if (!lane_set(nodes.doubt, lane)) continue;
+            const LowerNode node = lower_node(order_, k0 + static_cast<unsigned long>(lane));
+            x[lane] = node.x;
+            w[lane] = node.weight;
+        }
+        nodes.x = BlockLanes::load(x);
+        nodes.w = BlockLanes::load(w);
     }
 
     Order order_;

@@ -19,7 +19,9 @@
 #include "core/polynomials.hpp"
 #include "faithful/detail.hpp"
 #include "faithful/double_double.hpp"
+#include "faithful/precise.hpp"
 #include "faithful/refined_nodes.hpp"
+#include "faithful/rounding_test.hpp"
 #include "faithful/sincos.hpp"
 #include "faithful/tables.hpp"
 
@@ -264,23 +266,40 @@ KELVOR_FAITHFUL_INLINE NodeDD expansion_node(const Order& o, unsigned long k) no
     return is_near_middle(o, k) ? series_node<true>(o, h, m) : series_node<false>(o, h, m);
 }
 
+// Marks v as value i of the node in doubt when the rounding test cannot rule
+// out a midpoint, on the side of hi where lo lies.
+KELVOR_FAITHFUL_INLINE void note_doubt(Doubt& doubt, unsigned i, DD v, double bound) noexcept {
+    if (!in_doubt(v, bound)) return;
+    doubt.values |= 1U << i;
+    doubt.side[i] = v.lo > 0 ? 1 : -1;
+}
+
 // Node k ≤ (n + 1)/2 of an order n > 100, rounded: θ, π − θ, x and w. Where
 // the expansion's truncation is not negligible the node is tabulated
-// (refined_nodes.hpp).
+// (refined_nodes.hpp); elsewhere every value passes the rounding test, and
+// those it leaves in doubt are decided by the precise path (precise.hpp).
 inline LowerNode lower_node(const Order& o, unsigned long k) noexcept {
     if (is_refined_node(o.n, k)) return refined_node(o.n, k);
     const NodeDD node = expansion_node(o, k);
+    const double bound = rounding_test_bound(o.n);
     LowerNode out;
+    Doubt doubt;
     if (o.n - k == k - 1) {  // the centre of an odd order: θ = π/2 and x = 0 exactly
         out.theta = kHalfPiDD.hi;
         out.theta_mirror = kHalfPiDD.hi;
         out.x = 0.0;
     } else {
+        const DD mirror = add(kPiDD, neg(node.theta));
         out.theta = node.theta.hi;
-        out.theta_mirror = add(kPiDD, neg(node.theta)).hi;
+        out.theta_mirror = mirror.hi;
         out.x = node.x.hi;
+        note_doubt(doubt, 0, node.theta, bound);
+        note_doubt(doubt, 1, mirror, bound);
+        note_doubt(doubt, 2, node.x, bound);
     }
     out.weight = node.weight.hi;
+    note_doubt(doubt, 3, node.weight, bound);
+    if (doubt.values != 0) return decide_lower_node(o.n, k, out, doubt);
     return out;
 }
 
@@ -293,10 +312,12 @@ inline LowerNode lower_node(const Order& o, unsigned long k) noexcept {
 constexpr int kBlock = kBlockWidth;
 using BlockLanes = Lanes<kBlock>;
 
-// x and w of the nodes of a block, rounded.
+// x and w of the nodes of a block, rounded, and the lanes where the rounding
+// test left either in doubt (to be taken again through lower_node).
 struct BlockNodes {
     BlockLanes x;
     BlockLanes w;
+    LaneMask<kBlock> doubt;
 };
 
 template <bool NearMiddle, bool Short>
@@ -314,7 +335,9 @@ KELVOR_FAITHFUL_INLINE BlockNodes series_block(const Order& o, unsigned long k0)
         NearMiddle ? near_middle_terms(o, arg, sc) : near_zero_terms(arg, sc, zero.hi);
     const NodeT<L> node =
         finish_node<Short>(o, t, splat<L>(kPiDD), series_weight_excess(z.mu.hi, z.u), NearMiddle);
-    BlockNodes out{node.x.hi, node.weight.hi};
+    const double bound = rounding_test_bound(o.n);
+    BlockNodes out{node.x.hi, node.weight.hi,
+                   in_doubt(node.x, bound) | in_doubt(node.weight, bound)};
     // The centre of an odd order (m = 0) has x = 0 exactly.
     if (NearMiddle && m0 < 2 * kBlock && static_cast<unsigned long>(m0) % 2 == 0) {
         alignas(64) double x[kBlock];
