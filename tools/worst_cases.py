@@ -12,8 +12,18 @@ units of the spacing there. The --keep nearest are written, nearest first:
         --output tests/data/worst_cases_legendre.txt
 
 Lines read "n k quantity nearest-double-as-float.hex distance-in-ulp", the
-quantity one of theta, theta_mirror, x, w. python-flint serves as the
-independent reference only: kelvor never calls it.
+quantity one of theta, theta_mirror, x, w. --random N adds N nodes (n, k)
+drawn with n log-uniform in [3001, 2^40] (seeded) to the orders searched.
+
+--exact writes every value of the nodes searched instead, as a double-double
+"n k quantity hi.hex lo.hex" (hi the nearest double, lo the nearest double to
+the rest: within 2^-106 relative of the exact value), for the check of the
+evaluator's error bounds:
+
+    python tools/worst_cases.py --orders 301,333,...  --exact \
+        --output tests/data/legendre_exact.txt
+
+python-flint serves as the independent reference only: kelvor never calls it.
 """
 
 from __future__ import annotations
@@ -21,8 +31,11 @@ from __future__ import annotations
 import argparse
 import heapq
 import math
+import random
 import sys
+from collections.abc import Iterator
 from fractions import Fraction
+from typing import TextIO
 
 import flint  # type: ignore[import-not-found, import-untyped, unused-ignore]
 
@@ -67,38 +80,75 @@ def node_values(n: int, k: int, pi: flint.arb) -> dict[str, Fraction]:
     return {"theta": exact(theta), "theta_mirror": exact(pi - theta), "x": exact(x), "w": exact(w)}
 
 
-def search(orders: list[int], keep: int) -> list[tuple[float, int, int, str, float]]:
-    flint.ctx.prec = PRECISION
-    pi = flint.arb.pi()
-    worst: list[tuple[float, int, int, str, float]] = []  # a heap of the negated distances
+def nodes(orders: list[int], count: int, seed: int) -> Iterator[tuple[int, int]]:
+    """Every node k ≤ (n + 1)/2 of the orders, then `count` random ones."""
     for n in orders:
         for k in range(1, (n + 1) // 2 + 1):
-            for name, value in node_values(n, k, pi).items():
-                if n % 2 == 1 and k == n // 2 + 1 and name == "x":
-                    continue  # the centre's x is 0 exactly
-                nearest, distance = midpoint_distance(value)
-                item = (-distance, n, k, name, nearest)
-                if len(worst) < keep:
-                    heapq.heappush(worst, item)
-                elif item > worst[0]:
-                    heapq.heapreplace(worst, item)
+            yield n, k
         print(f"order {n} done", file=sys.stderr, flush=True)
+    rng = random.Random(seed)
+    for _ in range(count):
+        n = int(math.exp(rng.uniform(math.log(3001), math.log(2.0**40))))
+        yield n, rng.randint(1, (n + 1) // 2)
+
+
+def values(orders: list[int], count: int, seed: int) -> Iterator[tuple[int, int, str, Fraction]]:
+    flint.ctx.prec = PRECISION
+    pi = flint.arb.pi()
+    for n, k in nodes(orders, count, seed):
+        for name, value in node_values(n, k, pi).items():
+            if n % 2 == 1 and k == n // 2 + 1 and name == "x":
+                continue  # the centre's x is 0 exactly
+            yield n, k, name, value
+
+
+def search(
+    orders: list[int], count: int, seed: int, keep: int
+) -> list[tuple[float, int, int, str, float]]:
+    worst: list[tuple[float, int, int, str, float]] = []  # a heap of the negated distances
+    for n, k, name, value in values(orders, count, seed):
+        nearest, distance = midpoint_distance(value)
+        item = (-distance, n, k, name, nearest)
+        if len(worst) < keep:
+            heapq.heappush(worst, item)
+        elif item > worst[0]:
+            heapq.heapreplace(worst, item)
     return sorted(((-d, n, k, q, v) for d, n, k, q, v in worst))
+
+
+def write_exact(orders: list[int], count: int, seed: int, out: TextIO) -> None:
+    for n, k, name, value in values(orders, count, seed):
+        hi = float(value)
+        lo = float(value - Fraction(hi))
+        out.write(f"{n} {k} {name} {hi.hex()} {lo.hex()}\n")
 
 
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--orders", required=True, help="e.g. 101-2000")
     parser.add_argument("--keep", type=int, default=400)
+    parser.add_argument("--random", type=int, default=0, help="random nodes of large orders")
+    parser.add_argument("--seed", type=int, default=22)
+    parser.add_argument("--exact", action="store_true", help="every value, as double-double")
     parser.add_argument("--output", required=True)
     args = parser.parse_args()
-    rows = search(parse_orders(args.orders), args.keep)
+    orders = parse_orders(args.orders)
+    command = " ".join(["python tools/worst_cases.py", *sys.argv[1:]])
+    if args.exact:
+        with open(args.output, "w", encoding="ascii") as out:
+            out.write(
+                "# Gauss-Legendre values as exact double-doubles (hi, lo), from python-flint\n"
+                f"# balls at {PRECISION} bits. Generated by: {command}\n"
+            )
+            write_exact(orders, args.random, args.seed, out)
+        return
+    rows = search(orders, args.random, args.seed, args.keep)
     with open(args.output, "w", encoding="ascii") as out:
         out.write(
             "# The Gauss-Legendre values nearest to a rounding midpoint, nearest first.\n"
-            f"# Generated by: python tools/worst_cases.py --orders {args.orders} "
-            f"--keep {args.keep} --output {args.output}\n"
-            f"# Searched: every node k <= (n + 1)/2 of the orders {args.orders}, with\n"
+            f"# Generated by: {command}\n"
+            f"# Searched: every node k <= (n + 1)/2 of the orders {args.orders}, and\n"
+            f"# {args.random} random nodes of orders 3001 .. 2^40 (seed {args.seed}), with\n"
             f"# python-flint balls at {PRECISION} bits. Columns: n k quantity "
             "nearest-double distance-from-midpoint-in-ulp.\n"
         )

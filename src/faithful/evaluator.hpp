@@ -142,8 +142,18 @@ void sincos_entry(DoubleDouble t, DoubleDouble* sin_t, DoubleDouble* cos_t) noex
     *cos_t = {sc.cos.hi, sc.cos.lo};
 }
 
+void expansion_values_entry(unsigned long n, unsigned long k, DoubleDouble out[4]) noexcept {
+    const NodeDD node = expansion_node(order_of(n), k);
+    const DD mirror = add(kPiDD, neg(node.theta));
+    out[0] = {node.theta.hi, node.theta.lo};
+    out[1] = {mirror.hi, mirror.lo};
+    out[2] = {node.x.hi, node.x.lo};
+    out[3] = {node.weight.hi, node.weight.lo};
+}
+
 // The kernel of the build that includes this header.
-constexpr Kernel kThisBuild{&lower_node_entry, &rule_slice_entry, &sincos_entry};
+constexpr Kernel kThisBuild{&lower_node_entry, &rule_slice_entry, &sincos_entry,
+                            &expansion_values_entry};
 
 }  // namespace
 }  // namespace kelvor::faithful_detail

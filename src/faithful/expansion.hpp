@@ -57,6 +57,7 @@ struct Order {
     double v2;               // v², rounded, for the corrections
     double n_half;           // n + ½, rounded
     bool short_corrections;  // n ≥ kShortCorrectionsOrder
+    TestBounds bounds;       // of the rounding test
 };
 
 // From this order on, the terms of the expansion in v⁶ (A3, W3) and the fifth
@@ -68,7 +69,7 @@ constexpr unsigned long kShortCorrectionsOrder = 1UL << 16;
 KELVOR_FAITHFUL_INLINE Order order_of(unsigned long n) noexcept {
     const DD n_half = exact_integer_plus(n, 0.5);
     const DD v = recip(n_half);
-    return {n, v, v.hi * v.hi, n_half.hi, n >= kShortCorrectionsOrder};
+    return {n, v, v.hi * v.hi, n_half.hi, n >= kShortCorrectionsOrder, rounding_test_bounds(n)};
 }
 
 // A lower-half node (k ≤ (n + 1)/2) before its final rounding.
@@ -268,8 +269,9 @@ KELVOR_FAITHFUL_INLINE NodeDD expansion_node(const Order& o, unsigned long k) no
 
 // Marks v as value i of the node in doubt when the rounding test cannot rule
 // out a midpoint, on the side of hi where lo lies.
-KELVOR_FAITHFUL_INLINE void note_doubt(Doubt& doubt, unsigned i, DD v, double bound) noexcept {
-    if (!in_doubt(v, bound)) return;
+KELVOR_FAITHFUL_INLINE void note_doubt(Doubt& doubt, unsigned i, DD v, double rel,
+                                       double abs) noexcept {
+    if (!in_doubt(v, rel, abs)) return;
     doubt.values |= 1U << i;
     doubt.side[i] = v.lo > 0 ? 1 : -1;
 }
@@ -281,7 +283,7 @@ KELVOR_FAITHFUL_INLINE void note_doubt(Doubt& doubt, unsigned i, DD v, double bo
 inline LowerNode lower_node(const Order& o, unsigned long k) noexcept {
     if (is_refined_node(o.n, k)) return refined_node(o.n, k);
     const NodeDD node = expansion_node(o, k);
-    const double bound = rounding_test_bound(o.n);
+    const TestBounds& bound = o.bounds;
     LowerNode out;
     Doubt doubt;
     if (o.n - k == k - 1) {  // the centre of an odd order: θ = π/2 and x = 0 exactly
@@ -293,12 +295,12 @@ inline LowerNode lower_node(const Order& o, unsigned long k) noexcept {
         out.theta = node.theta.hi;
         out.theta_mirror = mirror.hi;
         out.x = node.x.hi;
-        note_doubt(doubt, 0, node.theta, bound);
-        note_doubt(doubt, 1, mirror, bound);
-        note_doubt(doubt, 2, node.x, bound);
+        note_doubt(doubt, 0, node.theta, bound.rel, bound.angle_abs);
+        note_doubt(doubt, 1, mirror, bound.rel, bound.angle_abs);
+        note_doubt(doubt, 2, node.x, bound.rel, bound.angle_abs);
     }
     out.weight = node.weight.hi;
-    note_doubt(doubt, 3, node.weight, bound);
+    note_doubt(doubt, 3, node.weight, bound.weight_rel, 0.0);
     if (doubt.values != 0) return decide_lower_node(o.n, k, out, doubt);
     return out;
 }
@@ -335,9 +337,9 @@ KELVOR_FAITHFUL_INLINE BlockNodes series_block(const Order& o, unsigned long k0)
         NearMiddle ? near_middle_terms(o, arg, sc) : near_zero_terms(arg, sc, zero.hi);
     const NodeT<L> node =
         finish_node<Short>(o, t, splat<L>(kPiDD), series_weight_excess(z.mu.hi, z.u), NearMiddle);
-    const double bound = rounding_test_bound(o.n);
     BlockNodes out{node.x.hi, node.weight.hi,
-                   in_doubt(node.x, bound) | in_doubt(node.weight, bound)};
+                   in_doubt(node.x, o.bounds.rel, o.bounds.angle_abs) |
+                       in_doubt(node.weight, o.bounds.weight_rel, 0.0)};
     // The centre of an odd order (m = 0) has x = 0 exactly.
     if (NearMiddle && m0 < 2 * kBlock && static_cast<unsigned long>(m0) % 2 == 0) {
         alignas(64) double x[kBlock];

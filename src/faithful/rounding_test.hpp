@@ -3,10 +3,11 @@
 //
 // A value v = hi + lo (hi the nearest double to hi + lo) whose exact value x
 // satisfies |x − v| ≤ ε·|x| rounds to hi for certain when both ends of
-// [v − e, v + e], e = ε'·|hi| ≥ ε·|x|, round to hi: rounding is monotonic, so
-// every point between does too. The ends are formed as hi + (lo ± e): lo ± e
-// costs at most 2^-53·(ulp(hi)/2 + e) < 2^-105·|hi| in its own rounding, which
-// the factor ε' = 1.01·ε covers with room to spare for ε ≥ 2^-90. The sum with
+// [v − e, v + e], e ≥ the bound on |x − v|, round to hi: rounding is
+// monotonic, so every point between does too. The ends are formed as
+// hi + (lo ± e): lo ± e costs at most 2^-53·(ulp(hi)/2 + e) < 2^-105·|hi| in
+// its own rounding, which enlarging the bound by 1 % covers with room to spare
+// (the bound is at least 2^-67 of the value). The sum with
 // hi is then rounded as the final value would be, exponent boundaries (where
 // the midpoint below hi is a quarter ulp away) and ties included.
 // Five operations and two comparisons per value; in a block of nodes one
@@ -15,31 +16,48 @@
 #define KELVOR_FAITHFUL_ROUNDING_TEST_HPP
 
 #include "faithful/double_double.hpp"
-#include "faithful/refined_nodes.hpp"
 
 namespace kelvor::faithful_detail {
 namespace {
 
-// The stated bound ε on the relative error of θ, π − θ, x and w as the
-// expansion forms them (expansion.hpp, "Error budget"), before the rounding:
-// the orders up to kRefinedMaxOrder, where it runs only for the nodes with
-// m = n + 1 − 2k > kRefinedMaxDistance, and the orders above.
-constexpr double kErrorBoundUpTo700 = 0x1p-64;
-constexpr double kErrorBoundAbove700 = 0x1p-67;
+// The stated bound on the error of θ, π − θ, x and w as the expansion forms
+// them (expansion.hpp, "Error budget"), before the rounding: for θ, π − θ and
+// x (all positive on the lower half)
+//   |error| ≤ 2^-67·|value| + 2^-46/n²,
+// and for w
+//   |error| ≤ (2^-66 + 2^-45/n²)·w.
+// The relative part is the double-double arithmetic and the sine/cosine; the
+// part in 1/n² the O(v²) corrections (fitted polynomials and double roundings,
+// an error of the angle that does not scale with it, so that it dominates the
+// relative error of x next to x = 0, where x ≈ π·m/(2n)).
+constexpr double kRelativeBound = 0x1p-67;
+constexpr double kWeightRelativeBound = 0x1p-66;
+constexpr double kAngleBoundTimesNSquared = 0x1p-46;
+constexpr double kWeightBoundTimesNSquared = 0x1p-45;
 
-// ε' of the test, for an order n > kRefinedAllNodesMaxOrder.
-KELVOR_FAITHFUL_INLINE double rounding_test_bound(unsigned long n) noexcept {
-    return 1.01 * (n > kRefinedMaxOrder ? kErrorBoundAbove700 : kErrorBoundUpTo700);
+// The same, slightly enlarged for the test's own roundings (ε' = 1.01·ε), per
+// order: the test's error for a value v is rel·v + abs.
+struct TestBounds {
+    double rel;
+    double angle_abs;
+    double weight_rel;
+};
+
+KELVOR_FAITHFUL_INLINE TestBounds rounding_test_bounds(unsigned long n) noexcept {
+    const double n_squared = static_cast<double>(n) * static_cast<double>(n);
+    return {1.01 * kRelativeBound, 1.01 * kAngleBoundTimesNSquared / n_squared,
+            1.01 * (kWeightRelativeBound + kWeightBoundTimesNSquared / n_squared)};
 }
 
-// Set (true, or all bits of a lane) where v may round otherwise than to v.hi.
-KELVOR_FAITHFUL_INLINE bool in_doubt(DD v, double bound) noexcept {
-    const double e = v.hi * bound;
+// Set (true, or all bits of a lane) where v, within rel·v.hi + abs of the
+// exact value, may round otherwise than to v.hi; requires v.hi ≥ 0.
+KELVOR_FAITHFUL_INLINE bool in_doubt(DD v, double rel, double abs) noexcept {
+    const double e = v.hi * rel + abs;
     return differs(v.hi + (v.lo + e), v.hi) || differs(v.hi + (v.lo - e), v.hi);
 }
 template <int W>
-KELVOR_FAITHFUL_INLINE LaneMask<W> in_doubt(DDT<Lanes<W>> v, double bound) noexcept {
-    const Lanes<W> e = v.hi * bound;
+KELVOR_FAITHFUL_INLINE LaneMask<W> in_doubt(DDT<Lanes<W>> v, double rel, double abs) noexcept {
+    const Lanes<W> e = v.hi * rel + abs;
     return differs(v.hi + (v.lo + e), v.hi) | differs(v.hi + (v.lo - e), v.hi);
 }
 
