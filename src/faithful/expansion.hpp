@@ -10,6 +10,37 @@
 // the six correction polynomials, the Horner tails of the series and the other
 // O(v²) terms stay in double, where their relative size (below 3e-5) leaves
 // their roundings far below 1e-20 of the result.
+//
+// Error budget of θ, π − θ, x and w before their final rounding (the bound the
+// rounding test of rounding_test.hpp applies, error_bound.hpp; n > 300, the tabulated nodes of
+// refined_nodes.hpp excepted):
+//   - error-free transformations (double_double.hpp): two_sum exact always,
+//     fast_two_sum when |a| ≥ |b| or a = 0 (every caller's operands satisfy it:
+//     see add_dominant), two_prod exact away from overflow and underflow
+//     (|a·b| between 2^-969 and 2^996; here every product is between 2^-130
+//     and 2^70);
+//   - compound double-double operations: add, mul, recip each within 2^-104
+//     (three units of 2^-106), add only without cancellation; about twenty of
+//     them on the path of each value: below 2^-99;
+//   - sine and cosine (sincos.hpp): 2^-68 relative, measured 2^-70;
+//   - McMahon's series and J1² (u ≤ 1/(π·21.75)): their double tails are below
+//     2^-20 of the leading term, so their roundings stay below 2^-73;
+//   - the O(v²) corrections: the fitted polynomials A1…W3 (fitted to about
+//     1e-14 of themselves) and their double roundings give an error of the
+//     angle that does not scale with it: measured at most 8.6e-16/n² absolute
+//     in θ and x (ε ≈ 0.11·v² carries an error near 1e-14 of itself) and
+//     3.4e-15/n² relative in w, on every value of the orders 301, 500, 700,
+//     701, 977, 2000 and 2000 random nodes of orders 3001 … 2^40
+//     (tests/cpp/test_correct_rounding.cpp);
+//   - the expansion's truncation: below 5e-5 ulp from order 301 on (next to
+//     x = 0 it falls like n^-7/m: 3e-3 ulp at m = 1 of order 301, whence the
+//     table of the nodes with m ≤ 16 up to order 700), and the terms dropped
+//     from order 2^16 on below 2^-99.
+// Sum, with margin: |error| ≤ 2^-67·|v| + 2^-48/n² for θ, π − θ and x, and
+// (2^-66 + 2^-46/n²)·w for the weight (error_bound.hpp). The part in 1/n²
+// rests on the measured maximum with a margin of 4, not on an analysis of the
+// fits; the relative part on the analysis above and the measured 2^-70 of the
+// sine/cosine.
 #ifndef KELVOR_FAITHFUL_EXPANSION_HPP
 #define KELVOR_FAITHFUL_EXPANSION_HPP
 

@@ -16,24 +16,10 @@
 #define KELVOR_FAITHFUL_ROUNDING_TEST_HPP
 
 #include "faithful/double_double.hpp"
+#include "faithful/error_bound.hpp"
 
 namespace kelvor::faithful_detail {
 namespace {
-
-// The stated bound on the error of θ, π − θ, x and w as the expansion forms
-// them (expansion.hpp, "Error budget"), before the rounding: for θ, π − θ and
-// x (all positive on the lower half)
-//   |error| ≤ 2^-67·|value| + 2^-46/n²,
-// and for w
-//   |error| ≤ (2^-66 + 2^-45/n²)·w.
-// The relative part is the double-double arithmetic and the sine/cosine; the
-// part in 1/n² the O(v²) corrections (fitted polynomials and double roundings,
-// an error of the angle that does not scale with it, so that it dominates the
-// relative error of x next to x = 0, where x ≈ π·m/(2n)).
-constexpr double kRelativeBound = 0x1p-67;
-constexpr double kWeightRelativeBound = 0x1p-66;
-constexpr double kAngleBoundTimesNSquared = 0x1p-46;
-constexpr double kWeightBoundTimesNSquared = 0x1p-45;
 
 // The same, slightly enlarged for the test's own roundings (ε' = 1.01·ε), per
 // order: the test's error for a value v is rel·v + abs.

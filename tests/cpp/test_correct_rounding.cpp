@@ -19,6 +19,7 @@
 
 #include "core/rule_engine.hpp"
 #include "faithful/detail.hpp"
+#include "faithful/error_bound.hpp"
 #include "faithful/precise.hpp"
 #include "faithful/refined_nodes.hpp"
 #include "kelvor/faithful.hpp"
@@ -195,8 +196,8 @@ TEST(CorrectRounding, PrecisePathRunsAreCounted) {
     EXPECT_GT(detail::precise_stats().decided, pairs_before);
 }
 
-// The stated bounds (rounding_test.hpp: 2^-67·v + 2^-46/n² for the angles and
-// x, (2^-66 + 2^-45/n²)·w) against exact double-doubles of every value of
+// The stated bounds (error_bound.hpp: 2^-67·v + 2^-48/n² for the angles and
+// x, (2^-66 + 2^-46/n²)·w) against exact double-doubles of every value of
 // sampled orders: each measured error stays below its bound.
 TEST(CorrectRounding, ExpansionErrorWithinStatedBounds) {
     const std::vector<Entry> exact = read_entries("legendre_exact.txt");
@@ -214,7 +215,9 @@ TEST(CorrectRounding, ExpansionErrorWithinStatedBounds) {
         const double error = static_cast<double>(fabsq(got - exact_value));
         const double n2 = static_cast<double>(e.n) * static_cast<double>(e.n);
         const double bound =
-            e.quantity == 3 ? (0x1p-66 + 0x1p-45 / n2) * e.a : 0x1p-67 * e.a + 0x1p-46 / n2;
+            e.quantity == 3
+                ? (detail::kWeightRelativeBound + detail::kWeightBoundTimesNSquared / n2) * e.a
+                : detail::kRelativeBound * e.a + detail::kAngleBoundTimesNSquared / n2;
         const std::string key =
             std::string(e.n > 3000 ? "n > 3000 " : "n <= 3000 ") + kQuantities[e.quantity];
         worst[key] = std::max(worst[key], error / bound);
