@@ -197,7 +197,8 @@ inline BigFloat<L> operator*(const BigFloat<L>& a, const BigFloat<L>& b) noexcep
     return r;
 }
 
-// a·s for an integer s > 0.
+// a·s for an integer s > 0: L + 1 words, the top L of them kept after
+// shifting the leading bit into place.
 template <int L>
 inline BigFloat<L> times(const BigFloat<L>& a, Word s) noexcept {
     if (a.sign == 0) return a;
@@ -209,15 +210,16 @@ inline BigFloat<L> times(const BigFloat<L>& a, Word s) noexcept {
         carry = static_cast<Word>(t >> 64);
     }
     p[L] = carry;
-    BigFloat<L + 1> wide;
-    wide.sign = a.sign;
-    wide.exponent = a.exponent + 64;
-    for (int i = 0; i <= L; ++i) wide.m[i] = p[i];
-    normalize(wide);
     BigFloat<L> r;
-    r.sign = wide.sign;
-    r.exponent = wide.exponent;
-    for (int i = 0; i < L; ++i) r.m[i] = wide.m[i + 1];
+    r.sign = a.sign;
+    if (carry == 0) {  // s = 1
+        for (int i = 0; i < L; ++i) r.m[i] = p[i];
+        r.exponent = a.exponent;
+        return r;
+    }
+    const int c = __builtin_clzll(carry);
+    for (int i = 0; i < L; ++i) r.m[i] = c == 0 ? p[i + 1] : (p[i + 1] << c) | (p[i] >> (64 - c));
+    r.exponent = a.exponent + 64 - c;
     return r;
 }
 
