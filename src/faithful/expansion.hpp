@@ -329,6 +329,7 @@ inline LowerNode lower_node(const Order& o, unsigned long k) noexcept {
         note_doubt(doubt, 0, node.theta, bound.rel, bound.angle_abs);
         note_doubt(doubt, 1, mirror, bound.rel, bound.angle_abs);
         note_doubt(doubt, 2, node.x, bound.rel, bound.angle_abs);
+        doubt.x_lo = node.x.lo;
     }
     out.weight = node.weight.hi;
     note_doubt(doubt, 3, node.weight, bound.weight_rel, 0.0);

@@ -126,7 +126,9 @@ int x_side(unsigned long n, unsigned long k, double a, double b) noexcept {
 }
 
 // The weight w = g(x_k), g(x) = 2(1 − x²)/(n P_{n−1}(x))², with its relative
-// error bound, from Newton's method in x started at x0 (within 2^-50 of x_k).
+// error bound, from Newton's method in x started at x0 + x0_lo (within 2^-50
+// of x_k; within 2^-66 when the double-double's low part is given, which saves
+// a step).
 // With h = x_k − x_i after the last step and δ that step, to first order
 // w = g(x_i)(1 + ℓ·h), ℓ = (ln g)'(x_i) = −2x/(1 − x²) − 2P'_{n−1}/P_{n−1};
 // near x_k |ℓ| and |P_n''/P_n'| stay below κ = 2(n + 2)/(1 − x²), and
@@ -139,12 +141,12 @@ struct WeightBound {
 };
 
 template <int L>
-WeightBound<L> weight_with_bound(unsigned long n, double x0) noexcept {
+WeightBound<L> weight_with_bound(unsigned long n, double x0, double x0_lo) noexcept {
     const double u = big_unit<L>();
     const double nd = static_cast<double>(n);
     const double recurrence_error = 128.0 * nd * nd * u;  // relative to n!, and to (n − 1)!
     const BigFloat<L> one = big_from_integer<L>(1);
-    BigFloat<L> x = big_from_double<L>(x0);
+    BigFloat<L> x = big_from_double<L>(x0) + big_from_double<L>(x0_lo);
     for (int step = 0; step < 8; ++step) {
         const ScaledLegendre<L> r = scaled_legendre(n, x);
         const BigFloat<L> one_minus_x2 = one - x * x;
@@ -180,8 +182,8 @@ WeightBound<L> weight_with_bound(unsigned long n, double x0) noexcept {
 }
 
 template <int L>
-int weight_side(unsigned long n, double x0, double a, double b) noexcept {
-    const WeightBound<L> wb = weight_with_bound<L>(n, x0);
+int weight_side(unsigned long n, double x0, double x0_lo, double a, double b) noexcept {
+    const WeightBound<L> wb = weight_with_bound<L>(n, x0, x0_lo);
     if (!(wb.relative_error < 0x1p-60)) return 0;
     const double distance = to_double(wb.w - midpoint_of<L>(a, b));
     const double radius = wb.relative_error * to_double(wb.w) * (1.0 + 1e-10);
@@ -197,6 +199,7 @@ struct ValueSide {
     unsigned long k;
     unsigned value;
     double x0;
+    double x0_lo;
     double a;
     double b;
 
@@ -206,15 +209,15 @@ struct ValueSide {
             case kThetaValue: return theta_side<L>(n, k, a, b);
             case kThetaMirrorValue: return theta_mirror_side<L>(n, k, a, b);
             case kXValue: return x_side<L>(n, k, a, b);
-            default: return weight_side<L>(n, x0, a, b);
+            default: return weight_side<L>(n, x0, x0_lo, a, b);
         }
     }
 };
 
 // The same at growing precision; 0 if still undecided at 1024 bits.
-int value_side(unsigned long n, unsigned long k, unsigned value, double x0, double a,
+int value_side(unsigned long n, unsigned long k, unsigned value, double x0, double x0_lo, double a,
                double b) noexcept {
-    const ValueSide side{n, k, value, x0, a, b};
+    const ValueSide side{n, k, value, x0, x0_lo, a, b};
     int s = side.at<2>();
     if (s == 0) s = side.at<4>();
     if (s == 0) s = side.at<8>();
@@ -224,12 +227,12 @@ int value_side(unsigned long n, unsigned long k, unsigned value, double x0, doub
 
 // The correctly rounded double for a value within one ulp of `rounded`,
 // testing the midpoints on `side` (±1, or 0 for both); false if undecided.
-bool decide_value(unsigned long n, unsigned long k, unsigned value, double x0, int side,
-                  double& rounded) noexcept {
+bool decide_value(unsigned long n, unsigned long k, unsigned value, double x0, double x0_lo,
+                  int side, double& rounded) noexcept {
     const double c = rounded;
     if (side >= 0) {
         const double up = std::nextafter(c, INFINITY);
-        const int s = value_side(n, k, value, x0, c, up);
+        const int s = value_side(n, k, value, x0, x0_lo, c, up);
         if (s == 0) return false;
         if (s > 0) {
             rounded = up;
@@ -238,7 +241,7 @@ bool decide_value(unsigned long n, unsigned long k, unsigned value, double x0, i
     }
     if (side <= 0) {
         const double down = std::nextafter(c, -INFINITY);
-        const int s = value_side(n, k, value, x0, down, c);
+        const int s = value_side(n, k, value, x0, x0_lo, down, c);
         if (s == 0) return false;
         if (s < 0) rounded = down;
     }
@@ -267,7 +270,8 @@ LowerNode decide_lower_node(unsigned long n, unsigned long k, LowerNode node,
             precise_decided.fetch_add(1, std::memory_order_relaxed);
             continue;
         }
-        if (n <= kPreciseMaxOrder && decide_value(n, k, value, x0, doubt.side[i], decided)) {
+        if (n <= kPreciseMaxOrder &&
+            decide_value(n, k, value, x0, doubt.x_lo, doubt.side[i], decided)) {
             *values[i] = decided;
             precise_decided.fetch_add(1, std::memory_order_relaxed);
         } else {

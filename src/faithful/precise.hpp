@@ -40,6 +40,7 @@ enum NodeValue : unsigned {
 struct Doubt {
     unsigned values = 0;
     int side[4] = {0, 0, 0, 0};
+    double x_lo = 0.0;  // the low part of x's double-double, if known: a closer start
 };
 
 // Totals since the library was loaded, over every thread: nodes that took the
