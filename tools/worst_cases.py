@@ -102,9 +102,7 @@ def values(orders: list[int], count: int, seed: int) -> Iterator[tuple[int, int,
             yield n, k, name, value
 
 
-def search(
-    orders: list[int], count: int, seed: int, keep: int
-) -> list[tuple[float, int, int, str, float]]:
+def search(orders: list[int], count: int, seed: int, keep: int) -> list[tuple[float, int, int, str, float]]:
     worst: list[tuple[float, int, int, str, float]] = []  # a heap of the negated distances
     for n, k, name, value in values(orders, count, seed):
         nearest, distance = midpoint_distance(value)
