@@ -332,7 +332,7 @@ inline LowerNode lower_node(const Order& o, unsigned long k) noexcept {
         doubt.x_lo = node.x.lo;
     }
     out.weight = node.weight.hi;
-    note_doubt(doubt, 3, node.weight, bound.weight_rel, 0.0);
+    note_doubt(doubt, 3, node.weight, bound.weight_rel, 0.0);  // no absolute part
     if (doubt.values != 0) return decide_lower_node(o.n, k, out, doubt);
     return out;
 }
@@ -371,7 +371,7 @@ KELVOR_FAITHFUL_INLINE BlockNodes series_block(const Order& o, unsigned long k0)
         finish_node<Short>(o, t, splat<L>(kPiDD), series_weight_excess(z.mu.hi, z.u), NearMiddle);
     BlockNodes out{node.x.hi, node.weight.hi,
                    in_doubt(node.x, o.bounds.rel, o.bounds.angle_abs) |
-                       in_doubt(node.weight, o.bounds.weight_rel, 0.0)};
+                       in_doubt(node.weight, o.bounds.weight_rel)};
     // The centre of an odd order (m = 0) has x = 0 exactly.
     if (NearMiddle && m0 < 2 * kBlock && static_cast<unsigned long>(m0) % 2 == 0) {
         alignas(64) double x[kBlock];

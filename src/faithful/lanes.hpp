@@ -163,6 +163,16 @@ KELVOR_FAITHFUL_INLINE bool lane_set(const LaneMask<W>& m, int lane) noexcept {
     return m.r[lane / kRegisterWidth][lane % kRegisterWidth] != 0;
 }
 
+// |a| with the sign of b, lane by lane, for a ≥ 0 (copysign).
+template <int W>
+KELVOR_FAITHFUL_INLINE Lanes<W> with_sign_of(Lanes<W> a, Lanes<W> b) noexcept {
+    const RegisterBits sign_bit = (RegisterBits)(-Register{});  // −0.0: the sign bit alone
+    for (int i = 0; i < Lanes<W>::kRegisters; ++i) {
+        a.r[i] = (Register)(((RegisterBits)a.r[i]) | (((RegisterBits)b.r[i]) & sign_bit));
+    }
+    return a;
+}
+
 // table[4·i + offset] for each lane's integer i (an exact double, 0 ≤ i < 2^31).
 template <int W>
 KELVOR_FAITHFUL_INLINE Lanes<W> gather(const double* table, Lanes<W> i, int offset) noexcept {
