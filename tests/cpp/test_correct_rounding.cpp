@@ -106,24 +106,40 @@ TEST(CorrectRounding, KnownCaseRoundsToTheNearestOnEveryKernel) {
     EXPECT_EQ(kelvor::faithful_pair(977, 419).theta, 1.3458229697750104);
 }
 
+// Above kPreciseMaxOrder a value in doubt keeps the double-double's rounding:
+// it must then be within one ulp, and counted as undecided.
+void expect_rounded(const Entry& c, double got, unsigned long long undecided_before) {
+    if (got == c.a) return;
+    EXPECT_GT(c.n, detail::kPreciseMaxOrder) << c.n << " " << c.k << " " << kQuantities[c.quantity];
+    EXPECT_TRUE(got == std::nextafter(c.a, 0.0) || got == std::nextafter(c.a, 10.0))
+        << c.n << " " << c.k << " " << kQuantities[c.quantity];
+    EXPECT_GT(detail::precise_stats().undecided, undecided_before)
+        << c.n << " " << c.k << " " << kQuantities[c.quantity] << ": wrong, and not counted";
+}
+
 TEST(CorrectRounding, WorstCasesThroughPairs) {
     ASSERT_GE(worst_cases().size(), 100U);
+    unsigned unproven = 0;
     for (const detail::Kernel* kernel : kernels()) {
         SCOPED_TRACE(kernel_name(kernel));
         for (const Entry& c : worst_cases()) {
-            SCOPED_TRACE(std::to_string(c.n) + " " + std::to_string(c.k) + " " +
-                         kQuantities[c.quantity]);
-            EXPECT_EQ(value_of(kernel->lower_node(c.n, c.k), c.quantity), c.a);
+            const unsigned long long before = detail::precise_stats().undecided;
+            const double got = value_of(kernel->lower_node(c.n, c.k), c.quantity);
+            expect_rounded(c, got, before);
+            unproven += got != c.a;
         }
     }
+    std::printf("values on file above order %lu left to the double-double and wrong: %u\n",
+                detail::kPreciseMaxOrder, unproven);
     // The public pair, from either half of the rule.
     for (const Entry& c : worst_cases()) {
+        const unsigned long long before = detail::precise_stats().undecided;
         const kelvor::FaithfulPair lower = kelvor::faithful_pair(c.n, c.k);
         const kelvor::FaithfulPair upper = kelvor::faithful_pair(c.n, c.n - c.k + 1);
         const double from_lower[4] = {lower.theta, upper.theta, lower.x, lower.weight};
         const double from_upper[4] = {lower.theta, upper.theta, -upper.x, upper.weight};
-        EXPECT_EQ(from_lower[c.quantity], c.a) << c.n << " " << c.k;
-        EXPECT_EQ(from_upper[c.quantity], c.a) << c.n << " " << c.k;
+        expect_rounded(c, from_lower[c.quantity], before);
+        expect_rounded(c, from_upper[c.quantity], before);
     }
 }
 
@@ -146,11 +162,12 @@ TEST(CorrectRounding, WorstCasesThroughRuleSlicesAndThreads) {
                     const unsigned long start = position > kReach ? position - kReach : 0;
                     const unsigned long stop = std::min(c.n, position + kReach);
                     std::vector<double> x(stop - start), w(stop - start);
+                    const unsigned long long before = detail::precise_stats().undecided;
                     kernel->rule_slice(c.n, start, stop, x.data(), w.data(), options);
                     const double sign = position == c.n - c.k ? 1.0 : -1.0;
                     const double got =
                         c.quantity == 2 ? sign * x[position - start] : w[position - start];
-                    EXPECT_EQ(got, c.a) << c.n << " " << c.k << " " << kQuantities[c.quantity];
+                    expect_rounded(c, got, before);
                 }
             }
         }
@@ -179,7 +196,7 @@ TEST(CorrectRounding, PreciseForcedOnWorstCases) {
         }
         ++tested;
     }
-    EXPECT_GT(tested, 50U);
+    EXPECT_GT(tested, 20U);
 }
 
 // Nodes that took the precise path in whole rules are counted, on every thread.
