@@ -6,10 +6,13 @@ Every θ, π − θ, x = cos θ and w of the nodes k ≤ (n + 1)/2 of the orders
 `arb.legendre_p_root`, 200 bits, every ball checked narrower than 2^-150 of
 its value), rounded once to the nearest double, and ranked by the distance of
 the exact value from the midpoint between that double and its neighbour, in
-units of the spacing there. The --keep nearest are written, nearest first:
+units of the spacing there. The --keep nearest are written, nearest first.
+tests/data/worst_cases_legendre.txt joins two such searches, each under its
+own header (python-flint from PyPI; the first took about an hour on two
+shared cores, the second about 40 minutes):
 
-    python tools/worst_cases.py --orders 101-2000 --keep 400 \\
-        --output tests/data/worst_cases_legendre.txt
+    python tools/worst_cases.py --orders 101-3000 --keep 400 --output A
+    python tools/worst_cases.py --orders 977 --random 1000000 --keep 400 --output B
 
 Lines read "n k quantity nearest-double-as-float.hex distance-in-ulp", the
 quantity one of theta, theta_mirror, x, w. --random N adds N nodes (n, k)
@@ -20,8 +23,8 @@ drawn with n log-uniform in [3001, 2^40] (seeded) to the orders searched.
 the rest: within 2^-106 relative of the exact value), for the check of the
 evaluator's error bounds:
 
-    python tools/worst_cases.py --orders 301,333,...  --exact \
-        --output tests/data/legendre_exact.txt
+    python tools/worst_cases.py --orders 301,500,700,701,977,2000 --random 2000 \\
+        --exact --output tests/data/legendre_exact.txt
 
 python-flint serves as the independent reference only: kelvor never calls it.
 """
