@@ -21,8 +21,12 @@
 
 namespace kelvor::faithful_detail {
 
-// The recurrence costs about 20 ns per step and value: at this order, one
-// value in doubt costs about 0.1 ms.
+// A step of the recurrence costs about 375 instructions at 128 bits, and a
+// value one pass (θ, x) or two (w): at this order a value in doubt costs about
+// 1.5 million instructions, and with about 4e-4 nodes in doubt per node, whole
+// rules near this order take about 4.6 times the instructions they take
+// without the precise path. Raise it for proof at larger orders, lower it for
+// speed.
 inline constexpr unsigned long kPreciseMaxOrder = 4096;
 
 // The values of a lower node, as bits of a mask.
