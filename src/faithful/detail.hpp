@@ -33,6 +33,10 @@ struct Kernel {
                                  double* x, double* w, const engine::Options& options) noexcept;
     // sin t and cos t for |t| < 1 + 2^-9.
     void (*sincos)(DoubleDouble t, DoubleDouble* sin_t, DoubleDouble* cos_t) noexcept;
+    // θ, π − θ, x and w of node k of the expansion as double-doubles, before
+    // the rounding test and the rounding (for the check of the error bound);
+    // requires 100 < n, 1 ≤ k ≤ (n + 1)/2, k not the centre of an odd order.
+    void (*expansion_values)(unsigned long n, unsigned long k, DoubleDouble out[4]) noexcept;
 };
 
 // Builds of one kernel, with the same bits. Exact products by fused

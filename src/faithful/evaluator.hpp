@@ -93,7 +93,8 @@ class FaithfulEvaluator final : public engine::Evaluator {
     template <bool NearMiddle, bool Short>
     [[gnu::noinline]] void block(const engine::Target& t, const engine::IndexRun& run,
                                  unsigned long k0) const noexcept {
-        const BlockNodes nodes = series_block<NearMiddle, Short>(order_, k0);
+        BlockNodes nodes = series_block<NearMiddle, Short>(order_, k0);
+        if (any(nodes.doubt)) settle_doubts(nodes, k0);
         if (run.right) {
             const unsigned long first = t.n - (k0 + (kBlock - 1)) - t.start;
             nodes.x.reversed().store(t.x + first);
@@ -103,6 +104,23 @@ class FaithfulEvaluator final : public engine::Evaluator {
             (-nodes.x).store(t.x + (k0 - 1 - t.start));
             nodes.w.store(t.w + (k0 - 1 - t.start));
         }
+    }
+
+    // The lanes of a block in doubt, evaluated again one by one: the same
+    // operations, then the precise path where the test flags them.
+    [[gnu::noinline]] void settle_doubts(BlockNodes& nodes, unsigned long k0) const noexcept {
+        alignas(64) double x[kBlock];
+        alignas(64) double w[kBlock];
+        nodes.x.store(x);
+        nodes.w.store(w);
+        for (int lane = 0; lane < kBlock; ++lane) {
+            if (!lane_set(nodes.doubt, lane)) continue;
+            const LowerNode node = lower_node(order_, k0 + static_cast<unsigned long>(lane));
+            x[lane] = node.x;
+            w[lane] = node.weight;
+        }
+        nodes.x = BlockLanes::load(x);
+        nodes.w = BlockLanes::load(w);
     }
 
     Order order_;
@@ -124,8 +142,18 @@ void sincos_entry(DoubleDouble t, DoubleDouble* sin_t, DoubleDouble* cos_t) noex
     *cos_t = {sc.cos.hi, sc.cos.lo};
 }
 
+void expansion_values_entry(unsigned long n, unsigned long k, DoubleDouble out[4]) noexcept {
+    const NodeDD node = expansion_node(order_of(n), k);
+    const DD mirror = add(kPiDD, neg(node.theta));
+    out[0] = {node.theta.hi, node.theta.lo};
+    out[1] = {mirror.hi, mirror.lo};
+    out[2] = {node.x.hi, node.x.lo};
+    out[3] = {node.weight.hi, node.weight.lo};
+}
+
 // The kernel of the build that includes this header.
-constexpr Kernel kThisBuild{&lower_node_entry, &rule_slice_entry, &sincos_entry};
+constexpr Kernel kThisBuild{&lower_node_entry, &rule_slice_entry, &sincos_entry,
+                            &expansion_values_entry};
 
 }  // namespace
 }  // namespace kelvor::faithful_detail

@@ -10,6 +10,37 @@
 // the six correction polynomials, the Horner tails of the series and the other
 // O(v²) terms stay in double, where their relative size (below 3e-5) leaves
 // their roundings far below 1e-20 of the result.
+//
+// Error budget of θ, π − θ, x and w before their final rounding (the bound the
+// rounding test of rounding_test.hpp applies, error_bound.hpp; n > 300, the tabulated nodes of
+// refined_nodes.hpp excepted):
+//   - error-free transformations (double_double.hpp): two_sum exact always,
+//     fast_two_sum when |a| ≥ |b| or a = 0 (every caller's operands satisfy it:
+//     see add_dominant), two_prod exact away from overflow and underflow
+//     (|a·b| between 2^-969 and 2^996; here every product is between 2^-130
+//     and 2^70);
+//   - compound double-double operations: add, mul, recip each within 2^-104
+//     (three units of 2^-106), add only without cancellation; about twenty of
+//     them on the path of each value: below 2^-99;
+//   - sine and cosine (sincos.hpp): 2^-68 relative, measured 2^-70;
+//   - McMahon's series and J1² (u ≤ 1/(π·21.75)): their double tails are below
+//     2^-20 of the leading term, so their roundings stay below 2^-73;
+//   - the O(v²) corrections: the fitted polynomials A1…W3 (fitted to about
+//     1e-14 of themselves) and their double roundings give an error of the
+//     angle that does not scale with it: measured at most 8.6e-16/n² absolute
+//     in θ and x (ε ≈ 0.11·v² carries an error near 1e-14 of itself) and
+//     3.4e-15/n² relative in w, on every value of the orders 301, 500, 700,
+//     701, 977, 2000 and 2000 random nodes of orders 3001 … 2^40
+//     (tests/cpp/test_correct_rounding.cpp);
+//   - the expansion's truncation: below 5e-5 ulp from order 301 on (next to
+//     x = 0 it falls like n^-7/m: 3e-3 ulp at m = 1 of order 301, whence the
+//     table of the nodes with m ≤ 16 up to order 700), and the terms dropped
+//     from order 2^16 on below 2^-99.
+// Sum, with margin: |error| ≤ 2^-67·|v| + 2^-48/n² for θ, π − θ and x, and
+// (2^-66 + 2^-46/n²)·w for the weight (error_bound.hpp). The part in 1/n²
+// rests on the measured maximum with a margin of 4, not on an analysis of the
+// fits; the relative part on the analysis above and the measured 2^-70 of the
+// sine/cosine.
 #ifndef KELVOR_FAITHFUL_EXPANSION_HPP
 #define KELVOR_FAITHFUL_EXPANSION_HPP
 
@@ -19,7 +50,9 @@
 #include "core/polynomials.hpp"
 #include "faithful/detail.hpp"
 #include "faithful/double_double.hpp"
+#include "faithful/precise.hpp"
 #include "faithful/refined_nodes.hpp"
+#include "faithful/rounding_test.hpp"
 #include "faithful/sincos.hpp"
 #include "faithful/tables.hpp"
 
@@ -55,6 +88,7 @@ struct Order {
     double v2;               // v², rounded, for the corrections
     double n_half;           // n + ½, rounded
     bool short_corrections;  // n ≥ kShortCorrectionsOrder
+    TestBounds bounds;       // of the rounding test
 };
 
 // From this order on, the terms of the expansion in v⁶ (A3, W3) and the fifth
@@ -66,7 +100,7 @@ constexpr unsigned long kShortCorrectionsOrder = 1UL << 16;
 KELVOR_FAITHFUL_INLINE Order order_of(unsigned long n) noexcept {
     const DD n_half = exact_integer_plus(n, 0.5);
     const DD v = recip(n_half);
-    return {n, v, v.hi * v.hi, n_half.hi, n >= kShortCorrectionsOrder};
+    return {n, v, v.hi * v.hi, n_half.hi, n >= kShortCorrectionsOrder, rounding_test_bounds(n)};
 }
 
 // A lower-half node (k ≤ (n + 1)/2) before its final rounding.
@@ -264,23 +298,42 @@ KELVOR_FAITHFUL_INLINE NodeDD expansion_node(const Order& o, unsigned long k) no
     return is_near_middle(o, k) ? series_node<true>(o, h, m) : series_node<false>(o, h, m);
 }
 
+// Marks v as value i of the node in doubt when the rounding test cannot rule
+// out a midpoint, on the side of hi where lo lies.
+KELVOR_FAITHFUL_INLINE void note_doubt(Doubt& doubt, unsigned i, DD v, double rel,
+                                       double abs) noexcept {
+    if (!in_doubt(v, rel, abs)) return;
+    doubt.values |= 1U << i;
+    doubt.side[i] = v.lo > 0 ? 1 : -1;
+}
+
 // Node k ≤ (n + 1)/2 of an order n > 100, rounded: θ, π − θ, x and w. Where
 // the expansion's truncation is not negligible the node is tabulated
-// (refined_nodes.hpp).
+// (refined_nodes.hpp); elsewhere every value passes the rounding test, and
+// those it leaves in doubt are decided by the precise path (precise.hpp).
 inline LowerNode lower_node(const Order& o, unsigned long k) noexcept {
     if (is_refined_node(o.n, k)) return refined_node(o.n, k);
     const NodeDD node = expansion_node(o, k);
+    const TestBounds& bound = o.bounds;
     LowerNode out;
+    Doubt doubt;
     if (o.n - k == k - 1) {  // the centre of an odd order: θ = π/2 and x = 0 exactly
         out.theta = kHalfPiDD.hi;
         out.theta_mirror = kHalfPiDD.hi;
         out.x = 0.0;
     } else {
+        const DD mirror = add(kPiDD, neg(node.theta));
         out.theta = node.theta.hi;
-        out.theta_mirror = add(kPiDD, neg(node.theta)).hi;
+        out.theta_mirror = mirror.hi;
         out.x = node.x.hi;
+        note_doubt(doubt, 0, node.theta, bound.rel, bound.angle_abs);
+        note_doubt(doubt, 1, mirror, bound.rel, bound.angle_abs);
+        note_doubt(doubt, 2, node.x, bound.rel, bound.angle_abs);
+        doubt.x_lo = node.x.lo;
     }
     out.weight = node.weight.hi;
+    note_doubt(doubt, 3, node.weight, bound.weight_rel, 0.0);  // no absolute part
+    if (doubt.values != 0) return decide_lower_node(o.n, k, out, doubt);
     return out;
 }
 
@@ -293,10 +346,12 @@ inline LowerNode lower_node(const Order& o, unsigned long k) noexcept {
 constexpr int kBlock = kBlockWidth;
 using BlockLanes = Lanes<kBlock>;
 
-// x and w of the nodes of a block, rounded.
+// x and w of the nodes of a block, rounded, and the lanes where the rounding
+// test left either in doubt (to be taken again through lower_node).
 struct BlockNodes {
     BlockLanes x;
     BlockLanes w;
+    LaneMask<kBlock> doubt;
 };
 
 template <bool NearMiddle, bool Short>
@@ -314,7 +369,9 @@ KELVOR_FAITHFUL_INLINE BlockNodes series_block(const Order& o, unsigned long k0)
         NearMiddle ? near_middle_terms(o, arg, sc) : near_zero_terms(arg, sc, zero.hi);
     const NodeT<L> node =
         finish_node<Short>(o, t, splat<L>(kPiDD), series_weight_excess(z.mu.hi, z.u), NearMiddle);
-    BlockNodes out{node.x.hi, node.weight.hi};
+    BlockNodes out{node.x.hi, node.weight.hi,
+                   in_doubt(node.x, o.bounds.rel, o.bounds.angle_abs) |
+                       in_doubt(node.weight, o.bounds.weight_rel)};
     // The centre of an odd order (m = 0) has x = 0 exactly.
     if (NearMiddle && m0 < 2 * kBlock && static_cast<unsigned long>(m0) % 2 == 0) {
         alignas(64) double x[kBlock];

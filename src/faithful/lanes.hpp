@@ -135,6 +135,49 @@ KELVOR_FAITHFUL_INLINE Lanes<W> unit_with_sign_of(Lanes<W> a) noexcept {
     return a;
 }
 
+// Lane by lane, whether a and b differ: all bits set where they do. The
+// scalar form is a bool.
+template <int W>
+struct LaneMask {
+    RegisterBits r[Lanes<W>::kRegisters];
+};
+
+KELVOR_FAITHFUL_INLINE bool differs(double a, double b) noexcept { return a != b; }
+template <int W>
+KELVOR_FAITHFUL_INLINE LaneMask<W> differs(Lanes<W> a, Lanes<W> b) noexcept {
+    LaneMask<W> m;
+    for (int i = 0; i < Lanes<W>::kRegisters; ++i) m.r[i] = a.r[i] != b.r[i];
+    return m;
+}
+template <int W>
+KELVOR_FAITHFUL_INLINE LaneMask<W> operator|(LaneMask<W> a, LaneMask<W> b) noexcept {
+    for (int i = 0; i < Lanes<W>::kRegisters; ++i) a.r[i] |= b.r[i];
+    return a;
+}
+// Whether any lane is set, and which.
+template <int W>
+KELVOR_FAITHFUL_INLINE bool any(LaneMask<W> m) noexcept {
+    RegisterBits all = m.r[0];
+    for (int i = 1; i < Lanes<W>::kRegisters; ++i) all |= m.r[i];
+    long long set = 0;
+    for (int l = 0; l < kRegisterWidth; ++l) set |= all[l];
+    return set != 0;
+}
+template <int W>
+KELVOR_FAITHFUL_INLINE bool lane_set(const LaneMask<W>& m, int lane) noexcept {
+    return m.r[lane / kRegisterWidth][lane % kRegisterWidth] != 0;
+}
+
+// |a| with the sign of b, lane by lane, for a ≥ 0 (copysign).
+template <int W>
+KELVOR_FAITHFUL_INLINE Lanes<W> with_sign_of(Lanes<W> a, Lanes<W> b) noexcept {
+    const RegisterBits sign_bit = (RegisterBits)(-Register{});  // −0.0: the sign bit alone
+    for (int i = 0; i < Lanes<W>::kRegisters; ++i) {
+        a.r[i] = (Register)(((RegisterBits)a.r[i]) | (((RegisterBits)b.r[i]) & sign_bit));
+    }
+    return a;
+}
+
 // table[4·i + offset] for each lane's integer i (an exact double, 0 ≤ i < 2^31).
 template <int W>
 KELVOR_FAITHFUL_INLINE Lanes<W> gather(const double* table, Lanes<W> i, int offset) noexcept {

@@ -1,0 +1,268 @@
+// Correct rounding of the faithful Gauss–Legendre evaluator by bound, test and
+// precise path: the stated error bounds against exact double-doubles, and the
+// values nearest to a rounding midpoint (tools/worst_cases.py, python-flint
+// balls) through every kernel build, one and two threads, pairs, whole rules,
+// slices, and the precise path forced on them.
+#include <gtest/gtest.h>
+#include <omp.h>
+#if defined(__x86_64__)
+#include <quadmath.h>
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/rule_engine.hpp"
+#include "faithful/detail.hpp"
+#include "faithful/error_bound.hpp"
+#include "faithful/precise.hpp"
+#include "faithful/refined_nodes.hpp"
+#include "kelvor/faithful.hpp"
+
+namespace {
+
+namespace detail = kelvor::faithful_detail;
+
+// Quad precision for the error measurements: libquadmath on x86-64, long double
+// (binary128) on aarch64.
+#if defined(__x86_64__)
+using Quad = __float128;
+Quad quad_abs(Quad t) { return fabsq(t); }
+#else
+using Quad = long double;
+static_assert(std::numeric_limits<Quad>::digits == 113, "the measurement needs binary128");
+Quad quad_abs(Quad t) { return std::fabs(t); }
+#endif
+
+std::vector<const detail::Kernel*> kernels() {
+    std::vector<const detail::Kernel*> all{&detail::dekker_kernel()};
+    if (detail::cpu_has_fma()) all.push_back(&detail::fma_kernel());
+#if defined(__x86_64__)
+    if (detail::cpu_has_fma() && detail::cpu_has_avx512()) all.push_back(&detail::avx512_kernel());
+#endif
+    return all;
+}
+
+std::string kernel_name(const detail::Kernel* kernel) {
+    if (kernel == &detail::fma_kernel()) return "fma";
+#if defined(__x86_64__)
+    if (kernel == &detail::avx512_kernel()) return "avx512";
+#endif
+    return "dekker";
+}
+
+// θ, π − θ, x, w: the order of LowerNode's fields and of the data files' names.
+const char* const kQuantities[4] = {"theta", "theta_mirror", "x", "w"};
+
+int quantity_index(const std::string& name) {
+    for (int i = 0; i < 4; ++i) {
+        if (name == kQuantities[i]) return i;
+    }
+    ADD_FAILURE() << "unknown quantity " << name;
+    return 0;
+}
+
+double value_of(const detail::LowerNode& node, int quantity) {
+    const double values[4] = {node.theta, node.theta_mirror, node.x, node.weight};
+    return values[quantity];
+}
+
+// A line "n k quantity a b": a and b doubles in float.hex form.
+struct Entry {
+    unsigned long n;
+    unsigned long k;
+    int quantity;
+    double a;
+    double b;
+};
+
+std::vector<Entry> read_entries(const std::string& name) {
+    std::ifstream in(std::string(KELVOR_TEST_DATA) + "/" + name);
+    EXPECT_TRUE(in.good()) << name;
+    std::vector<Entry> entries;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string quantity, a, b;
+        Entry e{};
+        fields >> e.n >> e.k >> quantity >> a >> b;
+        e.quantity = quantity_index(quantity);
+        e.a = std::strtod(a.c_str(), nullptr);
+        e.b = std::strtod(b.c_str(), nullptr);
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+// The worst cases: a is the correctly rounded double, b its exact value's
+// distance from the midpoint in ulp.
+const std::vector<Entry>& worst_cases() {
+    static const std::vector<Entry> cases = read_entries("worst_cases_legendre.txt");
+    return cases;
+}
+
+unsigned long long nodes_through_precise_path() { return detail::precise_stats().nodes; }
+
+TEST(CorrectRounding, KnownCaseRoundsToTheNearestOnEveryKernel) {
+    // θ of node 419 of order 977 lies 1.02e-7 ulp above the midpoint between
+    // 1.3458229697750101 and 1.3458229697750104 (python-flint).
+    for (const detail::Kernel* kernel : kernels()) {
+        SCOPED_TRACE(kernel_name(kernel));
+        const unsigned long long before = nodes_through_precise_path();
+        EXPECT_EQ(kernel->lower_node(977, 419).theta, 1.3458229697750104);
+        EXPECT_EQ(nodes_through_precise_path() - before, 1U);
+    }
+    EXPECT_EQ(kelvor::faithful_pair(977, 419).theta, 1.3458229697750104);
+}
+
+// Above kPreciseMaxOrder a value in doubt keeps the double-double's rounding:
+// it must then be within one ulp, and counted as undecided.
+void expect_rounded(const Entry& c, double got, unsigned long long undecided_before) {
+    if (got == c.a) return;
+    EXPECT_GT(c.n, detail::kPreciseMaxOrder) << c.n << " " << c.k << " " << kQuantities[c.quantity];
+    EXPECT_TRUE(got == std::nextafter(c.a, 0.0) || got == std::nextafter(c.a, 10.0))
+        << c.n << " " << c.k << " " << kQuantities[c.quantity];
+    EXPECT_GT(detail::precise_stats().undecided, undecided_before)
+        << c.n << " " << c.k << " " << kQuantities[c.quantity] << ": wrong, and not counted";
+}
+
+TEST(CorrectRounding, WorstCasesThroughPairs) {
+    ASSERT_GE(worst_cases().size(), 100U);
+    unsigned unproven = 0;
+    for (const detail::Kernel* kernel : kernels()) {
+        SCOPED_TRACE(kernel_name(kernel));
+        for (const Entry& c : worst_cases()) {
+            const unsigned long long before = detail::precise_stats().undecided;
+            const double got = value_of(kernel->lower_node(c.n, c.k), c.quantity);
+            expect_rounded(c, got, before);
+            unproven += got != c.a;
+        }
+    }
+    std::printf("values on file above order %lu left to the double-double and wrong: %u\n",
+                detail::kPreciseMaxOrder, unproven);
+    // The public pair, from either half of the rule.
+    for (const Entry& c : worst_cases()) {
+        const unsigned long long before = detail::precise_stats().undecided;
+        const kelvor::FaithfulPair lower = kelvor::faithful_pair(c.n, c.k);
+        const kelvor::FaithfulPair upper = kelvor::faithful_pair(c.n, c.n - c.k + 1);
+        const double from_lower[4] = {lower.theta, upper.theta, lower.x, lower.weight};
+        const double from_upper[4] = {lower.theta, upper.theta, -upper.x, upper.weight};
+        expect_rounded(c, from_lower[c.quantity], before);
+        expect_rounded(c, from_upper[c.quantity], before);
+    }
+}
+
+// Slices of the ascending rule around both positions of each case's x and w
+// (n − k, and k − 1 with −x): wide enough for blocks of every build, and
+// split into small chunks so that two threads share them.
+TEST(CorrectRounding, WorstCasesThroughRuleSlicesAndThreads) {
+    constexpr unsigned long kReach = 100;
+    const int threads_before = omp_get_max_threads();
+    kelvor::engine::Options options;
+    options.serial_work = 1;
+    options.chunk = 24;
+    for (const int threads : {1, 2}) {
+        omp_set_num_threads(threads);
+        for (const detail::Kernel* kernel : kernels()) {
+            SCOPED_TRACE(kernel_name(kernel) + ", threads " + std::to_string(threads));
+            for (const Entry& c : worst_cases()) {
+                if (c.quantity < 2) continue;
+                for (const unsigned long position : {c.n - c.k, c.k - 1}) {
+                    const unsigned long start = position > kReach ? position - kReach : 0;
+                    const unsigned long stop = std::min(c.n, position + kReach);
+                    std::vector<double> x(stop - start), w(stop - start);
+                    const unsigned long long before = detail::precise_stats().undecided;
+                    kernel->rule_slice(c.n, start, stop, x.data(), w.data(), options);
+                    const double sign = position == c.n - c.k ? 1.0 : -1.0;
+                    const double got =
+                        c.quantity == 2 ? sign * x[position - start] : w[position - start];
+                    expect_rounded(c, got, before);
+                }
+            }
+        }
+    }
+    omp_set_num_threads(threads_before);
+}
+
+// The precise path decides from scratch: handed the double on the wrong side
+// of the midpoint and no hint of the side, it returns the right one.
+TEST(CorrectRounding, PreciseForcedOnWorstCases) {
+    unsigned tested = 0;
+    for (const Entry& c : worst_cases()) {
+        if (c.n > detail::kPreciseMaxOrder) continue;
+        const bool centre = c.n % 2 == 1 && c.k == c.n / 2 + 1;
+        if (centre && c.quantity != 3) continue;
+        detail::LowerNode node = detail::active_kernel().lower_node(c.n, c.k);
+        for (const double start : {std::nextafter(c.a, 0.0), c.a, std::nextafter(c.a, 10.0)}) {
+            detail::LowerNode wrong = node;
+            double* slot[4] = {&wrong.theta, &wrong.theta_mirror, &wrong.x, &wrong.weight};
+            *slot[c.quantity] = start;
+            detail::Doubt doubt;
+            doubt.values = 1U << c.quantity;
+            const detail::LowerNode decided = detail::decide_lower_node(c.n, c.k, wrong, doubt);
+            EXPECT_EQ(value_of(decided, c.quantity), c.a)
+                << c.n << " " << c.k << " " << kQuantities[c.quantity] << " from " << start;
+        }
+        ++tested;
+    }
+    EXPECT_GT(tested, 20U);
+}
+
+// Nodes that took the precise path in whole rules are counted, on every thread.
+TEST(CorrectRounding, PrecisePathRunsAreCounted) {
+    const detail::PreciseStats before = detail::precise_stats();
+    std::vector<double> x(977), w(977);
+    kelvor::roots_legendre_faithful_slice(977, 0, 977, x.data(), w.data());
+    const detail::PreciseStats after = detail::precise_stats();
+    EXPECT_GE(after.nodes, before.nodes);
+    EXPECT_EQ(after.undecided, before.undecided);  // orders ≤ kPreciseMaxOrder: all decided
+    // θ of node 419 is not part of a rule, but its pair is.
+    const unsigned long long pairs_before = detail::precise_stats().decided;
+    kelvor::faithful_pair(977, 419);
+    EXPECT_GT(detail::precise_stats().decided, pairs_before);
+}
+
+// The stated bounds (error_bound.hpp: 2^-67·v + 2^-48/n² for the angles and
+// x, (2^-66 + 2^-46/n²)·w) against exact double-doubles of every value of
+// sampled orders: each measured error stays below its bound.
+TEST(CorrectRounding, ExpansionErrorWithinStatedBounds) {
+    const std::vector<Entry> exact = read_entries("legendre_exact.txt");
+    ASSERT_GE(exact.size(), 1000U);
+    std::map<std::string, double> worst;  // regime and quantity → worst error / bound
+    unsigned checked = 0;
+    for (const Entry& e : exact) {
+        const bool centre = e.n % 2 == 1 && e.k == e.n / 2 + 1;
+        if (detail::is_refined_node(e.n, e.k) || centre) continue;
+        detail::DoubleDouble values[4];
+        detail::active_kernel().expansion_values(e.n, e.k, values);
+        const Quad exact_value = static_cast<Quad>(e.a) + e.b;
+        const Quad got = static_cast<Quad>(values[e.quantity].hi) + values[e.quantity].lo;
+        const double error = static_cast<double>(quad_abs(got - exact_value));
+        const double n2 = static_cast<double>(e.n) * static_cast<double>(e.n);
+        const double bound =
+            e.quantity == 3
+                ? (detail::kWeightRelativeBound + detail::kWeightBoundTimesNSquared / n2) * e.a
+                : detail::kRelativeBound * e.a + detail::kAngleBoundTimesNSquared / n2;
+        const std::string key =
+            std::string(e.n > 3000 ? "n > 3000 " : "n <= 3000 ") + kQuantities[e.quantity];
+        worst[key] = std::max(worst[key], error / bound);
+        EXPECT_LE(error, bound) << e.n << " " << e.k << " " << kQuantities[e.quantity];
+        ++checked;
+    }
+    EXPECT_GT(checked, 1000U);
+    for (const auto& [key, ratio] : worst) {
+        std::printf("worst error of %s: %.3g of the bound (2^%.1f below)\n", key.c_str(), ratio,
+                    std::log2(ratio));
+    }
+}
+
+}  // namespace
