@@ -55,7 +55,7 @@ for m in (_kelvor, kelvor._ext):
     assert m.__file__.startswith(stage), f"{m.__name__} imported from {m.__file__}, not {stage}"
 EOF
   PYTHONPATH=$stage LD_PRELOAD=$preload ASAN_OPTIONS=$asan_common:detect_leaks=0 KELVOR_SANITIZED=1 \
-    "$py" -m pytest -q -p no:cacheprovider --capture=sys -n "$jobs" --dist loadfile  # fd 2 stays free for sanitizer reports
+    "$py" -m pytest -q -p no:cacheprovider --capture=sys  # fd 2 stays free for sanitizer reports
 }
 
 case "$what" in
