@@ -25,6 +25,7 @@
 #include "faithful/error_bound.hpp"
 #include "faithful/precise.hpp"
 #include "faithful/refined_nodes.hpp"
+#include "faithful_kernels.hpp"
 #include "kelvor/faithful.hpp"
 
 namespace {
@@ -42,21 +43,10 @@ static_assert(std::numeric_limits<Quad>::digits == 113, "the measurement needs b
 Quad quad_abs(Quad t) { return std::fabs(t); }
 #endif
 
-std::vector<const detail::Kernel*> kernels() {
-    std::vector<const detail::Kernel*> all{&detail::dekker_kernel()};
-    if (detail::cpu_has_fma()) all.push_back(&detail::fma_kernel());
-#if defined(__x86_64__)
-    if (detail::cpu_has_fma() && detail::cpu_has_avx512()) all.push_back(&detail::avx512_kernel());
-#endif
-    return all;
-}
+std::vector<const detail::Kernel*> kernels() { return kelvor_tests::faithful_kernels(); }
 
 std::string kernel_name(const detail::Kernel* kernel) {
-    if (kernel == &detail::fma_kernel()) return "fma";
-#if defined(__x86_64__)
-    if (kernel == &detail::avx512_kernel()) return "avx512";
-#endif
-    return "dekker";
+    return kelvor_tests::faithful_kernel_name(kernel);
 }
 
 // θ, π − θ, x, w: the order of LowerNode's fields and of the data files' names.

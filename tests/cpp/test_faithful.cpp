@@ -19,6 +19,7 @@
 #include "core/rule_engine.hpp"
 #include "core/rules.hpp"
 #include "faithful/detail.hpp"
+#include "faithful_kernels.hpp"
 #include "kelvor/faithful.hpp"
 
 namespace {
@@ -31,21 +32,10 @@ namespace detail = kelvor::faithful_detail;
 const double kSinCosBound = std::ldexp(1.0, -68);
 constexpr double kSinCosDomain = 1.0 + 1.0 / 512;
 
-std::vector<const detail::Kernel*> kernels() {
-    std::vector<const detail::Kernel*> all{&detail::dekker_kernel()};
-    if (detail::cpu_has_fma()) all.push_back(&detail::fma_kernel());
-#if defined(__x86_64__)
-    if (detail::cpu_has_fma() && detail::cpu_has_avx512()) all.push_back(&detail::avx512_kernel());
-#endif
-    return all;
-}
+std::vector<const detail::Kernel*> kernels() { return kelvor_tests::faithful_kernels(); }
 
 std::string kernel_name(const detail::Kernel* kernel) {
-    if (kernel == &detail::fma_kernel()) return "fma";
-#if defined(__x86_64__)
-    if (kernel == &detail::avx512_kernel()) return "avx512";
-#endif
-    return "dekker";
+    return kelvor_tests::faithful_kernel_name(kernel);
 }
 
 // Quad precision, the reference of the sine and cosine: libquadmath on x86-64;
