@@ -2,11 +2,13 @@
 
 from __future__ import annotations
 
+import contextlib
 import io
+import os
 import sys
 import time
 from collections.abc import Callable
-from typing import Protocol
+from typing import Any, Protocol
 
 # Seconds a run must last before progress is shown, and between two updates.
 DELAY = 1.0
@@ -91,3 +93,17 @@ class Progress:
         except (OSError, ValueError):  # ValueError: the stream was closed
             self.enabled = False
             self.last_shown = None
+            # The text stays in the stream's buffer after a failed flush, and the
+            # interpreter would fail again flushing it at exit (status 120): drop it.
+            discard_buffered(self.stream)
+
+
+def discard_buffered(stream: Any) -> None:
+    """Point *stream*'s descriptor at /dev/null, so that what it still holds is dropped on
+    close instead of blocking on (or failing at) its real destination."""
+    with contextlib.suppress(OSError, ValueError, AttributeError):
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        try:
+            os.dup2(devnull, stream.fileno())
+        finally:
+            os.close(devnull)

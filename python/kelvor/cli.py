@@ -36,7 +36,7 @@ from typing import IO, TYPE_CHECKING, Any, NoReturn
 import numpy as np
 
 from _kelvor import roots_legendre_brute
-from kelvor._progress import Progress
+from kelvor._progress import Progress, discard_buffered
 from kelvor._rules import (
     KINDS,
     AffineMap,
@@ -436,15 +436,6 @@ def direct_file(path: str, binary: bool) -> Iterator[IO[Any]]:
     finally:
         with contextlib.suppress(OSError):
             stream.close()
-
-
-def discard_buffered(stream: IO[Any]) -> None:
-    """Point *stream*'s descriptor at /dev/null, so that what it still holds is dropped on
-    close instead of blocking on (or failing at) its real destination."""
-    with contextlib.suppress(OSError, ValueError):
-        devnull = os.open(os.devnull, os.O_WRONLY)
-        os.dup2(devnull, stream.fileno())
-        os.close(devnull)
 
 
 MAX_LINKS = 40  # symbolic links followed in one path, as the kernel allows
