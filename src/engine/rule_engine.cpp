@@ -1,6 +1,6 @@
 // The whole-rule driver (rule_engine.hpp): positions to node indices, chunks,
 // threads, the fork guard, storage and the poll between chunks.
-#include "core/rule_engine.hpp"
+#include "engine/rule_engine.hpp"
 
 #include <omp.h>
 #include <pthread.h>
@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "core/limits.hpp"
+#include "numeric/limits.hpp"
 
 namespace kelvor::engine {
 namespace {

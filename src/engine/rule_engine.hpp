@@ -8,8 +8,8 @@
 // What a family contributes is an Evaluator: given a run of consecutive node
 // indices, it computes each node once and stores it in the output positions
 // the run asks for. Internal, not installed.
-#ifndef KELVOR_CORE_RULE_ENGINE_HPP
-#define KELVOR_CORE_RULE_ENGINE_HPP
+#ifndef KELVOR_ENGINE_RULE_ENGINE_HPP
+#define KELVOR_ENGINE_RULE_ENGINE_HPP
 
 #include <cstdlib>
 #include <memory>
@@ -137,4 +137,4 @@ bool may_use_threads() noexcept;
 
 }  // namespace kelvor::engine
 
-#endif  // KELVOR_CORE_RULE_ENGINE_HPP
+#endif  // KELVOR_ENGINE_RULE_ENGINE_HPP

@@ -3,10 +3,10 @@
 // public functions call them with the defaults, the Python bindings with a
 // poll, the tests with forced lane widths, cut-offs and chunk sizes.
 // Internal, not installed.
-#ifndef KELVOR_CORE_RULES_HPP
-#define KELVOR_CORE_RULES_HPP
+#ifndef KELVOR_FAMILIES_RULES_HPP
+#define KELVOR_FAMILIES_RULES_HPP
 
-#include "core/rule_engine.hpp"
+#include "engine/rule_engine.hpp"
 
 namespace kelvor::detail {
 
@@ -45,4 +45,4 @@ int best_lane_width() noexcept;
 
 }  // namespace kelvor::detail
 
-#endif  // KELVOR_CORE_RULES_HPP
+#endif  // KELVOR_FAMILIES_RULES_HPP

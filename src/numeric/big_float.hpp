@@ -8,8 +8,8 @@
 // result to 64L bits, so each result is within one unit of its last place,
 // that is 2^(1 − 64L) of its value (the sum within that of the larger operand:
 // the smaller one is shifted into place and truncated first).
-#ifndef KELVOR_FAITHFUL_BIG_FLOAT_HPP
-#define KELVOR_FAITHFUL_BIG_FLOAT_HPP
+#ifndef KELVOR_NUMERIC_BIG_FLOAT_HPP
+#define KELVOR_NUMERIC_BIG_FLOAT_HPP
 
 #include <cmath>
 #include <cstdint>
@@ -280,4 +280,4 @@ inline double log2_magnitude(const BigFloat<L>& a) noexcept {
 }  // namespace
 }  // namespace kelvor::faithful_detail
 
-#endif  // KELVOR_FAITHFUL_BIG_FLOAT_HPP
+#endif  // KELVOR_NUMERIC_BIG_FLOAT_HPP

@@ -8,8 +8,8 @@
 // gives the same bits. Everything else is plain IEEE double arithmetic in the
 // order written (-ffp-contract=off): no product is fused unless asked for.
 // Internal linkage: each build has its own copy.
-#ifndef KELVOR_FAITHFUL_DOUBLE_DOUBLE_HPP
-#define KELVOR_FAITHFUL_DOUBLE_DOUBLE_HPP
+#ifndef KELVOR_NUMERIC_DOUBLE_DOUBLE_HPP
+#define KELVOR_NUMERIC_DOUBLE_DOUBLE_HPP
 
 #ifndef KELVOR_FAITHFUL_FMA
 #error "define KELVOR_FAITHFUL_FMA before including the faithful evaluator"
@@ -21,7 +21,7 @@
 // nodes is one straight-line loop body the compiler can vectorise.
 #define KELVOR_FAITHFUL_INLINE inline __attribute__((always_inline))
 
-#include "faithful/lanes.hpp"
+#include "simd/lanes.hpp"
 
 namespace kelvor::faithful_detail {
 namespace {
@@ -166,4 +166,4 @@ KELVOR_FAITHFUL_INLINE DD exact_integer_plus(unsigned long m, double offset) noe
 }  // namespace
 }  // namespace kelvor::faithful_detail
 
-#endif  // KELVOR_FAITHFUL_DOUBLE_DOUBLE_HPP
+#endif  // KELVOR_NUMERIC_DOUBLE_DOUBLE_HPP

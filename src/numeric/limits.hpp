@@ -1,8 +1,8 @@
 // Limits, constants and predicates that every part of the core shares: the
 // largest tabulated order and rule, the doubles of π, and the test for the
 // half of a rule that is evaluated directly. Internal, not installed.
-#ifndef KELVOR_CORE_LIMITS_HPP
-#define KELVOR_CORE_LIMITS_HPP
+#ifndef KELVOR_NUMERIC_LIMITS_HPP
+#define KELVOR_NUMERIC_LIMITS_HPP
 
 namespace kelvor {
 
@@ -33,4 +33,4 @@ constexpr double nearest_double(unsigned long m) noexcept { return static_cast<d
 
 }  // namespace kelvor
 
-#endif  // KELVOR_CORE_LIMITS_HPP
+#endif  // KELVOR_NUMERIC_LIMITS_HPP

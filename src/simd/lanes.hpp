@@ -15,8 +15,8 @@
 // aarch64), operated on one
 // after another: their dependency chains are independent, so the CPU overlaps
 // them instead of waiting out the latency of each.
-#ifndef KELVOR_FAITHFUL_LANES_HPP
-#define KELVOR_FAITHFUL_LANES_HPP
+#ifndef KELVOR_SIMD_LANES_HPP
+#define KELVOR_SIMD_LANES_HPP
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -227,4 +227,4 @@ KELVOR_FAITHFUL_INLINE Lanes<W> fused_multiply_add(Lanes<W> a, Lanes<W> b, Lanes
 }  // namespace
 }  // namespace kelvor::faithful_detail
 
-#endif  // KELVOR_FAITHFUL_LANES_HPP
+#endif  // KELVOR_SIMD_LANES_HPP

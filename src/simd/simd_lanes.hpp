@@ -8,8 +8,8 @@
 //
 // Each SIMD type exists only in a translation unit compiled for its
 // instruction set (see CMakeLists.txt); internal linkage keeps those copies apart.
-#ifndef KELVOR_SIMD_LANES_HPP
-#define KELVOR_SIMD_LANES_HPP
+#ifndef KELVOR_SIMD_SIMD_LANES_HPP
+#define KELVOR_SIMD_SIMD_LANES_HPP
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -133,4 +133,4 @@ KELVOR_UNROLLED_OPERATOR(/)
 }  // namespace
 }  // namespace kelvor
 
-#endif  // KELVOR_SIMD_LANES_HPP
+#endif  // KELVOR_SIMD_SIMD_LANES_HPP

@@ -3,10 +3,10 @@
 // double-double kernel (fused multiply–add in AVX-512 or AVX2 registers, and
 // Dekker's splitting, chosen at run time like the faithful Gauss–Legendre
 // kernel's).
-#ifndef KELVOR_ENDPOINT_DETAIL_HPP
-#define KELVOR_ENDPOINT_DETAIL_HPP
+#ifndef KELVOR_FAMILIES_ENDPOINT_DETAIL_HPP
+#define KELVOR_FAMILIES_ENDPOINT_DETAIL_HPP
 
-#include "core/rule_engine.hpp"
+#include "engine/rule_engine.hpp"
 #include "kelvor/faithful.hpp"
 
 namespace kelvor::endpoint_detail {
@@ -35,4 +35,4 @@ const Kernel& active_kernel() noexcept;
 
 }  // namespace kelvor::endpoint_detail
 
-#endif  // KELVOR_ENDPOINT_DETAIL_HPP
+#endif  // KELVOR_FAMILIES_ENDPOINT_DETAIL_HPP

@@ -6,10 +6,10 @@
 #include <limits>
 #include <stdexcept>
 
-#include "core/rule_engine.hpp"
-#include "core/rules.hpp"
-#include "endpoint/detail.hpp"
-#include "faithful/detail.hpp"
+#include "engine/rule_engine.hpp"
+#include "families/endpoint/detail.hpp"
+#include "families/legendre/faithful/detail.hpp"
+#include "families/rules.hpp"
 
 namespace kelvor {
 namespace endpoint_detail {

@@ -4,7 +4,7 @@
 // run-time check; -ffp-contract=off still keeps the compiler from fusing
 // anything on its own.
 #define KELVOR_FAITHFUL_FMA 1
-#include "endpoint/evaluator.hpp"
+#include "families/endpoint/evaluator.hpp"
 
 const kelvor::endpoint_detail::Kernel& kelvor::endpoint_detail::fma_kernel() noexcept {
     return faithful_detail::kThisBuild;

@@ -22,20 +22,20 @@
 // sine and cosine, C_n, the Bessel factor, and the products forming x and w;
 // the shift δ = t·ε·P and the small relative corrections stay in double,
 // where their size (below 3e-5) leaves their roundings below 1e-20.
-#ifndef KELVOR_ENDPOINT_EVALUATOR_HPP
-#define KELVOR_ENDPOINT_EVALUATOR_HPP
+#ifndef KELVOR_FAMILIES_ENDPOINT_EVALUATOR_HPP
+#define KELVOR_FAMILIES_ENDPOINT_EVALUATOR_HPP
 
 #include <algorithm>
 #include <utility>
 
-#include "core/asymptotic_coefficients.hpp"
-#include "core/limits.hpp"
-#include "core/rule_engine.hpp"
-#include "endpoint/detail.hpp"
-#include "endpoint/tables.hpp"
-#include "faithful/double_double.hpp"
-#include "faithful/sincos.hpp"
-#include "faithful/tables.hpp"
+#include "engine/rule_engine.hpp"
+#include "families/endpoint/detail.hpp"
+#include "families/endpoint/tables.hpp"
+#include "families/legendre/asymptotic_coefficients.hpp"
+#include "families/legendre/faithful/sincos.hpp"
+#include "families/legendre/faithful/tables.hpp"
+#include "numeric/double_double.hpp"
+#include "numeric/limits.hpp"
 
 namespace kelvor::faithful_detail {
 namespace {
@@ -576,4 +576,4 @@ constexpr endpoint_detail::Kernel kThisBuild{&pair_entry, &slice_entry};
 }  // namespace
 }  // namespace kelvor::faithful_detail
 
-#endif  // KELVOR_ENDPOINT_EVALUATOR_HPP
+#endif  // KELVOR_FAMILIES_ENDPOINT_EVALUATOR_HPP

@@ -4,8 +4,8 @@
 // polynomials.hpp). Each list runs from the highest power down, the
 // order in which Horner's rule consumes it; every value is the stored double,
 // written as its shortest decimal.
-#ifndef KELVOR_ASYMPTOTIC_COEFFICIENTS_HPP
-#define KELVOR_ASYMPTOTIC_COEFFICIENTS_HPP
+#ifndef KELVOR_FAMILIES_LEGENDRE_ASYMPTOTIC_COEFFICIENTS_HPP
+#define KELVOR_FAMILIES_LEGENDRE_ASYMPTOTIC_COEFFICIENTS_HPP
 
 #include <array>
 #include <cstddef>
@@ -72,4 +72,4 @@ inline constexpr std::array<double, 9> kW3 = {
 }  // namespace coefficients
 }  // namespace kelvor
 
-#endif  // KELVOR_ASYMPTOTIC_COEFFICIENTS_HPP
+#endif  // KELVOR_FAMILIES_LEGENDRE_ASYMPTOTIC_COEFFICIENTS_HPP

@@ -1,10 +1,10 @@
 // Internal interface between the fast formula's evaluator (legendre.cpp) and
 // its block kernels built for several instruction sets (simd_*.cpp). Not
 // installed, not public.
-#ifndef KELVOR_DISPATCH_HPP
-#define KELVOR_DISPATCH_HPP
+#ifndef KELVOR_FAMILIES_LEGENDRE_DISPATCH_HPP
+#define KELVOR_FAMILIES_LEGENDRE_DISPATCH_HPP
 
-#include "core/rule_engine.hpp"
+#include "engine/rule_engine.hpp"
 
 namespace kelvor {
 namespace detail {
@@ -41,4 +41,4 @@ void series_pairs_neon(const RuleTarget&, const engine::IndexRun&) noexcept;
 }  // namespace detail
 }  // namespace kelvor
 
-#endif  // KELVOR_DISPATCH_HPP
+#endif  // KELVOR_FAMILIES_LEGENDRE_DISPATCH_HPP

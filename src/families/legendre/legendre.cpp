@@ -12,20 +12,20 @@
 #include <cmath>
 #include <limits>
 
-#include "core/dispatch.hpp"
-#include "core/limits.hpp"
-#include "core/pair_formula.hpp"
-#include "core/rule_engine.hpp"
-#include "core/rules.hpp"
-#include "core/series_kernel.hpp"
-#include "core/tables.hpp"
+#include "engine/rule_engine.hpp"
+#include "families/legendre/dispatch.hpp"
+#include "families/legendre/pair_formula.hpp"
+#include "families/legendre/series_kernel.hpp"
+#include "families/legendre/tables.hpp"
+#include "families/rules.hpp"
+#include "numeric/limits.hpp"
 
 namespace kelvor {
 namespace {
 
 // Angles and weights of the nodes with x > 0 for the orders 2 … 100, the
 // values P_n(0) / P_n'(0) (`Cl`), and the first zeros of J0 with J1² there.
-#include "core/tables.inc"
+#include "families/legendre/tables.inc"
 
 // The middle weight of an odd order ≤ 100: 2 / P_n'(0)², the square rounded first.
 inline double middle_weight(unsigned long n) noexcept {

@@ -5,10 +5,10 @@
 // and the poll between chunks.
 #include <cmath>
 
-#include "core/limits.hpp"
-#include "core/rule_engine.hpp"
-#include "core/rules.hpp"
+#include "engine/rule_engine.hpp"
+#include "families/rules.hpp"
 #include "kelvor/kelvor.hpp"
+#include "numeric/limits.hpp"
 
 namespace kelvor {
 namespace {

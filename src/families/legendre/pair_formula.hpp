@@ -13,12 +13,12 @@
 // Internal linkage on purpose: each translation unit (the scalar core and the
 // kernels compiled for wider instruction sets) gets its own copy, so code built
 // for AVX-512 can never be shared with code that runs on any x86-64.
-#ifndef KELVOR_PAIR_FORMULA_HPP
-#define KELVOR_PAIR_FORMULA_HPP
+#ifndef KELVOR_FAMILIES_LEGENDRE_PAIR_FORMULA_HPP
+#define KELVOR_FAMILIES_LEGENDRE_PAIR_FORMULA_HPP
 
-#include "core/asymptotic_coefficients.hpp"
-#include "core/limits.hpp"
-#include "core/polynomials.hpp"
+#include "families/legendre/asymptotic_coefficients.hpp"
+#include "families/legendre/polynomials.hpp"
+#include "numeric/limits.hpp"
 
 namespace kelvor {
 namespace {
@@ -110,4 +110,4 @@ inline AngleWeight<D> pair_from_sine(const OrderScale& o, BesselAtZero<D> b, D a
 }  // namespace
 }  // namespace kelvor
 
-#endif  // KELVOR_PAIR_FORMULA_HPP
+#endif  // KELVOR_FAMILIES_LEGENDRE_PAIR_FORMULA_HPP

@@ -5,14 +5,14 @@
 // D provides + and × as single IEEE double operations lane by lane (rounded to
 // nearest, never fused into a multiply–add) and construction from a double.
 // Forced inline: the callers' loops are straight-line code over the lanes.
-#ifndef KELVOR_CORE_POLYNOMIALS_HPP
-#define KELVOR_CORE_POLYNOMIALS_HPP
+#ifndef KELVOR_FAMILIES_LEGENDRE_POLYNOMIALS_HPP
+#define KELVOR_FAMILIES_LEGENDRE_POLYNOMIALS_HPP
 
 #include <array>
 #include <cstddef>
 #include <utility>
 
-#include "core/asymptotic_coefficients.hpp"
+#include "families/legendre/asymptotic_coefficients.hpp"
 
 namespace kelvor {
 namespace {
@@ -71,4 +71,4 @@ KELVOR_POLY_INLINE D poly_W3(D a) noexcept {
 }  // namespace
 }  // namespace kelvor
 
-#endif  // KELVOR_CORE_POLYNOMIALS_HPP
+#endif  // KELVOR_FAMILIES_LEGENDRE_POLYNOMIALS_HPP

@@ -5,14 +5,14 @@
 // its index in the same order, so every stored bit equals the single-pair
 // evaluation. Each pair is evaluated once and stored in both of its output
 // slots (the two mirrored nodes share the weight and differ in the cosine).
-#ifndef KELVOR_SERIES_KERNEL_HPP
-#define KELVOR_SERIES_KERNEL_HPP
+#ifndef KELVOR_FAMILIES_LEGENDRE_SERIES_KERNEL_HPP
+#define KELVOR_FAMILIES_LEGENDRE_SERIES_KERNEL_HPP
 
 #include <math.h>
 
-#include "core/dispatch.hpp"
-#include "core/pair_formula.hpp"
-#include "core/simd_lanes.hpp"
+#include "families/legendre/dispatch.hpp"
+#include "families/legendre/pair_formula.hpp"
+#include "simd/simd_lanes.hpp"
 
 namespace kelvor {
 namespace {
@@ -70,4 +70,4 @@ template <typename D>
 }  // namespace
 }  // namespace kelvor
 
-#endif  // KELVOR_SERIES_KERNEL_HPP
+#endif  // KELVOR_FAMILIES_LEGENDRE_SERIES_KERNEL_HPP

@@ -1,7 +1,7 @@
 // The generated tables of orders up to 100 (tables.inc, compiled once, into
 // legendre.cpp), for the other evaluators that read them. Internal.
-#ifndef KELVOR_CORE_TABLES_HPP
-#define KELVOR_CORE_TABLES_HPP
+#ifndef KELVOR_FAMILIES_LEGENDRE_TABLES_HPP
+#define KELVOR_FAMILIES_LEGENDRE_TABLES_HPP
 
 #include "kelvor/kelvor.hpp"
 
@@ -13,4 +13,4 @@ QuadPair tabulated_node(unsigned long n, unsigned long k) noexcept;
 
 }  // namespace kelvor::detail
 
-#endif  // KELVOR_CORE_TABLES_HPP
+#endif  // KELVOR_FAMILIES_LEGENDRE_TABLES_HPP

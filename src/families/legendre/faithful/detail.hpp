@@ -2,10 +2,10 @@
 // tests: the three builds of the double-double kernel (fused multiply–add in
 // AVX-512 or AVX2 registers, and Dekker's splitting for CPUs without it) and the
 // run-time choice among them.
-#ifndef KELVOR_FAITHFUL_DETAIL_HPP
-#define KELVOR_FAITHFUL_DETAIL_HPP
+#ifndef KELVOR_FAMILIES_LEGENDRE_FAITHFUL_DETAIL_HPP
+#define KELVOR_FAMILIES_LEGENDRE_FAITHFUL_DETAIL_HPP
 
-#include "core/rule_engine.hpp"
+#include "engine/rule_engine.hpp"
 
 namespace kelvor::faithful_detail {
 
@@ -56,4 +56,4 @@ const Kernel& active_kernel() noexcept;
 
 }  // namespace kelvor::faithful_detail
 
-#endif  // KELVOR_FAITHFUL_DETAIL_HPP
+#endif  // KELVOR_FAMILIES_LEGENDRE_FAITHFUL_DETAIL_HPP

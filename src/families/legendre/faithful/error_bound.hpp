@@ -1,8 +1,8 @@
 // The stated error bound of the faithful evaluator's double-double values,
 // shared by its rounding test (rounding_test.hpp) and the test that checks it
 // against exact values.
-#ifndef KELVOR_FAITHFUL_ERROR_BOUND_HPP
-#define KELVOR_FAITHFUL_ERROR_BOUND_HPP
+#ifndef KELVOR_FAMILIES_LEGENDRE_FAITHFUL_ERROR_BOUND_HPP
+#define KELVOR_FAMILIES_LEGENDRE_FAITHFUL_ERROR_BOUND_HPP
 
 namespace kelvor::faithful_detail {
 
@@ -23,4 +23,4 @@ inline constexpr double kWeightBoundTimesNSquared = 0x1p-46;
 
 }  // namespace kelvor::faithful_detail
 
-#endif  // KELVOR_FAITHFUL_ERROR_BOUND_HPP
+#endif  // KELVOR_FAMILIES_LEGENDRE_FAITHFUL_ERROR_BOUND_HPP

@@ -2,15 +2,15 @@
 // (core/rule_engine.hpp) runs it, and the entry points of one build of the
 // double-double kernel (faithful_dekker.cpp, faithful_fma.cpp: define
 // KELVOR_FAITHFUL_FMA, include this header once).
-#ifndef KELVOR_FAITHFUL_EVALUATOR_HPP
-#define KELVOR_FAITHFUL_EVALUATOR_HPP
+#ifndef KELVOR_FAMILIES_LEGENDRE_FAITHFUL_EVALUATOR_HPP
+#define KELVOR_FAMILIES_LEGENDRE_FAITHFUL_EVALUATOR_HPP
 
 #include <algorithm>
 
-#include "core/limits.hpp"
-#include "core/rule_engine.hpp"
-#include "faithful/detail.hpp"
-#include "faithful/expansion.hpp"
+#include "engine/rule_engine.hpp"
+#include "families/legendre/faithful/detail.hpp"
+#include "families/legendre/faithful/expansion.hpp"
+#include "numeric/limits.hpp"
 
 namespace kelvor::faithful_detail {
 namespace {
@@ -158,4 +158,4 @@ constexpr Kernel kThisBuild{&lower_node_entry, &rule_slice_entry, &sincos_entry,
 }  // namespace
 }  // namespace kelvor::faithful_detail
 
-#endif  // KELVOR_FAITHFUL_EVALUATOR_HPP
+#endif  // KELVOR_FAMILIES_LEGENDRE_FAITHFUL_EVALUATOR_HPP

@@ -41,20 +41,20 @@
 // rests on the measured maximum with a margin of 4, not on an analysis of the
 // fits; the relative part on the analysis above and the measured 2^-70 of the
 // sine/cosine.
-#ifndef KELVOR_FAITHFUL_EXPANSION_HPP
-#define KELVOR_FAITHFUL_EXPANSION_HPP
+#ifndef KELVOR_FAMILIES_LEGENDRE_FAITHFUL_EXPANSION_HPP
+#define KELVOR_FAMILIES_LEGENDRE_FAITHFUL_EXPANSION_HPP
 
 #include <cmath>
 
-#include "core/asymptotic_coefficients.hpp"
-#include "core/polynomials.hpp"
-#include "faithful/detail.hpp"
-#include "faithful/double_double.hpp"
-#include "faithful/precise.hpp"
-#include "faithful/refined_nodes.hpp"
-#include "faithful/rounding_test.hpp"
-#include "faithful/sincos.hpp"
-#include "faithful/tables.hpp"
+#include "families/legendre/asymptotic_coefficients.hpp"
+#include "families/legendre/faithful/detail.hpp"
+#include "families/legendre/faithful/precise.hpp"
+#include "families/legendre/faithful/refined_nodes.hpp"
+#include "families/legendre/faithful/rounding_test.hpp"
+#include "families/legendre/faithful/sincos.hpp"
+#include "families/legendre/faithful/tables.hpp"
+#include "families/legendre/polynomials.hpp"
+#include "numeric/double_double.hpp"
 
 namespace kelvor::faithful_detail {
 namespace {
@@ -385,4 +385,4 @@ KELVOR_FAITHFUL_INLINE BlockNodes series_block(const Order& o, unsigned long k0)
 }  // namespace
 }  // namespace kelvor::faithful_detail
 
-#endif  // KELVOR_FAITHFUL_EXPANSION_HPP
+#endif  // KELVOR_FAMILIES_LEGENDRE_FAITHFUL_EXPANSION_HPP

@@ -5,12 +5,12 @@
 
 #include <limits>
 
-#include "core/limits.hpp"
-#include "core/rule_engine.hpp"
-#include "core/rules.hpp"
-#include "core/tables.hpp"
-#include "faithful/detail.hpp"
-#include "faithful/tables.hpp"
+#include "engine/rule_engine.hpp"
+#include "families/legendre/faithful/detail.hpp"
+#include "families/legendre/faithful/tables.hpp"
+#include "families/legendre/tables.hpp"
+#include "families/rules.hpp"
+#include "numeric/limits.hpp"
 
 namespace kelvor {
 namespace faithful_detail {

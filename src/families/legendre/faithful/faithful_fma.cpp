@@ -4,7 +4,7 @@
 // after a run-time check; -ffp-contract=off still keeps the compiler from
 // fusing anything on its own.
 #define KELVOR_FAITHFUL_FMA 1
-#include "faithful/evaluator.hpp"
+#include "families/legendre/faithful/evaluator.hpp"
 
 const kelvor::faithful_detail::Kernel& kelvor::faithful_detail::fma_kernel() noexcept {
     return kThisBuild;

@@ -1,11 +1,11 @@
 // The precise path (precise.hpp): sign tests and the weight's a-posteriori
 // bound on BigFloat arithmetic. One copy for every build of the kernel.
-#include "faithful/precise.hpp"
+#include "families/legendre/faithful/precise.hpp"
 
 #include <atomic>
 #include <cmath>
 
-#include "faithful/big_float.hpp"
+#include "numeric/big_float.hpp"
 
 namespace kelvor::faithful_detail {
 namespace {

@@ -14,10 +14,10 @@
 // Newton's method in x has converged, with an a-posteriori bound, and
 // compared with the midpoint. Either test undecided at one precision is
 // repeated at twice as many words (128, 256, 512, 1024 bits).
-#ifndef KELVOR_FAITHFUL_PRECISE_HPP
-#define KELVOR_FAITHFUL_PRECISE_HPP
+#ifndef KELVOR_FAMILIES_LEGENDRE_FAITHFUL_PRECISE_HPP
+#define KELVOR_FAMILIES_LEGENDRE_FAITHFUL_PRECISE_HPP
 
-#include "faithful/detail.hpp"
+#include "families/legendre/faithful/detail.hpp"
 
 namespace kelvor::faithful_detail {
 
@@ -67,4 +67,4 @@ LowerNode decide_lower_node(unsigned long n, unsigned long k, LowerNode node,
 
 }  // namespace kelvor::faithful_detail
 
-#endif  // KELVOR_FAITHFUL_PRECISE_HPP
+#endif  // KELVOR_FAMILIES_LEGENDRE_FAITHFUL_PRECISE_HPP

@@ -1,11 +1,11 @@
 // The tabulated nodes of refined_nodes.hpp: one copy of the table, shared by
 // every build of the faithful kernel.
-#include "faithful/refined_nodes.hpp"
+#include "families/legendre/faithful/refined_nodes.hpp"
 
 namespace kelvor::faithful_detail {
 namespace {
 
-#include "faithful/refined_tables.inc"
+#include "families/legendre/faithful/refined_tables.inc"
 
 }  // namespace
 

@@ -8,13 +8,13 @@
 // nodes (every node of the orders up to kRefinedAllNodesMaxOrder, and the nodes
 // with m ≤ kRefinedMaxDistance of the orders up to kRefinedMaxOrder) are
 // tabulated instead: θ, π − θ, x and w, each the nearest double to the exact
-// value from mpmath (src/faithful/refined_tables.inc, written by
+// value from mpmath (src/families/legendre/faithful/refined_tables.inc, written by
 // tools/gen_tables.py, which reads the three limits below from this file).
 // A lookup costs O(1), like the expansion it replaces.
-#ifndef KELVOR_FAITHFUL_REFINED_NODES_HPP
-#define KELVOR_FAITHFUL_REFINED_NODES_HPP
+#ifndef KELVOR_FAMILIES_LEGENDRE_FAITHFUL_REFINED_NODES_HPP
+#define KELVOR_FAMILIES_LEGENDRE_FAITHFUL_REFINED_NODES_HPP
 
-#include "faithful/detail.hpp"
+#include "families/legendre/faithful/detail.hpp"
 
 namespace kelvor::faithful_detail {
 
@@ -41,4 +41,4 @@ LowerNode refined_node(unsigned long n, unsigned long k) noexcept;
 
 }  // namespace kelvor::faithful_detail
 
-#endif  // KELVOR_FAITHFUL_REFINED_NODES_HPP
+#endif  // KELVOR_FAMILIES_LEGENDRE_FAITHFUL_REFINED_NODES_HPP

@@ -14,13 +14,13 @@
 // exponent boundaries and ties included.
 // Six operations and a comparison per value; in a block of nodes one vector
 // comparison covers every lane.
-#ifndef KELVOR_FAITHFUL_ROUNDING_TEST_HPP
-#define KELVOR_FAITHFUL_ROUNDING_TEST_HPP
+#ifndef KELVOR_FAMILIES_LEGENDRE_FAITHFUL_ROUNDING_TEST_HPP
+#define KELVOR_FAMILIES_LEGENDRE_FAITHFUL_ROUNDING_TEST_HPP
 
 #include <cmath>
 
-#include "faithful/double_double.hpp"
-#include "faithful/error_bound.hpp"
+#include "families/legendre/faithful/error_bound.hpp"
+#include "numeric/double_double.hpp"
 
 namespace kelvor::faithful_detail {
 namespace {
@@ -62,4 +62,4 @@ KELVOR_FAITHFUL_INLINE LaneMask<W> in_doubt(DDT<Lanes<W>> v, double rel) noexcep
 }  // namespace
 }  // namespace kelvor::faithful_detail
 
-#endif  // KELVOR_FAITHFUL_ROUNDING_TEST_HPP
+#endif  // KELVOR_FAMILIES_LEGENDRE_FAITHFUL_ROUNDING_TEST_HPP

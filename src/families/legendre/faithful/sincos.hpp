@@ -1,12 +1,12 @@
 // Sine and cosine of a double-double argument, |t| < 1 + 2^-9, from a table
 // of sin and cos at the multiples of 1/256 (faithful/tables.inc).
-#ifndef KELVOR_FAITHFUL_SINCOS_HPP
-#define KELVOR_FAITHFUL_SINCOS_HPP
+#ifndef KELVOR_FAMILIES_LEGENDRE_FAITHFUL_SINCOS_HPP
+#define KELVOR_FAMILIES_LEGENDRE_FAITHFUL_SINCOS_HPP
 
 #include <cmath>
 
-#include "faithful/double_double.hpp"
-#include "faithful/tables.hpp"
+#include "families/legendre/faithful/tables.hpp"
+#include "numeric/double_double.hpp"
 
 namespace kelvor::faithful_detail {
 namespace {
@@ -108,4 +108,4 @@ KELVOR_FAITHFUL_INLINE SinCosT<T> sincos(DDT<T> t) noexcept {
 }  // namespace
 }  // namespace kelvor::faithful_detail
 
-#endif  // KELVOR_FAITHFUL_SINCOS_HPP
+#endif  // KELVOR_FAMILIES_LEGENDRE_FAITHFUL_SINCOS_HPP
