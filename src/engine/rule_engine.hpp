@@ -18,15 +18,6 @@
 
 namespace kelvor::engine {
 
-// Where the positions of a rule go: output position p (0-based, ascending x)
-// of the rule of order n is element p − start of x and of w.
-struct Target {
-    unsigned long n;
-    unsigned long start;
-    double* x;
-    double* w;
-};
-
 // Consecutive node indices m ∈ [m_begin, m_end), numbered from x = +1 like
 // GLPair (m = 1 the node nearest x = +1). Index m owns output position n − m
 // (stored when `right`); for a mirrored family it also owns, below the centre,
@@ -36,6 +27,32 @@ struct IndexRun {
     unsigned long m_end;
     bool left;
     bool right;
+};
+
+// Where the positions of a rule go: output position p (0-based, ascending x)
+// of the rule of order n is element p − start of x and of w.
+struct Target {
+    unsigned long n;
+    unsigned long start;
+    double* x;
+    double* w;
+
+    // Node index m at its own position, n − m.
+    void put_right(unsigned long m, double xm, double wm) const noexcept {
+        x[n - m - start] = xm;
+        w[n - m - start] = wm;
+    }
+    // Its mirror node, n + 1 − m, at position m − 1.
+    void put_left(unsigned long m, double xm, double wm) const noexcept {
+        x[m - 1 - start] = xm;
+        w[m - 1 - start] = wm;
+    }
+    // Node m where `run` stores it: at n − m when run.right, and its exact
+    // reflection, −x with the same weight, at m − 1 when run.left.
+    void put_mirrored(const IndexRun& run, unsigned long m, double xm, double wm) const noexcept {
+        if (run.right) put_right(m, xm, wm);
+        if (run.left) put_left(m, -xm, wm);
+    }
 };
 
 // A rule family at one order. Its evaluate() is called from any thread of

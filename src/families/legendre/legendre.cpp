@@ -117,22 +117,14 @@ class TableEvaluator final : public engine::Evaluator {
     void evaluate(const engine::Target& t, const engine::IndexRun& run) const noexcept override {
         for (unsigned long m = run.m_begin; m < run.m_end; ++m) {
             if (m > half_) {  // the centre of an odd order, right side only
-                if (run.right) {
-                    t.x[n_ - m - t.start] = kCosHalfPi;
-                    t.w[n_ - m - t.start] = middle_weight(n_);
-                }
+                if (run.right) t.put_right(m, kCosHalfPi, middle_weight(n_));
                 continue;
             }
             const double theta = theta_[half_ - m];
             const double weight = weight_[half_ - m];
-            if (run.right) {
-                t.x[n_ - m - t.start] = std::cos(theta);
-                t.w[n_ - m - t.start] = weight;
-            }
-            if (run.left) {
-                t.x[m - 1 - t.start] = std::cos(kPi - theta);
-                t.w[m - 1 - t.start] = weight;
-            }
+            // The formula's mirror node is cos(π − θ), rounded by itself.
+            if (run.right) t.put_right(m, std::cos(theta), weight);
+            if (run.left) t.put_left(m, std::cos(kPi - theta), weight);
         }
     }
 
@@ -183,16 +175,8 @@ class FormulaEvaluator final : public engine::Evaluator {
     void leading_pairs(const engine::Target& t, const engine::IndexRun& run) const noexcept {
         for (unsigned long m = run.m_begin; m < run.m_end; ++m) {
             const QuadPair q = pair_at(order_, m);
-            if (run.right) {
-                const unsigned long p = t.n - m - t.start;
-                t.x[p] = std::cos(q.theta);
-                t.w[p] = q.weight;
-            }
-            if (run.left) {
-                const unsigned long p = m - 1 - t.start;
-                t.x[p] = std::cos(kPi - q.theta);
-                t.w[p] = q.weight;
-            }
+            if (run.right) t.put_right(m, std::cos(q.theta), q.weight);
+            if (run.left) t.put_left(m, std::cos(kPi - q.theta), q.weight);
         }
     }
 

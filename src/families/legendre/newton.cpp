@@ -30,14 +30,7 @@ class NewtonEvaluator final : public engine::Evaluator {
             double u;
             double wt;
             solve(static_cast<int>(m - 1), u, wt);
-            if (run.right) {
-                t.x[t.n - m - t.start] = u;
-                t.w[t.n - m - t.start] = wt;
-            }
-            if (run.left) {
-                t.x[m - 1 - t.start] = -u;
-                t.w[m - 1 - t.start] = wt;
-            }
+            t.put_mirrored(run, m, u, wt);
         }
     }
 

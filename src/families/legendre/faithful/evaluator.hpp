@@ -77,14 +77,7 @@ class FaithfulEvaluator final : public engine::Evaluator {
 
     static void store(const engine::Target& t, const engine::IndexRun& run, unsigned long k,
                       double x, double w) noexcept {
-        if (run.right) {
-            t.x[t.n - k - t.start] = x;
-            t.w[t.n - k - t.start] = w;
-        }
-        if (run.left) {
-            t.x[k - 1 - t.start] = -x;
-            t.w[k - 1 - t.start] = w;
-        }
+        t.put_mirrored(run, k, x, w);
     }
 
     // One block, evaluated and stored: a function of its own for each variant,

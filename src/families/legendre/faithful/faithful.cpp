@@ -50,14 +50,7 @@ class TableEvaluator final : public engine::Evaluator {
         for (unsigned long k = run.m_begin; k < run.m_end; ++k) {
             const double x = faithful_detail::FaithfulX[tabulated_slot(n_, k)];
             const double w = tabulated_lower(n_, k).weight;
-            if (run.right) {
-                t.x[n_ - k - t.start] = x;
-                t.w[n_ - k - t.start] = w;
-            }
-            if (run.left) {
-                t.x[k - 1 - t.start] = -x;
-                t.w[k - 1 - t.start] = w;
-            }
+            t.put_mirrored(run, k, x, w);
         }
     }
 
