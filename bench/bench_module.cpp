@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "families/rules.hpp"
+#include "families/legendre/rules.hpp"
 #include "floor_kernel.hpp"
 #include "python/numpy_handoff.hpp"
 #include "simd/cpu.hpp"

@@ -2,7 +2,8 @@
 // weight function 1, none with parameters.
 #include "families/registry.hpp"
 
-#include "families/rules.hpp"
+#include "families/endpoint/rules.hpp"
+#include "families/legendre/rules.hpp"
 #include "kelvor/endpoint.hpp"
 #include "kelvor/faithful.hpp"
 #include "kelvor/kelvor.hpp"

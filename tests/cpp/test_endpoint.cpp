@@ -13,8 +13,8 @@
 
 #include "engine/rule_engine.hpp"
 #include "families/endpoint/detail.hpp"
+#include "families/endpoint/rules.hpp"
 #include "families/legendre/faithful/detail.hpp"
-#include "families/rules.hpp"
 #include "kelvor/endpoint.hpp"
 #include "numeric/limits.hpp"
 #include "simd/cpu.hpp"

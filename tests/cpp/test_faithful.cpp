@@ -19,7 +19,7 @@
 #include "engine/rule_engine.hpp"
 #include "faithful_kernels.hpp"
 #include "families/legendre/faithful/detail.hpp"
-#include "families/rules.hpp"
+#include "families/legendre/rules.hpp"
 #include "kelvor/faithful.hpp"
 
 namespace {

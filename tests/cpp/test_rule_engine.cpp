@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/rule_engine.hpp"
-#include "families/rules.hpp"
+#include "families/legendre/rules.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "engine/rule_engine.hpp"
 #include "families/endpoint/detail.hpp"
-#include "families/rules.hpp"
+#include "families/endpoint/rules.hpp"
 #include "simd/cpu.hpp"
 
 namespace kelvor {

@@ -15,9 +15,9 @@
 #include "engine/rule_engine.hpp"
 #include "families/legendre/dispatch.hpp"
 #include "families/legendre/pair_formula.hpp"
+#include "families/legendre/rules.hpp"
 #include "families/legendre/series_kernel.hpp"
 #include "families/legendre/tables.hpp"
-#include "families/rules.hpp"
 #include "numeric/limits.hpp"
 #include "simd/cpu.hpp"
 

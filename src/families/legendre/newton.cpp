@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "engine/rule_engine.hpp"
-#include "families/rules.hpp"
+#include "families/legendre/rules.hpp"
 #include "kelvor/kelvor.hpp"
 #include "numeric/limits.hpp"
 

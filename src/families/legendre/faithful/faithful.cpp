@@ -8,8 +8,8 @@
 #include "engine/rule_engine.hpp"
 #include "families/legendre/faithful/detail.hpp"
 #include "families/legendre/faithful/tables.hpp"
+#include "families/legendre/rules.hpp"
 #include "families/legendre/tables.hpp"
-#include "families/rules.hpp"
 #include "numeric/limits.hpp"
 #include "simd/cpu.hpp"
 
