@@ -17,6 +17,7 @@ from __future__ import annotations
 
 import argparse
 import contextlib
+import fcntl
 import io
 import json
 import math
@@ -24,10 +25,12 @@ import os
 import re
 import signal
 import stat
+import struct
 import sys
 import tempfile
 import threading
 import zipfile
+import zlib
 from collections.abc import Callable, Iterator, Sequence
 from dataclasses import dataclass
 from types import FrameType
@@ -590,16 +593,31 @@ class Job:
     kind: str = "legendre"
 
     def slices(self, progress: Progress, offset: int = 0) -> Iterator[tuple[int, FloatArray, FloatArray]]:
-        """The mapped rule in consecutive slices of at most SLICE nodes, with their first position."""
+        """The mapped rule in consecutive slices of at most SLICE nodes, with their first position.
+
+        Every slice is written into the same two arrays (``out=``), so the run allocates
+        nothing per slice: a slice is valid until the next one is asked for."""
+        size = min(SLICE, self.n)
+        nodes, weights = np.empty(size), np.empty(size)
         for start in range(0, self.n, SLICE):
             stop = min(start + SLICE, self.n)
-            x, w = rule_slice(self.n, start, stop, self.affine, faithful=self.faithful, kind=self.kind)
+            length = stop - start
+            x, w = rule_slice(
+                self.n,
+                start,
+                stop,
+                self.affine,
+                faithful=self.faithful,
+                kind=self.kind,
+                out=(nodes[:length], weights[:length]),
+            )
             yield start, x, w
             progress.update(offset + stop)
 
     def column(self, column: int, progress: Progress) -> Iterator[FloatArray]:
         """The nodes (column 0) or the weights (column 1), slice by slice; *progress*
-        counts both columns, the nodes first."""
+        counts both columns, the nodes first. For targets that cannot seek: each column
+        is computed in a pass of its own."""
         for _, x, w in self.slices(progress, offset=column * self.n):
             yield (x, w)[column]
 
@@ -650,25 +668,178 @@ def npy_header(shape: tuple[int, ...]) -> bytes:
     return header.getvalue()
 
 
+def little_endian(values: FloatArray) -> FloatArray:
+    """*values* as .npy stores them, little-endian float64: the array itself (no copy) on a
+    little-endian machine."""
+    return values.astype("<f8", copy=False)
+
+
+def positioned(out: IO[bytes]) -> bool:
+    """Whether *out* can be written at chosen positions: a seekable file that was not opened
+    for appending (with O_APPEND every write lands at the end, wherever the position is).
+    Pipes, FIFOs and terminals cannot."""
+    try:
+        return out.seekable() and not fcntl.fcntl(out.fileno(), fcntl.F_GETFL) & os.O_APPEND
+    except (OSError, ValueError):  # no descriptor (an in-memory stream), or a closed one
+        return False
+
+
+def write_at(out: IO[bytes], position: int, data: FloatArray | bytes) -> None:
+    out.seek(position)
+    out.write(data)  # any contiguous buffer: an ndarray is written without a copy
+
+
 def write_npy(out: IO[bytes], job: Job, progress: Progress) -> None:
-    """NumPy's .npy format, one float64 array of shape (2, n): row 0 the nodes, row 1 the weights."""
+    """NumPy's .npy format, one float64 array of shape (2, n): row 0 the nodes, row 1 the weights.
+
+    Into a file that can seek, each slice is computed once and its nodes and weights go
+    to their two places; otherwise the nodes are written in one pass and the weights in a
+    second one."""
     out.write(npy_header((2, job.n)))
-    for column in (0, 1):
-        for values in job.column(column, progress):
-            out.write(values.astype("<f8", copy=False).tobytes())
+    if not positioned(out):
+        for column in (0, 1):
+            for values in job.column(column, progress):
+                out.write(little_endian(values))
+        return
+    nodes_at = out.tell()
+    weights_at = nodes_at + 8 * job.n
+    for start, x, w in job.slices(progress):
+        write_at(out, nodes_at + 8 * start, little_endian(x))
+        write_at(out, weights_at + 8 * start, little_endian(w))
+    out.seek(weights_at + 8 * job.n)
+
+
+NPZ_MEMBERS = ("x.npy", "w.npy")
 
 
 def write_npz(out: IO[bytes], job: Job, progress: Progress) -> None:
-    """NumPy's .npz format: a zip archive of x.npy and w.npy, each streamed slice by slice."""
+    """NumPy's .npz format: a zip archive of x.npy and w.npy (stored, not compressed).
+
+    Into a file that can seek, both members are filled in one pass (stored_archive_in_place);
+    otherwise each is streamed in a pass of its own, the zip module declaring the sizes
+    after the data."""
+    if positioned(out):
+        stored_archive_in_place(out, job, progress)
+        return
     with zipfile.ZipFile(out, "w", compression=zipfile.ZIP_STORED, allowZip64=True) as archive:
-        for column, name in enumerate(("x", "w")):
+        for column, name in enumerate(NPZ_MEMBERS):
             header = npy_header((job.n,))
             # A member's size must be declared large before it is written, if it will be.
             large = len(header) + 8 * job.n > zipfile.ZIP64_LIMIT
-            with archive.open(f"{name}.npy", "w", force_zip64=large) as member:
+            with archive.open(name, "w", force_zip64=large) as member:
                 member.write(header)
                 for values in job.column(column, progress):
-                    member.write(values.astype("<f8", copy=False).tobytes())
+                    member.write(little_endian(values))
+
+
+def stored_archive_in_place(out: IO[bytes], job: Job, progress: Progress) -> None:
+    """The .npz archive written at known positions, every slice computed once.
+
+    The archive has the bytes the zip module writes for the same two members into a file
+    that can seek (``ZipFile.open(name, "w", force_zip64=large)`` in turn): stored members
+    have known sizes, so each one's place is known before its data exist. The local
+    headers get their CRC-32 once the data are written, as the zip module rewrites them;
+    the central directory and end records follow zip_end_records."""
+    header = npy_header((job.n,))
+    size = len(header) + 8 * job.n
+    large = size > zipfile.ZIP64_LIMIT
+    members = [zipfile.ZipInfo(name) for name in NPZ_MEMBERS]
+    for member in members:
+        member.external_attr = 0o600 << 16  # what the zip module gives a member written by name
+        member.file_size = member.compress_size = size
+        member.CRC = 0  # until the data are written
+    local_size = len(members[0].FileHeader(large))
+    start = out.tell()
+    for index, member in enumerate(members):
+        member.header_offset = start + index * (local_size + size)
+    data_at = [member.header_offset + local_size for member in members]
+    crcs = [zlib.crc32(header)] * len(members)
+    for place in data_at:
+        write_at(out, place, header)
+    for first, x, w in job.slices(progress):
+        for index, values in enumerate((x, w)):
+            data = little_endian(values)
+            write_at(out, data_at[index] + len(header) + 8 * first, data)
+            crcs[index] = zlib.crc32(data, crcs[index])
+    for member, crc in zip(members, crcs):
+        member.CRC = crc
+        write_at(out, member.header_offset, member.FileHeader(large))
+    out.seek(data_at[-1] + size)
+    out.write(zip_end_records(members, out.tell()))
+
+
+def zip_end_records(members: Sequence[zipfile.ZipInfo], directory_at: int) -> bytes:
+    """The central directory of stored, complete *members* starting at *directory_at*, and
+    the end-of-archive records, as ``ZipFile.close`` writes them: zip64 fields for a size
+    or an offset beyond the zip module's limit, the zip64 end records when the directory
+    itself lies beyond it."""
+    limit = zipfile.ZIP64_LIMIT
+    records = []
+    for member in members:
+        large = member.file_size > limit
+        zip64 = [member.file_size, member.compress_size] if large else []
+        offset = member.header_offset
+        if offset > limit:
+            zip64.append(offset)
+            offset = 0xFFFFFFFF
+        sizes = (0xFFFFFFFF, 0xFFFFFFFF) if large else (member.compress_size, member.file_size)
+        extra = struct.pack("<HH" + "Q" * len(zip64), 1, 8 * len(zip64), *zip64) if zip64 else b""
+        least_version = zipfile.ZIP64_VERSION if zip64 else 0
+        name = member.filename.encode("ascii")
+        records.append(
+            struct.pack(
+                zipfile.structCentralDir,  # type: ignore[attr-defined]
+                zipfile.stringCentralDir,  # type: ignore[attr-defined]
+                max(least_version, member.create_version),
+                member.create_system,
+                max(least_version, member.extract_version),
+                member.reserved,
+                member.flag_bits,
+                member.compress_type,
+                *dos_date_time(member.date_time),
+                member.CRC,
+                *sizes,
+                len(name),
+                len(extra),
+                0,  # no comment
+                0,  # disk number
+                member.internal_attr,
+                member.external_attr,
+                offset,
+            )
+            + name
+            + extra
+        )
+    directory = b"".join(records)
+    count, size, offset = len(members), len(directory), directory_at
+    end = b""
+    if offset > limit or size > limit:
+        zip64_end = (44, 45, 45, 0, 0, count, count, size, offset)  # record size, versions, disks
+        end = struct.pack(
+            zipfile.structEndArchive64,  # type: ignore[attr-defined]
+            zipfile.stringEndArchive64,  # type: ignore[attr-defined]
+            *zip64_end,
+        ) + struct.pack(
+            zipfile.structEndArchive64Locator,  # type: ignore[attr-defined]
+            zipfile.stringEndArchive64Locator,  # type: ignore[attr-defined]
+            0,
+            directory_at + len(directory),
+            1,
+        )
+        size, offset = min(size, 0xFFFFFFFF), min(offset, 0xFFFFFFFF)
+    plain_end = (0, 0, count, count, size, offset, 0)  # disks, entries, directory, no comment
+    end += struct.pack(
+        zipfile.structEndArchive,  # type: ignore[attr-defined]
+        zipfile.stringEndArchive,  # type: ignore[attr-defined]
+        *plain_end,
+    )
+    return directory + end
+
+
+def dos_date_time(stamp: tuple[int, int, int, int, int, int]) -> tuple[int, int]:
+    """(time, date) of a zip record, from (year, month, day, hour, minute, second)."""
+    year, month, day, hour, minute, second = stamp
+    return hour << 11 | minute << 5 | second // 2, (year - 1980) << 9 | month << 5 | day
 
 
 def least_size(fmt: str, npz: bool, n: int) -> int:
@@ -695,7 +866,6 @@ def run_rule(args: argparse.Namespace) -> int:
     npz = fmt == "npy" and args.output is not None and args.output.lower().endswith(".npz")
     job = Job(n, affine, not args.formula, (a, b), kind)
     binary = fmt == "npy"
-    passes = 2 if fmt in ("json", "npy") else 1
     if args.output is None and binary and sys.stdout is not None and sys.stdout.isatty():
         raise UsageError("the npy format is binary: give -o FILE or redirect standard output")
 
@@ -704,6 +874,9 @@ def run_rule(args: argparse.Namespace) -> int:
     else:
         output = output_file(args.output, binary, least_size(fmt, npz, n))
     with output as out:
+        # Formats that hold all nodes before all weights take two passes where the target
+        # cannot seek; progress counts both.
+        passes = 2 if fmt == "json" or (binary and not positioned(out)) else 1
         progress = Progress(f"kelvor rule {n}", passes * n, data=out)
         try:
             if fmt == "json":
