@@ -40,18 +40,8 @@ import numpy as np
 
 from _kelvor import roots_legendre_brute
 from kelvor._progress import Progress, discard_buffered
-from kelvor._rules import (
-    KINDS,
-    AffineMap,
-    FloatArray,
-    bound_of,
-    kind_of,
-    kind_order_of,
-    pair,
-    pair_order_of,
-    rule_order_of,
-    rule_slice,
-)
+from kelvor._request import FAMILIES, KINDS, AffineMap, FloatArray, NoFormulaPath, Request, rule_slice
+from kelvor._rules import pair
 
 if TYPE_CHECKING:
     from _typeshed import SupportsWrite
@@ -140,15 +130,27 @@ def real(text: str) -> float:
         ) from None
 
 
-def add_kind_option(command: argparse.ArgumentParser) -> None:
-    command.add_argument(
-        "--kind",
-        choices=KINDS,
-        default="legendre",
-        help="the rule: legendre (Gauss–Legendre, the default), lobatto (Gauss–Lobatto: both ends are "
-        "nodes, N ≥ 2), radau-left or radau-right (Gauss–Radau: the lower or the upper end is a node); "
-        "the last three are always correctly rounded (no --formula)",
+def kind_help() -> str:
+    """--kind's help, from the registry: each family's title, its fixed ends and least order,
+    and which ones have no --formula rule."""
+    ends = {(True, True): "both ends are nodes", (True, False): "the lower end is a node"}
+    ends[False, True] = "the upper end is a node"
+    described = []
+    for index, family in enumerate(FAMILIES):
+        notes = [family.title, "the default" if index == 0 else ""]
+        notes += [ends.get((family.fixed_lower, family.fixed_upper), "")]
+        notes += [f"N ≥ {family.min_order}" if family.min_order > 1 else ""]
+        described.append(f"{family.name} ({', '.join(note for note in notes if note)})")
+    rounded_only = [family.name for family in FAMILIES if not family.formula_path]
+    return (
+        f"the rule: {', '.join(described)}; {', '.join(rounded_only)}: always correctly rounded (no --formula)"
+        if rounded_only
+        else f"the rule: {', '.join(described)}"
     )
+
+
+def add_kind_option(command: argparse.ArgumentParser) -> None:
+    command.add_argument("--kind", choices=KINDS, default=KINDS[0], help=kind_help())
 
 
 def add_method_options(command: argparse.ArgumentParser, what: str) -> None:
@@ -162,11 +164,17 @@ def add_method_options(command: argparse.ArgumentParser, what: str) -> None:
     method.add_argument("--faithful", action="store_true", help="the correctly rounded rule (the default)")
 
 
+def titles() -> str:
+    """'Gauss–Legendre, Gauss–Lobatto and Gauss–Radau': every family's title once."""
+    unique = list(dict.fromkeys(family.title for family in FAMILIES))
+    return ", ".join(unique[:-1]) + (" and " if len(unique) > 1 else "") + unique[-1]
+
+
 def build_parser() -> OneLineParser:
     parser = OneLineParser(
         prog="kelvor",
-        description="Gauss–Legendre quadrature rules, correctly rounded and fast (and Gauss–Lobatto and Gauss–Radau rules with --kind). Node k = 1 is the "
-        "node nearest x = +1 in every command.",
+        description=f"Gauss quadrature rules, correctly rounded and fast: {titles()} (--kind). Node k = 1 is "
+        "the node nearest x = +1 in every command.",
         epilog="Run 'kelvor COMMAND --help' for the options of a command.",
     )
     commands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND")
@@ -584,13 +592,14 @@ def standard_output(binary: bool) -> Iterator[IO[Any]]:
 
 @dataclass(frozen=True)
 class Job:
-    """The rule to write: its order, the map onto the interval, and the method."""
+    """The rule to write: the request, and the interval as the command line gave it."""
 
-    n: int
-    affine: AffineMap
-    faithful: bool
+    request: Request
     interval: tuple[float, float]
-    kind: str = "legendre"
+
+    @property
+    def n(self) -> int:
+        return self.request.n
 
     def slices(self, progress: Progress, offset: int = 0) -> Iterator[tuple[int, FloatArray, FloatArray]]:
         """The mapped rule in consecutive slices of at most SLICE nodes, with their first position.
@@ -602,14 +611,16 @@ class Job:
         for start in range(0, self.n, SLICE):
             stop = min(start + SLICE, self.n)
             length = stop - start
+            request = self.request
             x, w = rule_slice(
                 self.n,
                 start,
                 stop,
-                self.affine,
-                faithful=self.faithful,
-                kind=self.kind,
+                request.interval,
+                faithful=request.faithful,
+                kind=request.kind,
                 out=(nodes[:length], weights[:length]),
+                parameters=request.parameters,
             )
             yield start, x, w
             progress.update(offset + stop)
@@ -647,7 +658,12 @@ def write_csv(out: IO[str], job: Job, progress: Progress) -> None:
 def write_json(out: IO[str], job: Job, progress: Progress) -> None:
     # Two passes (x, then w) so that no more than one slice exists at a time.
     head = json.dumps(
-        {"n": job.n, "interval": list(job.interval), "faithful": job.faithful, "kind": job.kind}
+        {
+            "n": job.n,
+            "interval": list(job.interval),
+            "faithful": job.request.faithful,
+            "kind": job.request.kind,
+        }
     )
     out.write(head[:-1])
     for column, name in enumerate(("x", "w")):
@@ -858,13 +874,13 @@ def least_size(fmt: str, npz: bool, n: int) -> int:
 def run_rule(args: argparse.Namespace) -> int:
     n: int = args.n
     a, b = (float(v) for v in args.interval)
-    affine = AffineMap.onto(bound_of(a, "A"), bound_of(b, "B"))
-    rule_order_of(n)  # refuse an order beyond the largest rule before opening anything
-    kind = kind_of_command(args)
-    kind_order_of(n, kind)
+    # Everything is checked before anything is opened: an order beyond the largest rule too.
+    request = request_of_command(
+        lambda: Request.of(n, a, b, faithful=not args.formula, kind=args.kind, bound_names=("A", "B")), args
+    )
     fmt: str = args.format or SUFFIX_FORMATS.get(os.path.splitext(args.output or "")[1].lower(), "table")
     npz = fmt == "npy" and args.output is not None and args.output.lower().endswith(".npz")
-    job = Job(n, affine, not args.formula, (a, b), kind)
+    job = Job(request, (a, b))
     binary = fmt == "npy"
     if args.output is None and binary and sys.stdout is not None and sys.stdout.isatty():
         raise UsageError("the npy format is binary: give -o FILE or redirect standard output")
@@ -896,23 +912,24 @@ def run_rule(args: argparse.Namespace) -> int:
     return 0
 
 
-def kind_of_command(args: argparse.Namespace) -> str:
-    """--kind, refused with --formula for the rules that exist only correctly rounded."""
+def request_of_command(parse: Callable[[], Request], args: argparse.Namespace) -> Request:
+    """The request *parse* makes of the arguments, --kind with --formula refused in the command
+    line's words for the rules that exist only correctly rounded."""
     try:
-        return kind_of(args.kind, not args.formula)
-    except ValueError as error:
+        return parse()
+    except NoFormulaPath as error:
         raise UsageError(
             f"--kind {args.kind} has no --formula rule: it is always correctly rounded"
         ) from error
 
 
 def run_pair(args: argparse.Namespace) -> int:
-    pair_order_of(args.n)
+    request = request_of_command(
+        lambda: Request.at_node(args.n, faithful=not args.formula, kind=args.kind), args
+    )
     if args.k > args.n:
         raise UsageError(f"K must satisfy 1 <= K <= N = {args.n}, got K={args.k}")
-    faithful = not args.formula
-    kind = kind_of_command(args)
-    kind_order_of(args.n, kind)
+    faithful, kind = request.faithful, request.kind
     node = pair(args.n, args.k, faithful=faithful, kind=kind)  # type: ignore[arg-type]
     with standard_output(binary=False) as out:
         shown = "" if kind == "legendre" else f" {kind}"
