@@ -1,5 +1,6 @@
 # Type stubs for the extension module kelvor._ext.
-from typing import SupportsIndex
+from collections.abc import Sequence
+from typing import Any, SupportsIndex
 
 import numpy as np
 import numpy.typing as npt
@@ -7,9 +8,17 @@ import numpy.typing as npt
 MAX_RULE_LENGTH: int  # the largest order of a whole rule or a slice, 2**60 - 1
 MAX_ORDER: int  # the largest order of a single pair, 2**64 - 1
 
+# The rule families, one dict per family (name, title, aliases, parameters, min_order, ...).
+def families() -> tuple[dict[str, Any], ...]: ...
+
 # kind: "legendre", "lobatto", "radau-left" or "radau-right" (the last three with faithful=True only)
 def pair(
-    n: SupportsIndex, k: SupportsIndex, *, faithful: bool = False, kind: str = "legendre"
+    n: SupportsIndex,
+    k: SupportsIndex,
+    *,
+    faithful: bool = False,
+    kind: str = "legendre",
+    params: Sequence[float] = (),
 ) -> tuple[float, float, float]: ...
 def rule_slice(
     n: SupportsIndex,
@@ -19,6 +28,7 @@ def rule_slice(
     faithful: bool = False,
     kind: str = "legendre",
     out: tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]] | None = None,
+    params: Sequence[float] = (),
 ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]: ...
 def legendre_rule(
     n: SupportsIndex, faithful: bool, /
@@ -32,6 +42,7 @@ def mapped_rule(
     a: float,
     b: float,
     out: tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]] | None,
+    params: Sequence[float] = (),
     /,
 ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]] | None: ...
 def affine_map(a: float, b: float, /) -> tuple[float, float, float, float, float]: ...

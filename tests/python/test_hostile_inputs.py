@@ -258,6 +258,7 @@ REFUSED_CALLS = [
     ),
     Call("affine_map bound None", "affine_map", _ext.affine_map, (None, 1.0)),
     Call("affine_map by keyword", "affine_map", _ext.affine_map, (), {"a": 0.0, "b": 1.0}),
+    Call("families surplus", "families", _ext.families, (1,)),
     Call("QuadPair one argument", "__init__", QuadPair, (1.0,), kind="constructor"),
     Call("QuadPair three arguments", "__init__", QuadPair, (1.0, 2.0, 3.0), kind="constructor"),
     Call("QuadPair str", "__init__", QuadPair, ("0.5", 1.0), kind="constructor"),
@@ -435,6 +436,7 @@ def test_module_entry_points_are_all_covered() -> None:
         "legendre_rule",
         "mapped_rule",
         "affine_map",
+        "families",
     }
     public = {n for m in (_kelvor, _ext) for n in dir(m) if not n.startswith("_") and callable(getattr(m, n))}
     assert public <= covered, public - covered

@@ -1,0 +1,106 @@
+// The registry's rows (registry.hpp): today's families on [−1, 1] with the
+// weight function 1, none with parameters.
+#include "families/registry.hpp"
+
+#include "core/rules.hpp"
+#include "kelvor/endpoint.hpp"
+#include "kelvor/faithful.hpp"
+#include "kelvor/kelvor.hpp"
+
+namespace kelvor::families {
+namespace {
+
+FaithfulPair legendre_formula_pair(unsigned long n, unsigned long k, const double*) noexcept {
+    QuadPair q = GLPair(n, k);
+    return {q.theta, q.x(), q.weight};
+}
+FaithfulPair legendre_rounded_pair(unsigned long n, unsigned long k, const double*) noexcept {
+    return faithful_pair(n, k);
+}
+FaithfulPair lobatto_rounded_pair(unsigned long n, unsigned long k, const double*) noexcept {
+    return lobatto_pair(n, k);
+}
+FaithfulPair radau_left_rounded_pair(unsigned long n, unsigned long k, const double*) noexcept {
+    return radau_pair(n, k, RadauEnd::left);
+}
+FaithfulPair radau_right_rounded_pair(unsigned long n, unsigned long k, const double*) noexcept {
+    return radau_pair(n, k, RadauEnd::right);
+}
+
+// A family on [−1, 1] with the weight function 1, no parameters, every order
+// from 1, its correctly rounded path only, no fixed end, not mirrored: the
+// rows below say how each differs.
+Family unit_weight_family(std::string_view name, std::string_view title, PairFunction pair,
+                          engine::SliceFunction slice, BarycentricRule barycentric) {
+    Family f{};
+    f.name = name;
+    f.title = title;
+    f.min_order = 1;
+    f.domain = Domain::interval;
+    f.weight = "1";
+    f.barycentric = barycentric;
+    f.rounded_pair = pair;
+    f.rounded_slice = slice;
+    return f;
+}
+
+Family legendre() {
+    Family f = unit_weight_family("legendre", "Gauss–Legendre", &legendre_rounded_pair,
+                                  &detail::roots_legendre_faithful_slice, {1, 1});
+    f.mirrored = true;
+    f.formula_pair = &legendre_formula_pair;
+    f.formula_slice = &detail::roots_legendre_slice;
+    return f;
+}
+
+Family lobatto() {
+    Family f = unit_weight_family("lobatto", "Gauss–Lobatto", &lobatto_rounded_pair,
+                                  &detail::roots_lobatto_slice, {0, 0});
+    f.min_order = 2;
+    f.min_order_reason = "both ends";
+    f.mirrored = true;
+    f.fixed_lower = true;
+    f.fixed_upper = true;
+    return f;
+}
+
+Family radau_left() {
+    Family f = unit_weight_family("radau-left", "Gauss–Radau", &radau_left_rounded_pair,
+                                  &detail::roots_radau_left_slice, {0, 1});
+    f.fixed_lower = true;
+    return f;
+}
+
+Family radau_right() {
+    Family f = unit_weight_family("radau-right", "Gauss–Radau", &radau_right_rounded_pair,
+                                  &detail::roots_radau_right_slice, {1, 0});
+    f.fixed_upper = true;
+    return f;
+}
+
+}  // namespace
+
+std::string_view domain_name(Domain domain) noexcept {
+    switch (domain) {
+        case Domain::half_line: return "half-line";
+        case Domain::real_line: return "real-line";
+        default: return "interval";
+    }
+}
+
+const std::vector<Family>& all() {
+    static const std::vector<Family> table = {legendre(), lobatto(), radau_left(), radau_right()};
+    return table;
+}
+
+const Family* find(std::string_view name) {
+    for (const Family& family : all()) {
+        if (family.name == name) return &family;
+        for (std::string_view alias : family.aliases) {
+            if (alias == name) return &family;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace kelvor::families

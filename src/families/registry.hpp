@@ -1,0 +1,97 @@
+// The rule families, one row each: everything the rest of kelvor needs to know
+// about a family (its name, parameters and their ranges, smallest order,
+// symmetry, domain, weight function, fixed ends) and the functions that
+// compute it. The Python layer, the command line and the build read this
+// table; nothing outside a family's folder names a family except this
+// registry. Internal, not installed.
+#ifndef KELVOR_FAMILIES_REGISTRY_HPP
+#define KELVOR_FAMILIES_REGISTRY_HPP
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/rule_engine.hpp"
+#include "kelvor/faithful.hpp"
+
+namespace kelvor::families {
+
+// A real parameter of a family (Jacobi's α and β, Laguerre's α): the values it
+// accepts lie between `lower` and `upper`, each end excluded when open.
+struct Parameter {
+    std::string_view name;
+    double lower;
+    bool lower_open;
+    double upper;
+    bool upper_open;
+    std::optional<double> default_value;
+
+    bool accepts(double value) const noexcept {
+        return (lower_open ? value > lower : value >= lower) &&
+               (upper_open ? value < upper : value <= upper);
+    }
+};
+
+// Where a family's rule lives, and how it is moved elsewhere:
+// - interval: [−1, 1], mapped onto a finite [a, b]; the weights scale by
+//   ((b − a)/2)^(1 + the sum of the weight function's exponents);
+// - half_line: [0, ∞), mapped onto [loc, ∞) with a scale;
+// - real_line: (−∞, ∞), mapped by a location and a scale.
+enum class Domain { interval, half_line, real_line };
+
+// The name the Python layer uses for each domain.
+std::string_view domain_name(Domain domain) noexcept;
+
+// Node k (1 ≤ k ≤ n, counted from the upper end) of the rule of order n, with
+// the family's parameters (as many as it has; none today): (θ, x, w). A
+// request outside the family's orders and indices gives quiet NaNs.
+using PairFunction = FaithfulPair (*)(unsigned long n, unsigned long k,
+                                      const double* params) noexcept;
+
+// The barycentric interpolation weights of a rule, from its nodes and weights:
+// v_k ∝ (−1)^k √((1 + x_k)^lower_power · (1 − x_k)^upper_power · w_k), k in
+// ascending order of x.
+struct BarycentricRule {
+    int lower_power;
+    int upper_power;
+};
+
+struct Family {
+    std::string_view name;   // the `kind=` string
+    std::string_view title;  // for messages: "Gauss–Lobatto"
+    std::vector<std::string_view> aliases;
+    std::vector<Parameter> parameters;
+    // The smallest order, and why it is not 1 ("both ends"; empty when it is 1).
+    unsigned long min_order;
+    std::string_view min_order_reason;
+    // Node n + 1 − m is the reflection of node m.
+    bool mirrored;
+    Domain domain;
+    // Whether x = −1 (x = +1) is a node: a map puts it exactly on the lower
+    // (upper) end.
+    bool fixed_lower;
+    bool fixed_upper;
+    // The weight function on the domain, in one line: "1", "(1 − x)^α (1 + x)^β".
+    std::string_view weight;
+    BarycentricRule barycentric;
+    // The correctly rounded rule (faithful=True): its pairs and slices.
+    PairFunction rounded_pair;
+    engine::SliceFunction rounded_slice;
+    // The formula path (faithful=False), where the family has one; null otherwise.
+    PairFunction formula_pair;
+    engine::SliceFunction formula_slice;
+
+    bool has_formula_path() const noexcept { return formula_slice != nullptr; }
+    bool accepts_order(unsigned long n) const noexcept { return n >= min_order; }
+};
+
+// Every family, in a fixed order: "legendre", "lobatto", "radau-left",
+// "radau-right".
+const std::vector<Family>& all();
+
+// The family whose name or one of whose aliases is `name`; null for none.
+const Family* find(std::string_view name);
+
+}  // namespace kelvor::families
+
+#endif  // KELVOR_FAMILIES_REGISTRY_HPP
