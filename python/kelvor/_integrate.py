@@ -221,6 +221,8 @@ def integrate(
         ``"lobatto"`` (both ends among the nodes, exact for degree ≤ 2n − 3),
         ``"radau-left"`` or ``"radau-right"`` (the lower or the upper end among
         the nodes, exact for degree ≤ 2n − 2).
+    **parameters : float
+        The family's parameters by name, as for :func:`kelvor.rule`.
 
     Returns
     -------

@@ -181,12 +181,11 @@ def bound_of(value: object, name: str) -> float:
 
 def family_of(kind: object, faithful: bool) -> Family:
     """The ``kind`` keyword: a family's name (or alias) in the registry, with the path asked for."""
-    names = ", ".join(map(repr, KINDS))
     if not isinstance(kind, str):
-        raise TypeError(f"kind must be a string, one of {names}; got {kind!r}")
+        raise TypeError(f"kind must be a string, one of {', '.join(map(repr, KINDS))}; got {kind!r}")
     family = BY_NAME.get(kind)
     if family is None:
-        raise ValueError(f"kind must be one of {names}, got {kind!r}")
+        raise ValueError(f"kind must be one of {', '.join(map(repr, KINDS))}, got {kind!r}")
     if not faithful and not family.formula_path:
         with_formula = ", ".join(f"kind={f.name!r}" for f in FAMILIES if f.formula_path)
         raise NoFormulaPath(
@@ -209,6 +208,8 @@ def family_order_of(order: int, family: Family) -> int:
 def parameters_of(family: Family, given: Mapping[str, object]) -> tuple[float, ...]:
     """The family's parameters in the registry's order, from keywords such as ``alpha=``:
     each a finite real number within its range, a missing one its default."""
+    if not given and not family.parameters:  # every family today: nothing to check
+        return ()
     known = {parameter.name for parameter in family.parameters}
     unknown = [name for name in given if name not in known]
     if unknown:
@@ -282,6 +283,18 @@ class LocationScale(NamedTuple):
 
 
 Map = AffineMap | LocationScale
+
+
+# Where single pairs live: [−1, 1], or the half-line or the real line unmoved and unstretched.
+STANDARD_INTERVAL = AffineMap(-1.0, 1.0)
+STANDARD_PLACE = LocationScale(0.0, 1.0)
+
+
+def interval_of(a: object, b: object, names: tuple[str, str]) -> AffineMap:
+    """The interval from a to b, each bound a finite real number (*names* name them in messages)."""
+    return AffineMap.onto(bound_of(a, names[0]), bound_of(b, names[1]))
+
+
 # The keywords that place a rule on the half-line or the real line; intervals take a and b.
 MAP_KEYWORDS = ("loc", "scale")
 
@@ -297,7 +310,7 @@ def map_of(family: Family, a: object, b: object, given: Mapping[str, object], na
                 f"kind={family.name!r} lives on a finite interval, given by a and b; {name}= is "
                 "for rules on the half-line or the real line"
             )
-        return AffineMap.onto(bound_of(a, names[0]), bound_of(b, names[1]))
+        return interval_of(a, b, names)
     if (a, b) != (-1.0, 1.0):
         raise TypeError(
             f"kind={family.name!r} lives on the {family.domain}: place it with loc= and scale=, "
@@ -310,10 +323,11 @@ def map_of(family: Family, a: object, b: object, given: Mapping[str, object], na
 # The request
 
 
-@dataclass(frozen=True)
-class Request:
+class Request(NamedTuple):
     """A rule asked for: family, its parameters (registry order), order n, the map onto the
-    domain and the path (faithful: correctly rounded; otherwise the formula path)."""
+    domain and the path (faithful: correctly rounded; otherwise the formula path). A named
+    tuple rather than a frozen dataclass: it is made on every call, and costs a third as
+    much to make."""
 
     family: Family
     parameters: tuple[float, ...]
@@ -346,16 +360,19 @@ class Request:
         each argument checked in the order the entry points have always checked them: the
         order, the place, the path, the family and its parameters, then the order against the
         family's least. *keywords*: the family's parameters and loc/scale, by name."""
-        given = dict(keywords or {})
+        given = keywords or {}
         order = rule_order_of(n)
-        family = BY_NAME.get(kind) if isinstance(kind, str) else None
-        if family is None or family.finite:  # bounds first, as before families had domains
-            place: Map = AffineMap.onto(bound_of(a, bound_names[0]), bound_of(b, bound_names[1]))
+        known = BY_NAME.get(kind) if isinstance(kind, str) else None
+        # The bounds are checked before the path and the family, as they always were, unless
+        # the family lives on an infinite domain.
+        place: Map | None = None if known is not None and not known.finite else interval_of(a, b, bound_names)
         precise = faithful_of(faithful)
         family = family_of(kind, precise)
-        if not family.finite or any(name in given for name in MAP_KEYWORDS):
+        if place is None or (given and any(name in given for name in MAP_KEYWORDS)):
             place = map_of(family, a, b, given, bound_names)
-        parameters = parameters_of(family, {k: v for k, v in given.items() if k not in MAP_KEYWORDS})
+        if given:
+            given = {name: value for name, value in given.items() if name not in MAP_KEYWORDS}
+        parameters = parameters_of(family, given)
         return Request(family, parameters, family_order_of(order, family), place, precise)
 
     @staticmethod
@@ -371,8 +388,14 @@ class Request:
         order = pair_order_of(n)
         precise = faithful_of(faithful)
         family = family_of(kind, precise)
-        parameters = parameters_of(family, dict(keywords or {}))
-        place: Map = AffineMap(-1.0, 1.0) if family.finite else LocationScale(0.0, 1.0)
+        placing = [name for name in MAP_KEYWORDS if keywords and name in keywords]
+        if placing:
+            raise TypeError(
+                f"{placing[0]}= places a whole rule; single pairs are those of the rule on its "
+                f"standard domain ({family.domain})"
+            )
+        parameters = parameters_of(family, keywords or {})
+        place = STANDARD_INTERVAL if family.finite else STANDARD_PLACE
         return Request(family, parameters, family_order_of(order, family), place, precise)
 
     def slice(
@@ -405,7 +428,10 @@ def rule_slice(
     """Positions [start, stop) of the rule mapped by *affine*: the same bits as the whole rule's
     (into *out* when given, checked as ``_ext.rule_slice`` checks it). The arguments are those
     of a Request, checked already."""
-    mapped = _ext.mapped_rule(n, start, stop, faithful, kind, affine.a, affine.b, out, parameters)
+    if parameters:
+        mapped = _ext.mapped_rule(n, start, stop, faithful, kind, affine.a, affine.b, out, parameters)
+    else:  # an argument fewer to convert: a small rule takes about as long to compute
+        mapped = _ext.mapped_rule(n, start, stop, faithful, kind, affine.a, affine.b, out)
     if mapped is None:
         raise ValueError(f"no rule slice [{start}, {stop}) of n={n}, kind={kind!r}, faithful={faithful!r}")
     return mapped

@@ -84,7 +84,8 @@ def rule(
         Gauss–Radau with the lower or the upper end of the interval among the
         nodes (x = −1 or x = +1 on [−1, 1]), exact for degree ≤ 2n − 2. The
         end-point rules are always correctly rounded (``faithful=True`` only);
-        see :func:`lobatto` and :func:`radau`.
+        see :func:`lobatto` and :func:`radau`. The families are the rows of the
+        registry, ``kelvor._ext.families()``.
     out : tuple (x, w) of ndarray, optional
         Write the rule into these two arrays (float64, 1-D, length n,
         C-contiguous, writeable, not overlapping) and return them: repeated
@@ -95,6 +96,12 @@ def rule(
         written, with values of the rule on [−1, 1] (a mapped rule is mapped
         once computed). As for NumPy's ``out=``, one pair shared by threads
         computing at the same time is a data race.
+    **parameters : float
+        The family's parameters by name (such as ``alpha=``), each within the
+        range its row gives; a family without parameters (every family today)
+        refuses them with ``TypeError``, and so does an interval family given
+        ``loc=`` or ``scale=``, which place the rules of the half-line and
+        real-line families.
 
     Returns
     -------
@@ -310,9 +317,11 @@ def pair(
     index = _request.integer_of(k, "k")
     if not 1 <= index <= request.n:
         raise ValueError(f"k must satisfy 1 <= k <= n = {request.n}, got k={index}")
-    theta, x, weight = _ext.pair(
-        request.n, index, faithful=request.faithful, kind=request.kind, params=request.parameters
-    )
+    family, values = request.family.name, request.parameters
+    if values:
+        theta, x, weight = _ext.pair(request.n, index, faithful=request.faithful, kind=family, params=values)
+    else:  # a keyword fewer: pybind11 takes about 0.4 µs for each
+        theta, x, weight = _ext.pair(request.n, index, faithful=request.faithful, kind=family)
     return Node(theta, x, weight)
 
 

@@ -138,6 +138,8 @@ def rule(
     kind : str
         ``"legendre"`` (the default), ``"lobatto"``, ``"radau-left"`` or
         ``"radau-right"``, as for :func:`kelvor.rule`.
+    **parameters : float
+        The family's parameters by name, as for :func:`kelvor.rule`.
 
     Returns
     -------
@@ -227,6 +229,8 @@ def integrate(
         True (the default): the correctly rounded rule; False: the formula path.
     kind : str
         The rule, as for :func:`kelvor.rule` (default ``"legendre"``).
+    **parameters : float
+        The family's parameters by name, as for :func:`kelvor.rule`.
 
     Returns
     -------
