@@ -130,24 +130,22 @@ def power_of_two_less_one(value: int) -> str:
     return f"2**{bits} - 1" if value + 1 == 1 << bits else str(value)
 
 
+def order_up_to(n: object, largest: int, what: str) -> int:
+    """An integer order from 1 to *largest*, the largest *what* ("rule", "order")."""
+    order = order_of(n)
+    if order > largest:
+        raise ValueError(f"order n={order} exceeds the largest {what}, {power_of_two_less_one(largest)}")
+    return order
+
+
 def rule_order_of(n: object) -> int:
     """The order of a whole rule: an integer from 1 to the largest rule length."""
-    order = order_of(n)
-    if order > _ext.MAX_RULE_LENGTH:
-        raise ValueError(
-            f"order n={order} exceeds the largest rule, {power_of_two_less_one(_ext.MAX_RULE_LENGTH)}"
-        )
-    return order
+    return order_up_to(n, _ext.MAX_RULE_LENGTH, "rule")
 
 
 def pair_order_of(n: object) -> int:
     """The order of a single pair: an integer from 1 to the largest order."""
-    order = order_of(n)
-    if order > _ext.MAX_ORDER:
-        raise ValueError(
-            f"order n={order} exceeds the largest order, {power_of_two_less_one(_ext.MAX_ORDER)}"
-        )
-    return order
+    return order_up_to(n, _ext.MAX_ORDER, "order")
 
 
 def faithful_of(faithful: object) -> bool:
