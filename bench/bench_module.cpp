@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/rules.hpp"
+#include "families/rules.hpp"
 #include "floor_kernel.hpp"
 #include "python/numpy_handoff.hpp"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "faithful/detail.hpp"
+#include "families/legendre/faithful/detail.hpp"
 #include "kelvor/faithful.hpp"
 #include "kelvor/kelvor.hpp"
 

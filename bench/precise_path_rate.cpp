@@ -2,7 +2,7 @@
 // nodes whose rounding test left a value in doubt, over every node of the
 // orders given (whole rules), or over the first `count` nodes of one order
 // (its lower half, in slices, on every thread), from the precise path's
-// counters (faithful/precise.hpp).
+// counters (families/legendre/faithful/precise.hpp).
 //
 //   cmake -S . -B build/bench -DKELVOR_BUILD_FAITHFUL_BENCH=ON
 //   cmake --build build/bench --target kelvor_precise_path_rate -j 2
@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "faithful/precise.hpp"
+#include "families/legendre/faithful/precise.hpp"
 #include "kelvor/faithful.hpp"
 
 namespace {

@@ -39,7 +39,7 @@ Rounding to double goes directly from the binary mpf through an exact
 Fraction (never through a decimal string).
 
 The coefficients of the asymptotic formula (McMahon's series and the
-correction polynomials) exist once, in src/core/asymptotic_coefficients.hpp;
+correction polynomials) exist once, in src/families/legendre/asymptotic_coefficients.hpp;
 `formula_coefficients()` reads them from there for the tools that mimic the
 formula.
 
@@ -79,7 +79,7 @@ DIGITS = 50
 RECURRENCE_MAX_ORDER = 20000
 
 REPO = Path(__file__).resolve().parents[1]
-COEFFICIENTS_HEADER = REPO / "src" / "core" / "asymptotic_coefficients.hpp"
+COEFFICIENTS_HEADER = REPO / "src" / "families" / "legendre" / "asymptotic_coefficients.hpp"
 
 Method = Literal["auto", "recurrence", "expansion"]
 
@@ -338,7 +338,7 @@ def rounded(n: int, k: int) -> tuple[float, float, float, float]:
 
 @functools.cache
 def formula_coefficients() -> dict[str, tuple[float, ...]]:
-    """The stored doubles of src/core/asymptotic_coefficients.hpp by name
+    """The stored doubles of src/families/legendre/asymptotic_coefficients.hpp by name
     (kMcMahon, kJ1SquaredTail, kJ1SquaredLead, kA1 … kW3), highest power first."""
     text = re.sub(r"//[^\n]*", "", COEFFICIENTS_HEADER.read_text(encoding="utf-8"))
     found: dict[str, tuple[float, ...]] = {}

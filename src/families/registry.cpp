@@ -2,7 +2,7 @@
 // weight function 1, none with parameters.
 #include "families/registry.hpp"
 
-#include "core/rules.hpp"
+#include "families/rules.hpp"
 #include "kelvor/endpoint.hpp"
 #include "kelvor/faithful.hpp"
 #include "kelvor/kelvor.hpp"

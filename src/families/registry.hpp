@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/rule_engine.hpp"
+#include "engine/rule_engine.hpp"
 #include "kelvor/faithful.hpp"
 
 namespace kelvor::families {

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/limits.hpp"
-#include "core/rule_engine.hpp"
+#include "engine/rule_engine.hpp"
 #include "families/registry.hpp"
 #include "kelvor/faithful.hpp"
+#include "numeric/limits.hpp"
 #include "python/interrupt.hpp"
 #include "python/numpy_handoff.hpp"
 #include "python/out_buffers.hpp"

@@ -3,7 +3,7 @@
 //
 // without_gil() releases the GIL for the computation, so that other Python
 // threads run (and compute rules of their own) meanwhile. The driver's poll
-// (core/rule_engine.hpp), asked on the calling thread every few milliseconds,
+// (engine/rule_engine.hpp), asked on the calling thread every few milliseconds,
 // takes the GIL back for a moment on the main thread and runs the signal
 // handlers (PyErr_CheckSignals; other threads have none to run and never take
 // the GIL there). When one raises, KeyboardInterrupt for SIGINT, the
@@ -31,7 +31,7 @@
 #include <chrono>
 #include <thread>
 
-#include "core/rule_engine.hpp"
+#include "engine/rule_engine.hpp"
 
 namespace kelvor_py {
 

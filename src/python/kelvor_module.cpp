@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/rule_engine.hpp"
-#include "core/rules.hpp"
+#include "engine/rule_engine.hpp"
+#include "families/rules.hpp"
 #include "kelvor/kelvor.hpp"
 #include "python/interrupt.hpp"
 #include "python/numpy_handoff.hpp"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/rule_engine.hpp"
+#include "engine/rule_engine.hpp"
 
 namespace kelvor_py {
 

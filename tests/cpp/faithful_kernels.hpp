@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "faithful/detail.hpp"
+#include "families/legendre/faithful/detail.hpp"
 
 namespace kelvor_tests {
 

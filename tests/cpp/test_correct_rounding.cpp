@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "core/rule_engine.hpp"
-#include "faithful/detail.hpp"
-#include "faithful/error_bound.hpp"
-#include "faithful/precise.hpp"
-#include "faithful/refined_nodes.hpp"
+#include "engine/rule_engine.hpp"
 #include "faithful_kernels.hpp"
+#include "families/legendre/faithful/detail.hpp"
+#include "families/legendre/faithful/error_bound.hpp"
+#include "families/legendre/faithful/precise.hpp"
+#include "families/legendre/faithful/refined_nodes.hpp"
 #include "kelvor/faithful.hpp"
 
 namespace {

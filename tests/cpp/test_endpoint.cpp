@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "core/limits.hpp"
-#include "core/rule_engine.hpp"
-#include "core/rules.hpp"
-#include "endpoint/detail.hpp"
-#include "faithful/detail.hpp"
+#include "engine/rule_engine.hpp"
+#include "families/endpoint/detail.hpp"
+#include "families/legendre/faithful/detail.hpp"
+#include "families/rules.hpp"
 #include "kelvor/endpoint.hpp"
+#include "numeric/limits.hpp"
 
 namespace {
 

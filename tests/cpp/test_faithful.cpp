@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "core/rule_engine.hpp"
-#include "core/rules.hpp"
-#include "faithful/detail.hpp"
+#include "engine/rule_engine.hpp"
 #include "faithful_kernels.hpp"
+#include "families/legendre/faithful/detail.hpp"
+#include "families/rules.hpp"
 #include "kelvor/faithful.hpp"
 
 namespace {

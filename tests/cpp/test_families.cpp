@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/rule_engine.hpp"
+#include "engine/rule_engine.hpp"
 #include "families/registry.hpp"
 
 namespace {

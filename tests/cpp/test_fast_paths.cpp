@@ -6,7 +6,7 @@
 // of 1, 2, 4 or 8 doubles chosen by the CPU, splits the half rule between
 // threads and keeps small rules on the calling thread. Each of these choices
 // is forced here through the options of the internal entry points
-// (core/rules.hpp), and each must leave every bit of the output unchanged.
+// (families/rules.hpp), and each must leave every bit of the output unchanged.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "core/rule_engine.hpp"
-#include "core/rules.hpp"
+#include "engine/rule_engine.hpp"
+#include "families/rules.hpp"
 #include "kelvor/kelvor.hpp"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/rule_engine.hpp"
-#include "core/rules.hpp"
+#include "engine/rule_engine.hpp"
+#include "families/rules.hpp"
 
 namespace {
 

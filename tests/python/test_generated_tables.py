@@ -13,11 +13,11 @@ import pytest
 
 REPO = Path(__file__).resolve().parents[2]
 GENERATOR = REPO / "tools" / "gen_tables.py"
-TABLES = REPO / "src" / "core" / "tables.inc"
-FAITHFUL_TABLES = REPO / "src" / "faithful" / "tables.inc"
-REFINED_TABLES = REPO / "src" / "faithful" / "refined_tables.inc"
+TABLES = REPO / "src" / "families" / "legendre" / "tables.inc"
+FAITHFUL_TABLES = REPO / "src" / "families" / "legendre" / "faithful" / "tables.inc"
+REFINED_TABLES = REPO / "src" / "families" / "legendre" / "faithful" / "refined_tables.inc"
 ENDPOINT_GENERATOR = REPO / "tools" / "gen_endpoint_tables.py"
-ENDPOINT_TABLES = REPO / "src" / "endpoint" / "tables.inc"
+ENDPOINT_TABLES = REPO / "src" / "families" / "endpoint" / "tables.inc"
 
 
 @pytest.mark.slow
@@ -48,8 +48,8 @@ def test_committed_tables_match_generator(tmp_path: Path) -> None:
     for committed in (TABLES, FAITHFUL_TABLES, REFINED_TABLES):
         assert fresh[committed].read_bytes() == committed.read_bytes(), (
             f"{committed.relative_to(REPO)} differs from the generator output; regenerate the tables with "
-            "python tools/gen_tables.py --output src/core/tables.inc "
-            "--faithful-output src/faithful/tables.inc --refined-output src/faithful/refined_tables.inc"
+            "python tools/gen_tables.py --output src/families/legendre/tables.inc "
+            "--faithful-output src/families/legendre/faithful/tables.inc --refined-output src/families/legendre/faithful/refined_tables.inc"
         )
 
 
@@ -95,5 +95,5 @@ def test_committed_endpoint_tables_match_generator(tmp_path: Path) -> None:
     )
     assert fresh.read_bytes() == ENDPOINT_TABLES.read_bytes(), (
         f"{ENDPOINT_TABLES.relative_to(REPO)} differs from the generator output; regenerate it with "
-        "python tools/gen_endpoint_tables.py --output src/endpoint/tables.inc"
+        "python tools/gen_endpoint_tables.py --output src/families/endpoint/tables.inc"
     )

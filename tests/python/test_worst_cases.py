@@ -19,7 +19,7 @@ import kelvor
 
 REPO = Path(__file__).resolve().parents[2]
 WORST_CASES = REPO / "tests" / "data" / "worst_cases_legendre.txt"
-# Orders the precise path serves (kPreciseMaxOrder, src/faithful/precise.hpp):
+# Orders the precise path serves (kPreciseMaxOrder, src/families/legendre/faithful/precise.hpp):
 # above, a value the rounding test leaves in doubt keeps the double-double's
 # rounding, within one ulp.
 PRECISE_MAX_ORDER = 4096

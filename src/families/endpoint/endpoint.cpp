@@ -1,0 +1,109 @@
+// Gauss–Lobatto and Gauss–Radau rules: the public functions of
+// kelvor/endpoint.hpp, their slice functions for the driver, and the run-time
+// choice of kernel build.
+#include "kelvor/endpoint.hpp"
+
+#include <limits>
+#include <stdexcept>
+
+#include "engine/rule_engine.hpp"
+#include "families/endpoint/detail.hpp"
+#include "families/legendre/faithful/detail.hpp"
+#include "families/rules.hpp"
+
+namespace kelvor {
+namespace endpoint_detail {
+
+const Kernel& active_kernel() noexcept {
+#if defined(__x86_64__)
+    static const Kernel& chosen = !faithful_detail::cpu_has_fma()     ? dekker_kernel()
+                                  : faithful_detail::cpu_has_avx512() ? avx512_kernel()
+                                                                      : fma_kernel();
+#else
+    static const Kernel& chosen = faithful_detail::cpu_has_fma() ? fma_kernel() : dekker_kernel();
+#endif
+    return chosen;
+}
+
+}  // namespace endpoint_detail
+
+namespace {
+
+using endpoint_detail::Rule;
+
+Rule radau_rule(RadauEnd fixed) noexcept {
+    return fixed == RadauEnd::left ? Rule::radau_left : Rule::radau_right;
+}
+
+FaithfulPair nan_pair() noexcept {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    return {nan, nan, nan};
+}
+
+// There is no 1-point Lobatto rule: its positions get quiet NaNs.
+engine::Status nan_slice(unsigned long start, unsigned long stop, double* x, double* w) noexcept {
+    for (unsigned long p = start; p < stop; ++p) {
+        x[p - start] = std::numeric_limits<double>::quiet_NaN();
+        w[p - start] = std::numeric_limits<double>::quiet_NaN();
+    }
+    return engine::Status::complete;
+}
+
+}  // namespace
+
+engine::Status detail::roots_lobatto_slice(unsigned long n, unsigned long start, unsigned long stop,
+                                           double* x, double* w,
+                                           const engine::Options& options) noexcept {
+    if (n == 1) return nan_slice(start, stop, x, w);
+    return endpoint_detail::active_kernel().slice(Rule::lobatto, n, start, stop, x, w, options);
+}
+
+engine::Status detail::roots_radau_left_slice(unsigned long n, unsigned long start,
+                                              unsigned long stop, double* x, double* w,
+                                              const engine::Options& options) noexcept {
+    return endpoint_detail::active_kernel().slice(Rule::radau_left, n, start, stop, x, w, options);
+}
+
+engine::Status detail::roots_radau_right_slice(unsigned long n, unsigned long start,
+                                               unsigned long stop, double* x, double* w,
+                                               const engine::Options& options) noexcept {
+    return endpoint_detail::active_kernel().slice(Rule::radau_right, n, start, stop, x, w, options);
+}
+
+FaithfulPair lobatto_pair(unsigned long n, unsigned long k) noexcept {
+    if (n < 2 || k == 0 || k > n) return nan_pair();
+    return endpoint_detail::active_kernel().pair(Rule::lobatto, n, k);
+}
+
+FaithfulPair radau_pair(unsigned long n, unsigned long k, RadauEnd fixed) noexcept {
+    if (n == 0 || k == 0 || k > n) return nan_pair();
+    return endpoint_detail::active_kernel().pair(radau_rule(fixed), n, k);
+}
+
+void roots_lobatto_slice(unsigned long n, unsigned long start, unsigned long stop, double* x,
+                         double* w) noexcept {
+    detail::roots_lobatto_slice(n, start, stop, x, w, engine::Options{});
+}
+
+void roots_radau_slice(unsigned long n, RadauEnd fixed, unsigned long start, unsigned long stop,
+                       double* x, double* w) noexcept {
+    (fixed == RadauEnd::left ? detail::roots_radau_left_slice : detail::roots_radau_right_slice)(
+        n, start, stop, x, w, engine::Options{});
+}
+
+std::pair<std::vector<double>, std::vector<double>> roots_lobatto(unsigned long n) {
+    if (n == 1) throw std::domain_error("a Gauss-Lobatto rule has at least 2 points");
+    engine::Rule rule;
+    engine::whole_rule(&detail::roots_lobatto_slice, n, rule, engine::Options{});
+    return rule;
+}
+
+std::pair<std::vector<double>, std::vector<double>> roots_radau(unsigned long n, RadauEnd fixed) {
+    engine::Rule rule;
+    engine::whole_rule(fixed == RadauEnd::left ? &detail::roots_radau_left_slice
+                                               : &detail::roots_radau_right_slice,
+                       n, rule, engine::Options{});
+    return rule;
+}
+
+}  // namespace kelvor
