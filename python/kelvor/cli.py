@@ -31,6 +31,7 @@ import tempfile
 import threading
 import zipfile
 import zlib
+from argparse import SUPPRESS
 from collections.abc import Callable, Iterator, Sequence
 from dataclasses import dataclass
 from types import FrameType
@@ -40,7 +41,16 @@ import numpy as np
 
 from _kelvor import roots_legendre_brute
 from kelvor._progress import Progress, discard_buffered
-from kelvor._request import FAMILIES, KINDS, AffineMap, FloatArray, NoFormulaPath, Request, rule_slice
+from kelvor._request import (
+    FAMILIES,
+    KINDS,
+    MAP_KEYWORDS,
+    AffineMap,
+    FloatArray,
+    NoFormulaPath,
+    Request,
+    rule_slice,
+)
 from kelvor._rules import pair
 
 if TYPE_CHECKING:
@@ -149,8 +159,38 @@ def kind_help() -> str:
     )
 
 
-def add_kind_option(command: argparse.ArgumentParser) -> None:
+def add_kind_option(command: argparse.ArgumentParser, placed: bool = False) -> None:
+    """--kind, and an option for each parameter a family of the registry has (--alpha for
+    α); with *placed*, --loc and --scale when a family lives on the half-line or the real line.
+    Each is passed on only when given, and checked against the family's row."""
     command.add_argument("--kind", choices=KINDS, default=KINDS[0], help=kind_help())
+    for name in dict.fromkeys(p.name for family in FAMILIES for p in family.parameters):
+        having = ", ".join(f.name for f in FAMILIES if any(p.name == name for p in f.parameters))
+        command.add_argument(
+            f"--{name}",
+            type=real,
+            default=SUPPRESS,
+            dest=f"parameter_{name}",
+            help=f"the parameter {name} of {having}",
+        )
+    if placed and any(not family.finite for family in FAMILIES):
+        for name in MAP_KEYWORDS:
+            command.add_argument(
+                f"--{name}",
+                type=real,
+                default=SUPPRESS,
+                dest=f"parameter_{name}",
+                help=f"{name} of the rules on the half-line or the real line (instead of --interval)",
+            )
+
+
+def keywords_of(args: argparse.Namespace) -> dict[str, float]:
+    """The family's parameters (and loc, scale) given on the command line, by name."""
+    return {
+        name.removeprefix("parameter_"): value
+        for name, value in vars(args).items()
+        if name.startswith("parameter_")
+    }
 
 
 def add_method_options(command: argparse.ArgumentParser, what: str) -> None:
@@ -214,7 +254,7 @@ def build_parser() -> OneLineParser:
         "is replaced atomically once complete, a device or FIFO is written directly",
     )
     add_method_options(rule, "compute the rule")
-    add_kind_option(rule)
+    add_kind_option(rule, placed=True)
 
     pair_ = commands.add_parser(
         "pair",
@@ -876,7 +916,16 @@ def run_rule(args: argparse.Namespace) -> int:
     a, b = (float(v) for v in args.interval)
     # Everything is checked before anything is opened: an order beyond the largest rule too.
     request = request_of_command(
-        lambda: Request.of(n, a, b, faithful=not args.formula, kind=args.kind, bound_names=("A", "B")), args
+        lambda: Request.of(
+            n,
+            a,
+            b,
+            faithful=not args.formula,
+            kind=args.kind,
+            keywords=keywords_of(args),
+            bound_names=("A", "B"),
+        ),
+        args,
     )
     fmt: str = args.format or SUFFIX_FORMATS.get(os.path.splitext(args.output or "")[1].lower(), "table")
     npz = fmt == "npy" and args.output is not None and args.output.lower().endswith(".npz")
@@ -921,16 +970,21 @@ def request_of_command(parse: Callable[[], Request], args: argparse.Namespace) -
         raise UsageError(
             f"--kind {args.kind} has no --formula rule: it is always correctly rounded"
         ) from error
+    except TypeError as error:  # a parameter the family does not have, or a place it does not take
+        raise UsageError(str(error)) from None
 
 
 def run_pair(args: argparse.Namespace) -> int:
     request = request_of_command(
-        lambda: Request.at_node(args.n, faithful=not args.formula, kind=args.kind), args
+        lambda: Request.at_node(
+            args.n, faithful=not args.formula, kind=args.kind, keywords=keywords_of(args)
+        ),
+        args,
     )
     if args.k > args.n:
         raise UsageError(f"K must satisfy 1 <= K <= N = {args.n}, got K={args.k}")
     faithful, kind = request.faithful, request.kind
-    node = pair(args.n, args.k, faithful=faithful, kind=kind)  # type: ignore[arg-type]
+    node = pair(args.n, args.k, faithful=faithful, kind=kind, **keywords_of(args))  # type: ignore[arg-type]
     with standard_output(binary=False) as out:
         shown = "" if kind == "legendre" else f" {kind}"
         out.write(f"pair N={args.n} K={args.k}{shown} ({method_name(faithful)})\n")

@@ -216,3 +216,28 @@ def test_every_entry_point_parses_the_same_request() -> None:
             ValueError, match=r"^a Gauss–Lobatto rule has at least 2 points \(both ends\), got n=1$"
         ):
             refused()
+
+
+def test_the_command_line_offers_the_rows_parameters_and_places(
+    monkeypatch: pytest.MonkeyPatch, capsys: pytest.CaptureFixture[str]
+) -> None:
+    """An option per parameter of any row and --loc/--scale once a row lives on an infinite
+    domain; a value reaches the request only when given, and is refused in the request's words
+    for a family without it."""
+    from kelvor import cli
+
+    families = (*_request.FAMILIES, TWO_PARAMETERS, HALF_LINE)
+    monkeypatch.setattr(cli, "FAMILIES", families)
+    monkeypatch.setattr(cli, "KINDS", tuple(f.name for f in families))
+    for family in families:
+        monkeypatch.setitem(_request.BY_NAME, family.name, family)
+    parser = cli.build_parser()
+    args = parser.parse_args(["rule", "5", "--kind", "half-line", "--alpha", "0x1p-1", "--scale", "2"])
+    assert cli.keywords_of(args) == {"alpha": 0.5, "scale": 2.0}
+    request = Request.of(5, kind="half-line", keywords=cli.keywords_of(args))
+    assert (request.parameters, request.map) == ((0.5,), LocationScale(0.0, 2.0))
+    assert cli.keywords_of(parser.parse_args(["rule", "5"])) == {}
+    assert cli.main(["rule", "5", "--alpha", "1"]) == 2
+    assert capsys.readouterr().err == (
+        "kelvor rule: error: kind='legendre' has no parameter 'alpha' (it has none)\n"
+    )
