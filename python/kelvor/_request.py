@@ -5,7 +5,7 @@ Every entry point (``rule``, ``pair``, ``integrate``, ``barycentric_weights``, `
 and the command line) turns its arguments into a :class:`Request` here, so each check is
 written, and each error worded, in one place. What a family is (its name, parameters and
 their ranges, least order, domain, fixed ends, paths) comes from the native registry,
-``_ext.families()``: nothing here names a family.
+``_ext.families()``: nothing here decides anything by a family's name.
 """
 
 from __future__ import annotations
