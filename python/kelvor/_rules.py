@@ -284,6 +284,9 @@ def pair(
     kind : str
         The rule: ``"legendre"`` (the default), ``"lobatto"``, ``"radau-left"`` or
         ``"radau-right"``, as for :func:`rule`.
+    **parameters : float
+        The family's parameters by name, as for :func:`rule` (``loc=`` and
+        ``scale=`` place whole rules only: a pair is on the standard domain).
 
     Returns
     -------
