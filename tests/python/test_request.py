@@ -203,7 +203,7 @@ def test_every_entry_point_parses_the_same_request() -> None:
             TypeError, match=r"kind='radau-left' lives on a finite interval|loc= places a whole rule"
         ):
             call(kind="radau-left", loc=0.0)
-    lowest = [
+    lowest: list[Callable[[], object]] = [
         lambda: kelvor.rule(1, kind="lobatto"),
         lambda: kelvor.pair(1, 1, kind="lobatto"),
         lambda: kelvor.integrate(np.cos, 0.0, 1.0, 1, kind="lobatto"),
