@@ -20,6 +20,7 @@
 #include "families/rules.hpp"
 #include "floor_kernel.hpp"
 #include "python/numpy_handoff.hpp"
+#include "simd/cpu.hpp"
 
 namespace py = pybind11;
 
@@ -56,5 +57,5 @@ PYBIND11_MODULE(_kelvor_bench, m) {
     m.def(
         "set_threads", [](int t) { omp_set_num_threads(t); }, py::arg("threads"));
     m.def("max_threads", [] { return omp_get_max_threads(); });
-    m.def("lane_width", [] { return kelvor::detail::best_lane_width(); });
+    m.def("lane_width", [] { return kelvor::simd::widest_lanes(); });
 }

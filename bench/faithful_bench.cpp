@@ -18,6 +18,7 @@
 #include "families/legendre/faithful/detail.hpp"
 #include "kelvor/faithful.hpp"
 #include "kelvor/kelvor.hpp"
+#include "simd/cpu.hpp"
 
 namespace {
 
@@ -44,9 +45,9 @@ int main(int argc, char** argv) {
         for (std::string item; std::getline(list, item, ',');) orders.push_back(std::stoul(item));
     }
     namespace detail = kelvor::faithful_detail;
-    std::printf("kernel: %s\n\n", !detail::cpu_has_fma()     ? "dekker"
-                                  : detail::cpu_has_avx512() ? "avx512"
-                                                             : "fma");
+    std::printf("kernel: %s\n\n", !kelvor::simd::runs_fused_multiply_add() ? "dekker"
+                                  : kelvor::simd::runs_avx512()            ? "avx512"
+                                                                           : "fma");
     std::printf(
         "| order | threads | fast (ms) | faithful (ms) | ratio "
         "| faithful, Dekker products (ms) | ratio |\n");

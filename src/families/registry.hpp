@@ -82,7 +82,8 @@ struct Family {
     engine::SliceFunction formula_slice;
 
     bool has_formula_path() const noexcept { return formula_slice != nullptr; }
-    bool accepts_order(unsigned long n) const noexcept { return n >= min_order; }
+    // Order 0, the empty rule, exists for every family.
+    bool accepts_order(unsigned long n) const noexcept { return n == 0 || n >= min_order; }
 };
 
 // Every family, in a fixed order: "legendre", "lobatto", "radau-left",

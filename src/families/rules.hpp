@@ -38,11 +38,6 @@ engine::Status roots_radau_right_slice(unsigned long n, unsigned long start, uns
                                        double* x, double* w,
                                        const engine::Options& options) noexcept;
 
-// Whether this CPU runs the fast formula in lanes of `width` doubles (1, 2, 4
-// or 8), and the widest it runs: the lanes of Options::lane_width = 0.
-bool cpu_runs_lanes(int width) noexcept;
-int best_lane_width() noexcept;
-
 }  // namespace kelvor::detail
 
 #endif  // KELVOR_FAMILIES_RULES_HPP

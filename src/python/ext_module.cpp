@@ -30,8 +30,6 @@ using kelvor::kMaxRuleLength;
 // GIL: every node costs O(1) on both paths.
 constexpr unsigned long kLargestHeldSlice = 1024;
 
-bool keeps_gil(unsigned long length) noexcept { return length <= kLargestHeldSlice; }
-
 using kelvor::families::Family;
 
 std::string repr(double v) { return py::repr(py::float_(v)); }
@@ -214,11 +212,7 @@ py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, b
             }
             return status;
         };
-        if (keeps_gil(length)) {
-            compute(kelvor::engine::Options{});
-        } else {
-            kelvor_py::without_gil(compute);
-        }
+        kelvor_py::compute_keeping_gil_up_to(kLargestHeldSlice, length, compute);
         return py::make_tuple(b.x, b.w);
     }
     kelvor::engine::FreshRule rule;
@@ -230,11 +224,7 @@ py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, b
         }
         return status;
     };
-    if (keeps_gil(length)) {
-        compute(kelvor::engine::Options{});
-    } else {
-        kelvor_py::without_gil(compute);
-    }
+    kelvor_py::compute_keeping_gil_up_to(kLargestHeldSlice, length, compute);
     return kelvor_py::hand_to_numpy(std::move(rule));
 }
 

@@ -30,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "engine/rule_engine.hpp"
 
@@ -126,6 +127,19 @@ void without_gil(Compute&& compute) {
         if (PyErr_Occurred() == nullptr) PyErr_SetNone(PyExc_KeyboardInterrupt);
         throw pybind11::error_already_set();
     }
+}
+
+// Runs compute(options) as without_gil() does, or, when `work` is at most
+// `largest_held`, on the calling thread with the GIL kept and no poll: such a
+// call is short (the callers' thresholds are measured at about 20 µs), and
+// releasing and taking back the lock would cost about as much.
+template <typename Compute>
+void compute_keeping_gil_up_to(unsigned long largest_held, unsigned long work, Compute&& compute) {
+    if (work <= largest_held) {
+        compute(static_cast<const kelvor::engine::Options&>(kelvor::engine::Options{}));
+        return;
+    }
+    without_gil(std::forward<Compute>(compute));
 }
 
 }  // namespace kelvor_py

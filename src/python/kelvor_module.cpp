@@ -59,7 +59,7 @@ kelvor::QuadPair checked_pair(unsigned long n, unsigned long k) {
 
 // Up to these orders a call takes about 20 µs (measured) and keeps the GIL.
 constexpr unsigned long kLargestHeldRule = 1024;
-constexpr int kLargestHeldNewtonRule = 32;
+constexpr unsigned long kLargestHeldNewtonRule = 32;
 
 py::tuple roots_legendre(unsigned long n) {
     kelvor::engine::FreshRule rule;
@@ -67,24 +67,17 @@ py::tuple roots_legendre(unsigned long n) {
         return kelvor::engine::fresh_rule(&kelvor::detail::roots_legendre_slice, n, 0, n, rule,
                                           options);
     };
-    if (n <= kLargestHeldRule) {
-        compute(kelvor::engine::Options{});
-    } else {
-        kelvor_py::without_gil(compute);
-    }
+    kelvor_py::compute_keeping_gil_up_to(kLargestHeldRule, n, compute);
     return kelvor_py::hand_to_numpy(std::move(rule));
 }
 
 py::tuple roots_legendre_brute(int n) {
     kelvor_py::Rule buffers;
-    if (n <= kLargestHeldNewtonRule) {
-        // A negative n makes the first vector throw std::length_error (→ ValueError).
-        buffers.first = std::vector<double>(n, 0.0);
-        buffers.second = std::vector<double>(n, 0.0);
-        kelvor::roots_legendre_brute(n, buffers.first.data(), buffers.second.data());
-    } else {
-        const unsigned long order = static_cast<unsigned long>(n);
-        kelvor_py::without_gil([&](const kelvor::engine::Options& options) {
+    // A negative n is an order beyond the largest rule: zeroed_rule throws
+    // std::length_error (→ ValueError), as a vector of n elements would.
+    const unsigned long order = static_cast<unsigned long>(n);
+    kelvor_py::compute_keeping_gil_up_to(
+        kLargestHeldNewtonRule, order, [&](const kelvor::engine::Options& options) {
             if (kelvor::engine::zeroed_rule(order, buffers, options) ==
                 kelvor::engine::Status::cancelled) {
                 return kelvor::engine::Status::cancelled;
@@ -92,7 +85,6 @@ py::tuple roots_legendre_brute(int n) {
             return kelvor::detail::roots_legendre_brute_slice(order, 0, order, buffers.first.data(),
                                                               buffers.second.data(), options);
         });
-    }
     // Without a base, the arrays copy the buffers into storage of their own.
     py::array_t<double> x(n, buffers.first.data());
     py::array_t<double> w(n, buffers.second.data());

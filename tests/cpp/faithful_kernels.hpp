@@ -8,15 +8,17 @@
 #include <vector>
 
 #include "families/legendre/faithful/detail.hpp"
+#include "simd/cpu.hpp"
 
 namespace kelvor_tests {
 
 inline std::vector<const kelvor::faithful_detail::Kernel*> faithful_kernels() {
     namespace detail = kelvor::faithful_detail;
     std::vector<const detail::Kernel*> all{&detail::dekker_kernel()};
-    if (detail::cpu_has_fma()) all.push_back(&detail::fma_kernel());
+    if (kelvor::simd::runs_fused_multiply_add()) all.push_back(&detail::fma_kernel());
 #if defined(__x86_64__)
-    if (detail::cpu_has_fma() && detail::cpu_has_avx512()) all.push_back(&detail::avx512_kernel());
+    if (kelvor::simd::runs_fused_multiply_add() && kelvor::simd::runs_avx512())
+        all.push_back(&detail::avx512_kernel());
 #endif
     return all;
 }

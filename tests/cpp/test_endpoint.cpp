@@ -17,6 +17,7 @@
 #include "families/rules.hpp"
 #include "kelvor/endpoint.hpp"
 #include "numeric/limits.hpp"
+#include "simd/cpu.hpp"
 
 namespace {
 
@@ -209,12 +210,12 @@ TEST(EndpointRules, SlicesChunksAndThreadsGiveTheSameBits) {
 // in different places in each build.
 TEST(EndpointRules, EveryKernelBuildAgrees) {
     using namespace kelvor::endpoint_detail;
-    using kelvor::faithful_detail::cpu_has_avx512;
-    using kelvor::faithful_detail::cpu_has_fma;
+    using kelvor::simd::runs_avx512;
+    using kelvor::simd::runs_fused_multiply_add;
     std::vector<const Kernel*> builds;
-    if (cpu_has_fma()) builds.push_back(&fma_kernel());
+    if (runs_fused_multiply_add()) builds.push_back(&fma_kernel());
 #if defined(__x86_64__)
-    if (cpu_has_fma() && cpu_has_avx512()) builds.push_back(&avx512_kernel());
+    if (runs_fused_multiply_add() && runs_avx512()) builds.push_back(&avx512_kernel());
 #endif
     if (builds.empty()) GTEST_SKIP() << "no FMA on this CPU";
     for (const Kernel* build : builds) {

@@ -92,7 +92,9 @@ TEST(Families, FlagsDescribeTheRules) {
             }
             if (f.min_order > 1) {
                 EXPECT_TRUE(std::isnan(pair(f.min_order - 1, 1, nullptr).weight)) << f.name;
+                EXPECT_FALSE(f.accepts_order(f.min_order - 1)) << f.name;
             }
+            EXPECT_TRUE(f.accepts_order(0)) << f.name;  // the empty rule
         }
     }
 }

@@ -20,6 +20,7 @@
 #include "engine/rule_engine.hpp"
 #include "families/rules.hpp"
 #include "kelvor/kelvor.hpp"
+#include "simd/cpu.hpp"
 
 namespace {
 
@@ -137,7 +138,7 @@ std::vector<unsigned long> interesting_positions(unsigned long n) {
 class FastPaths : public ::testing::TestWithParam<int> {
   protected:
     void SetUp() override {
-        if (!kelvor::detail::cpu_runs_lanes(GetParam())) {
+        if (!kelvor::simd::runs_lanes(GetParam())) {
             GTEST_SKIP() << "this CPU cannot run lanes of " << GetParam() << " doubles";
         }
         lanes.lane_width = GetParam();
@@ -290,11 +291,11 @@ std::string lane_name(const ::testing::TestParamInfo<int>& info) {
 INSTANTIATE_TEST_SUITE_P(LaneWidths, FastPaths, ::testing::Values(1, 2, 4, 8), lane_name);
 
 TEST(LaneWidths, OnlyThoseThatExist) {
-    for (int width : {-1, 0, 3, 16}) EXPECT_FALSE(kelvor::detail::cpu_runs_lanes(width)) << width;
-    EXPECT_TRUE(kelvor::detail::cpu_runs_lanes(1));
-    EXPECT_TRUE(kelvor::detail::cpu_runs_lanes(2));
-    EXPECT_GE(kelvor::detail::best_lane_width(), 2);
-    EXPECT_TRUE(kelvor::detail::cpu_runs_lanes(kelvor::detail::best_lane_width()));
+    for (int width : {-1, 0, 3, 16}) EXPECT_FALSE(kelvor::simd::runs_lanes(width)) << width;
+    EXPECT_TRUE(kelvor::simd::runs_lanes(1));
+    EXPECT_TRUE(kelvor::simd::runs_lanes(2));
+    EXPECT_GE(kelvor::simd::widest_lanes(), 2);
+    EXPECT_TRUE(kelvor::simd::runs_lanes(kelvor::simd::widest_lanes()));
 }
 
 // The Newton solver on the calling thread alone (small orders) and split

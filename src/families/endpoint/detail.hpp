@@ -22,10 +22,10 @@ struct Kernel {
                             double* x, double* w, const engine::Options& options) noexcept;
 };
 
-// Exact products by fused multiply–add: only where faithful_detail::cpu_has_fma().
+// Exact products by fused multiply–add: only where simd::runs_fused_multiply_add().
 const Kernel& fma_kernel() noexcept;
 #if defined(__x86_64__)
-// The same in AVX-512 registers: only where faithful_detail::cpu_has_avx512() too.
+// The same in AVX-512 registers: only where simd::runs_avx512() too.
 const Kernel& avx512_kernel() noexcept;
 #endif
 // Exact products by Dekker's splitting: any CPU.

@@ -8,20 +8,15 @@
 
 #include "engine/rule_engine.hpp"
 #include "families/endpoint/detail.hpp"
-#include "families/legendre/faithful/detail.hpp"
 #include "families/rules.hpp"
+#include "simd/cpu.hpp"
 
 namespace kelvor {
 namespace endpoint_detail {
 
 const Kernel& active_kernel() noexcept {
-#if defined(__x86_64__)
-    static const Kernel& chosen = !faithful_detail::cpu_has_fma()     ? dekker_kernel()
-                                  : faithful_detail::cpu_has_avx512() ? avx512_kernel()
-                                                                      : fma_kernel();
-#else
-    static const Kernel& chosen = faithful_detail::cpu_has_fma() ? fma_kernel() : dekker_kernel();
-#endif
+    static const Kernel& chosen =
+        simd::fastest<Kernel>({&dekker_kernel, &fma_kernel, KELVOR_AVX512_BUILD(avx512_kernel)});
     return chosen;
 }
 

@@ -19,6 +19,7 @@
 #include "families/legendre/tables.hpp"
 #include "families/rules.hpp"
 #include "numeric/limits.hpp"
+#include "simd/cpu.hpp"
 
 namespace kelvor {
 namespace {
@@ -144,34 +145,6 @@ class TableEvaluator final : public engine::Evaluator {
 
 constexpr unsigned long kFirstSeriesIndex = 22;  // both Bessel quantities from series
 
-// The lane widths this CPU runs: on x86-64, 2 (SSE2 is part of it) and 4 or 8
-// where the CPU reports AVX2 or AVX-512; on aarch64, 2 (NEON is part of it);
-// 1 (scalar) everywhere.
-bool lanes_supported(int width) noexcept {
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    switch (width) {
-        case 1:
-        case 2: return true;
-        case 4: return __builtin_cpu_supports("avx2");
-        case 8: return __builtin_cpu_supports("avx512f");
-        default: return false;
-    }
-#elif defined(__aarch64__)
-    return width == 1 || width == 2;
-#else
-    return width == 1;
-#endif
-}
-
-int widest_lanes() noexcept {
-    static const int best = lanes_supported(8)   ? 8
-                            : lanes_supported(4) ? 4
-                            : lanes_supported(2) ? 2
-                                                 : 1;
-    return best;
-}
-
 detail::SeriesKernel kernel_for(int width) noexcept {
     switch (width) {
 #if defined(__x86_64__)
@@ -192,8 +165,9 @@ class FormulaEvaluator final : public engine::Evaluator {
     FormulaEvaluator(unsigned long n, int lane_width) noexcept
         : Evaluator(true, 1, 64),
           order_(order_scale(n)),
-          kernel_(kernel_for(lane_width != 0 && lanes_supported(lane_width) ? lane_width
-                                                                            : widest_lanes())) {}
+          kernel_(kernel_for(lane_width != 0 && simd::runs_lanes(lane_width)
+                                 ? lane_width
+                                 : simd::widest_lanes())) {}
 
     void evaluate(const engine::Target& t, const engine::IndexRun& run) const noexcept override {
         const unsigned long split = std::clamp(kFirstSeriesIndex, run.m_begin, run.m_end);
@@ -231,10 +205,6 @@ class FormulaEvaluator final : public engine::Evaluator {
 void detail::series_pairs_scalar(const RuleTarget& t, const engine::IndexRun& run) noexcept {
     series_pairs<ScalarLanes>(t, run);
 }
-
-bool detail::cpu_runs_lanes(int width) noexcept { return lanes_supported(width); }
-
-int detail::best_lane_width() noexcept { return widest_lanes(); }
 
 QuadPair detail::tabulated_node(unsigned long n, unsigned long k) noexcept {
     return tabulated_lower(n, k);

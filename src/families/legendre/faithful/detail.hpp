@@ -41,16 +41,14 @@ struct Kernel {
 
 // Builds of one kernel, with the same bits. Exact products by fused
 // multiply–add, in AVX2 registers on x86-64 or NEON registers on aarch64: only
-// for CPUs where cpu_has_fma().
+// for CPUs where simd::runs_fused_multiply_add().
 const Kernel& fma_kernel() noexcept;
 #if defined(__x86_64__)
-// The same in AVX-512 registers: only where cpu_has_avx512() too.
+// The same in AVX-512 registers: only where simd::runs_avx512() too.
 const Kernel& avx512_kernel() noexcept;
 #endif
 // Exact products by Dekker's splitting: any CPU.
 const Kernel& dekker_kernel() noexcept;
-bool cpu_has_fma() noexcept;
-bool cpu_has_avx512() noexcept;
 // The fastest build this CPU runs.
 const Kernel& active_kernel() noexcept;
 

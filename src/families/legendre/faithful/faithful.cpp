@@ -11,38 +11,14 @@
 #include "families/legendre/tables.hpp"
 #include "families/rules.hpp"
 #include "numeric/limits.hpp"
+#include "simd/cpu.hpp"
 
 namespace kelvor {
 namespace faithful_detail {
 
-bool cpu_has_fma() noexcept {
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("fma") && __builtin_cpu_supports("avx2");
-#elif defined(__aarch64__)
-    return true;  // fused multiply–add is part of every aarch64 CPU
-#else
-    return false;
-#endif
-}
-
-bool cpu_has_avx512() noexcept {
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f");
-#else
-    return false;
-#endif
-}
-
 const Kernel& active_kernel() noexcept {
-#if defined(__x86_64__)
-    static const Kernel& chosen = !cpu_has_fma()     ? dekker_kernel()
-                                  : cpu_has_avx512() ? avx512_kernel()
-                                                     : fma_kernel();
-#else
-    static const Kernel& chosen = cpu_has_fma() ? fma_kernel() : dekker_kernel();
-#endif
+    static const Kernel& chosen =
+        simd::fastest<Kernel>({&dekker_kernel, &fma_kernel, KELVOR_AVX512_BUILD(avx512_kernel)});
     return chosen;
 }
 
