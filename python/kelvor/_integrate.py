@@ -9,19 +9,9 @@ from typing import Any, SupportsIndex
 import numpy as np
 import numpy.typing as npt
 
+from kelvor._kinds import Kind
 from kelvor._progress import Progress
-from kelvor._rules import (
-    AffineMap,
-    FloatArray,
-    Kind,
-    bound_of,
-    faithful_of,
-    kind_of,
-    kind_order_of,
-    order_of,
-    rule_order_of,
-    rule_slice,
-)
+from kelvor._request import AffineMap, FloatArray, Request, order_of, rule_slice
 
 Integrand = Callable[[FloatArray], npt.ArrayLike]
 
@@ -67,12 +57,19 @@ def values_of(f: Integrand, x: FloatArray) -> npt.NDArray[np.generic]:
 
 
 def slice_sum(
-    f: Integrand, n: int, start: int, stop: int, affine: AffineMap, faithful: bool, kind: str = "legendre"
+    f: Integrand,
+    n: int,
+    start: int,
+    stop: int,
+    affine: AffineMap,
+    faithful: bool,
+    kind: str = "legendre",
+    parameters: tuple[float, ...] = (),
 ) -> npt.NDArray[np.float64 | np.complex128]:
     """Σ w·f(x) over positions [start, stop) of the mapped rule, summed pairwise by NumPy.
 
     Shape () for a scalar or constant integrand, (...) for one returning shape (..., m)."""
-    x, w = rule_slice(n, start, stop, affine, faithful=faithful, kind=kind)
+    x, w = rule_slice(n, start, stop, affine, faithful=faithful, kind=kind, parameters=parameters)
     values = values_of(f, x)
     with np.errstate(all="ignore"):  # inf and nan are results here, carried as values
         if values.dtype.kind == "c":
@@ -192,6 +189,7 @@ def integrate(
     chunk: SupportsIndex | None = None,
     faithful: bool = True,
     kind: Kind = "legendre",
+    **parameters: float,
 ) -> Any:
     """Gauss–Legendre (or, with *kind*, Lobatto or Radau) approximation of the integral of *f*
     from *a* to *b* with *n* nodes.
@@ -223,6 +221,8 @@ def integrate(
         ``"lobatto"`` (both ends among the nodes, exact for degree ≤ 2n − 3),
         ``"radau-left"`` or ``"radau-right"`` (the lower or the upper end among
         the nodes, exact for degree ≤ 2n − 2).
+    **parameters : float
+        The family's parameters by name, as for :func:`kelvor.rule`.
 
     Returns
     -------
@@ -264,20 +264,17 @@ def integrate(
         ...
     ValueError: f must return one value per node: called on an array of shape (3,), it returned shape (2,) ...
     """
-    order = rule_order_of(n)
-    affine = AffineMap.onto(bound_of(a, "a"), bound_of(b, "b"))
+    request = Request.of(n, a, b, faithful=faithful, kind=kind, keywords=parameters)
     size = chunk_of(chunk)
-    precise = faithful_of(faithful)
-    family = kind_of(kind, precise)
-    kind_order_of(order, family)
+    order, affine, precise, family = request.n, request.interval, request.faithful, request.kind
     sums = SliceSums()
     if order <= size:
-        sums.add(slice_sum(f, order, 0, order, affine, precise, family))
+        sums.add(slice_sum(f, order, 0, order, affine, precise, family, request.parameters))
         return sums.total()
     progress = Progress("kelvor.integrate", order)
     for start in range(0, order, size):  # slices produced one at a time, for any n
         stop = min(start + size, order)
-        sums.add(slice_sum(f, order, start, stop, affine, precise, family))
+        sums.add(slice_sum(f, order, start, stop, affine, precise, family, request.parameters))
         progress.update(stop)
     progress.finish()
     return sums.total()

@@ -3,18 +3,18 @@ barycentric weights, and the SciPy- and NumPy-style entry points."""
 
 from __future__ import annotations
 
-import math
-import numbers
 import operator
 from typing import Literal, NamedTuple, SupportsIndex, overload
 
 import numpy as np
-import numpy.typing as npt
 
 import _kelvor
-from kelvor import _ext
-
-FloatArray = npt.NDArray[np.float64]
+from kelvor import _ext, _request
+from kelvor._kinds import Kind as Kind
+from kelvor._request import AffineMap as AffineMap
+from kelvor._request import FloatArray as FloatArray
+from kelvor._request import Request, order_of, power_of_two_less_one
+from kelvor._request import rule_slice as rule_slice
 
 
 class Node(NamedTuple):
@@ -45,124 +45,8 @@ class Node(NamedTuple):
     weight: float
 
 
-def integer_of(value: object, name: str) -> int:
-    """*value* as an int: anything with ``__index__`` (int, numpy.int64, a 0-d integer array),
-    as its ``SupportsIndex`` annotation says, but not a bool (nor numpy.bool_)."""
-    if type(value) is int:
-        return value
-    if not isinstance(value, (bool, np.bool_)):
-        try:
-            return operator.index(value)  # type: ignore[arg-type]
-        except TypeError:
-            pass
-    raise TypeError(f"{name} must be an integer, got {value!r} of type {type(value).__name__}")
-
-
-def order_of(n: object, name: str = "n") -> int:
-    """Check that *n* is an integer ≥ 1 (bool and float refused) and return it as int."""
-    value = integer_of(n, name)
-    if value < 1:
-        raise ValueError(f"{name} must be at least 1, got {name}={value}")
-    return value
-
-
-def power_of_two_less_one(value: int) -> str:
-    """2**60 - 1 rather than 1152921504606846975 in messages."""
-    bits = (value + 1).bit_length() - 1
-    return f"2**{bits} - 1" if value + 1 == 1 << bits else str(value)
-
-
-def rule_order_of(n: object) -> int:
-    """The order of a whole rule: an integer from 1 to the largest rule length."""
-    order = order_of(n)
-    if order > _ext.MAX_RULE_LENGTH:
-        raise ValueError(
-            f"order n={order} exceeds the largest rule, {power_of_two_less_one(_ext.MAX_RULE_LENGTH)}"
-        )
-    return order
-
-
-def pair_order_of(n: object) -> int:
-    """The order of a single pair: an integer from 1 to the largest order."""
-    order = order_of(n)
-    if order > _ext.MAX_ORDER:
-        raise ValueError(
-            f"order n={order} exceeds the largest order, {power_of_two_less_one(_ext.MAX_ORDER)}"
-        )
-    return order
-
-
-def faithful_of(faithful: object) -> bool:
-    """The ``faithful`` keyword: True or False (numpy.bool_ too); anything else is refused."""
-    if isinstance(faithful, (bool, np.bool_)):
-        return bool(faithful)
-    raise TypeError(f"faithful must be True or False, got {faithful!r}")
-
-
 # The rule families: ``kind=`` of rule, pair, barycentric_weights, integrate and kelvor.dask.
-KINDS = ("legendre", "lobatto", "radau-left", "radau-right")
-Kind = Literal["legendre", "lobatto", "radau-left", "radau-right"]
-
-
-def kind_of(kind: object, faithful: bool) -> str:
-    """The ``kind`` keyword: one of KINDS; the end-point rules exist only correctly rounded."""
-    if not isinstance(kind, str):
-        raise TypeError(f"kind must be a string, one of {', '.join(map(repr, KINDS))}; got {kind!r}")
-    if kind not in KINDS:
-        raise ValueError(f"kind must be one of {', '.join(map(repr, KINDS))}, got {kind!r}")
-    if kind != "legendre" and not faithful:
-        raise ValueError(
-            f"kind={kind!r} has only its correctly rounded rule; faithful=False (the formula path) "
-            "exists for kind='legendre' only"
-        )
-    return kind
-
-
-def kind_order_of(order: int, kind: str) -> int:
-    """An order checked against its kind: a Gauss–Lobatto rule has both ends, n ≥ 2."""
-    if kind == "lobatto" and order < 2:
-        raise ValueError(f"a Gauss–Lobatto rule has at least 2 points (both ends), got n={order}")
-    return order
-
-
-def bound_of(value: object, name: str) -> float:
-    """Check that an interval bound is a finite real number and return it as float."""
-    if type(value) is not float and (isinstance(value, bool) or not isinstance(value, numbers.Real)):
-        raise TypeError(f"bound {name} must be a real number, got {value!r} of type {type(value).__name__}")
-    try:
-        bound = float(value)
-    except OverflowError:  # an int or Fraction beyond the largest double
-        raise ValueError(
-            f"bound {name} must be finite, got {name}={value!r}, beyond the largest double"
-        ) from None
-    if not math.isfinite(bound):
-        raise ValueError(
-            f"bound {name} must be finite, got {name}={bound!r}; Gauss–Legendre rules need a finite "
-            "interval (map an infinite one to a finite one first, e.g. t = x / (1 + |x|))"
-        )
-    return bound
-
-
-class AffineMap(NamedTuple):
-    """The interval from *a* to *b* (finite, checked) onto which rules are mapped.
-
-    t = mid + half·x maps [−1, 1] onto it and the weights scale by ``sign·half``; the
-    extension does the arithmetic (``_ext.affine_map``, ``_ext.mapped_rule``): ``mid`` and
-    ``half`` are each rounded once, ``mid`` does not overflow even when a + b does, the
-    mapped nodes stay within the interval and the fixed nodes of the end-point rules are
-    exactly its ends. An interval whose width b − a overflows is refused (its weights could
-    not be represented), and so is one so narrow that half its width is subnormal (below
-    2**-1022), where halving and the weights lose bits. [−1, 1] maps to itself: its nodes
-    and weights keep every bit.
-    """
-
-    a: float
-    b: float
-
-    @staticmethod
-    def onto(a: float, b: float) -> AffineMap:
-        _ext.affine_map(a, b)  # refuses an interval too wide or too narrow, saying which
-        return AffineMap(a, b)
+KINDS = _request.KINDS
 
 
 def rule(
@@ -173,6 +57,7 @@ def rule(
     faithful: bool = True,
     kind: Kind = "legendre",
     out: tuple[FloatArray, FloatArray] | None = None,
+    **parameters: float,
 ) -> tuple[FloatArray, FloatArray]:
     """The n-point Gauss–Legendre rule (or, with *kind*, Gauss–Lobatto or Gauss–Radau rule)
     on the interval from *a* to *b*.
@@ -199,7 +84,8 @@ def rule(
         Gauss–Radau with the lower or the upper end of the interval among the
         nodes (x = −1 or x = +1 on [−1, 1]), exact for degree ≤ 2n − 2. The
         end-point rules are always correctly rounded (``faithful=True`` only);
-        see :func:`lobatto` and :func:`radau`.
+        see :func:`lobatto` and :func:`radau`. The families are the rows of the
+        registry, ``kelvor._ext.families()``.
     out : tuple (x, w) of ndarray, optional
         Write the rule into these two arrays (float64, 1-D, length n,
         C-contiguous, writeable, not overlapping) and return them: repeated
@@ -210,6 +96,12 @@ def rule(
         written, with values of the rule on [−1, 1] (a mapped rule is mapped
         once computed). As for NumPy's ``out=``, one pair shared by threads
         computing at the same time is a data race.
+    **parameters : float
+        The family's parameters by name (such as ``alpha=``), each within the
+        range its row gives; a family without parameters (every family today)
+        refuses them with ``TypeError``, and so does an interval family given
+        ``loc=`` or ``scale=``, which place the rules of the half-line and
+        real-line families.
 
     Returns
     -------
@@ -265,6 +157,7 @@ def rule(
         and type(b) is float
         and type(faithful) is bool
         and type(kind) is str
+        and not parameters
     ):
         if a == -1.0 and b == 1.0 and kind == "legendre" and out is None:
             return _ext.legendre_rule(n, faithful)
@@ -273,11 +166,8 @@ def rule(
         mapped = _ext.mapped_rule(n, 0, n, faithful, kind, a, b, out)
         if mapped is not None:
             return mapped
-    order = rule_order_of(n)
-    affine = AffineMap.onto(bound_of(a, "a"), bound_of(b, "b"))
-    precise = faithful_of(faithful)
-    family = kind_of(kind, precise)
-    return rule_slice(kind_order_of(order, family), 0, order, affine, faithful=precise, kind=family, out=out)
+    request = Request.of(n, a, b, faithful=faithful, kind=kind, keywords=parameters)
+    return request.slice(0, request.n, out=out)
 
 
 def lobatto(n: SupportsIndex, a: float = -1.0, b: float = 1.0) -> tuple[FloatArray, FloatArray]:
@@ -376,26 +266,9 @@ def radau(
     return rule(n, a, b, kind="radau-left" if fixed == "left" else "radau-right")
 
 
-def rule_slice(
-    n: int,
-    start: int,
-    stop: int,
-    affine: AffineMap,
-    *,
-    faithful: bool = True,
-    kind: str = "legendre",
-    out: tuple[FloatArray, FloatArray] | None = None,
-) -> tuple[FloatArray, FloatArray]:
-    """Positions [start, stop) of the rule mapped by *affine*: the same bits as the whole rule's
-    (into *out* when given, checked as ``_ext.rule_slice`` checks it). The arguments are
-    checked by the caller."""
-    mapped = _ext.mapped_rule(n, start, stop, faithful, kind, affine.a, affine.b, out)
-    if mapped is None:
-        raise ValueError(f"no rule slice [{start}, {stop}) of n={n}, kind={kind!r}, faithful={faithful!r}")
-    return mapped
-
-
-def pair(n: SupportsIndex, k: SupportsIndex, *, faithful: bool = True, kind: Kind = "legendre") -> Node:
+def pair(
+    n: SupportsIndex, k: SupportsIndex, *, faithful: bool = True, kind: Kind = "legendre", **parameters: float
+) -> Node:
     """The k-th node of the n-point rule on [−1, 1], counted from x = +1.
 
     Parameters
@@ -411,6 +284,9 @@ def pair(n: SupportsIndex, k: SupportsIndex, *, faithful: bool = True, kind: Kin
     kind : str
         The rule: ``"legendre"`` (the default), ``"lobatto"``, ``"radau-left"`` or
         ``"radau-right"``, as for :func:`rule`.
+    **parameters : float
+        The family's parameters by name, as for :func:`rule` (``loc=`` and
+        ``scale=`` place whole rules only: a pair is on the standard domain).
 
     Returns
     -------
@@ -440,14 +316,15 @@ def pair(n: SupportsIndex, k: SupportsIndex, *, faithful: bool = True, kind: Kin
         ...
     ValueError: k must satisfy 1 <= k <= n = 5, got k=6
     """
-    order = pair_order_of(n)
-    precise = faithful_of(faithful)
-    family = kind_of(kind, precise)
-    kind_order_of(order, family)
-    index = integer_of(k, "k")
-    if not 1 <= index <= order:
-        raise ValueError(f"k must satisfy 1 <= k <= n = {order}, got k={index}")
-    theta, x, weight = _ext.pair(order, index, faithful=precise, kind=family)
+    request = Request.at_node(n, faithful=faithful, kind=kind, keywords=parameters)
+    index = _request.integer_of(k, "k")
+    if not 1 <= index <= request.n:
+        raise ValueError(f"k must satisfy 1 <= k <= n = {request.n}, got k={index}")
+    family, values = request.family.name, request.parameters
+    if values:
+        theta, x, weight = _ext.pair(request.n, index, faithful=request.faithful, kind=family, params=values)
+    else:  # a keyword fewer: pybind11 takes about 0.4 µs for each
+        theta, x, weight = _ext.pair(request.n, index, faithful=request.faithful, kind=family)
     return Node(theta, x, weight)
 
 
@@ -504,18 +381,25 @@ def barycentric_weights(n: SupportsIndex, *, faithful: bool = True, kind: Kind =
     >>> bool(abs(p - (t**7 - t)) < 1e-15)
     True
     """
-    order = rule_order_of(n)
-    precise = faithful_of(faithful)
-    family = kind_of(kind, precise)
-    x, w = _ext.rule_slice(kind_order_of(order, family), 0, order, faithful=precise, kind=family)
-    # In place on fresh arrays, one temporary: NumPy releases the GIL inside each step.
-    if family == "lobatto":
-        v = w
-    else:
-        v = np.subtract(1.0, x) if family != "radau-right" else np.add(x, 1.0)
-        if family == "legendre":
+    request = Request.of(n, faithful=faithful, kind=kind)
+    family = request.family
+    if family.weight != "1":
+        raise ValueError(f"barycentric weights of kind={family.name!r} are not available")
+    x, w = request.slice(0, request.n)
+    # ℓ'(x_k)² ∝ 1/(w_k·r(x_k)), r the factors 1 − x and 1 + x of 1 − x² whose end is not a
+    # fixed node. In place on fresh arrays, one temporary: NumPy releases the GIL inside
+    # each step.
+    # The factors first, then the weight: ((1 − x)(1 + x))·w, (1 − x)·w, (1 + x)·w or w.
+    factors: FloatArray | None = None if family.fixed_upper else np.subtract(1.0, x)
+    if not family.fixed_lower:
+        if factors is None:
+            factors = np.add(x, 1.0)
+        else:
             np.add(x, 1.0, out=x)
-            v *= x
+            factors *= x
+    v = w
+    if factors is not None:
+        v = factors
         v *= w
     np.sqrt(v, out=v)
     v[1::2] *= -1.0

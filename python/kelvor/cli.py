@@ -17,6 +17,7 @@ from __future__ import annotations
 
 import argparse
 import contextlib
+import fcntl
 import io
 import json
 import math
@@ -24,10 +25,13 @@ import os
 import re
 import signal
 import stat
+import struct
 import sys
 import tempfile
 import threading
 import zipfile
+import zlib
+from argparse import SUPPRESS
 from collections.abc import Callable, Iterator, Sequence
 from dataclasses import dataclass
 from types import FrameType
@@ -37,18 +41,17 @@ import numpy as np
 
 from _kelvor import roots_legendre_brute
 from kelvor._progress import Progress, discard_buffered
-from kelvor._rules import (
+from kelvor._request import (
+    FAMILIES,
     KINDS,
+    MAP_KEYWORDS,
     AffineMap,
     FloatArray,
-    bound_of,
-    kind_of,
-    kind_order_of,
-    pair,
-    pair_order_of,
-    rule_order_of,
+    NoFormulaPath,
+    Request,
     rule_slice,
 )
+from kelvor._rules import pair
 
 if TYPE_CHECKING:
     from _typeshed import SupportsWrite
@@ -137,15 +140,57 @@ def real(text: str) -> float:
         ) from None
 
 
-def add_kind_option(command: argparse.ArgumentParser) -> None:
-    command.add_argument(
-        "--kind",
-        choices=KINDS,
-        default="legendre",
-        help="the rule: legendre (Gauss–Legendre, the default), lobatto (Gauss–Lobatto: both ends are "
-        "nodes, N ≥ 2), radau-left or radau-right (Gauss–Radau: the lower or the upper end is a node); "
-        "the last three are always correctly rounded (no --formula)",
+def kind_help() -> str:
+    """--kind's help, from the registry: each family's title, its fixed ends and least order,
+    and which ones have no --formula rule."""
+    ends = {(True, True): "both ends are nodes", (True, False): "the lower end is a node"}
+    ends[False, True] = "the upper end is a node"
+    described = []
+    for index, family in enumerate(FAMILIES):
+        notes = [family.title, "the default" if index == 0 else ""]
+        notes += [ends.get((family.fixed_lower, family.fixed_upper), "")]
+        notes += [f"N ≥ {family.min_order}" if family.min_order > 1 else ""]
+        described.append(f"{family.name} ({', '.join(note for note in notes if note)})")
+    rounded_only = [family.name for family in FAMILIES if not family.formula_path]
+    return (
+        f"the rule: {', '.join(described)}; {', '.join(rounded_only)}: always correctly rounded (no --formula)"
+        if rounded_only
+        else f"the rule: {', '.join(described)}"
     )
+
+
+def add_kind_option(command: argparse.ArgumentParser, placed: bool = False) -> None:
+    """--kind, and an option for each parameter a family of the registry has (--alpha for
+    α); with *placed*, --loc and --scale when a family lives on the half-line or the real line.
+    Each is passed on only when given, and checked against the family's row."""
+    command.add_argument("--kind", choices=KINDS, default=KINDS[0], help=kind_help())
+    for name in dict.fromkeys(p.name for family in FAMILIES for p in family.parameters):
+        having = ", ".join(f.name for f in FAMILIES if any(p.name == name for p in f.parameters))
+        command.add_argument(
+            f"--{name}",
+            type=real,
+            default=SUPPRESS,
+            dest=f"parameter_{name}",
+            help=f"the parameter {name} of {having}",
+        )
+    if placed and any(not family.finite for family in FAMILIES):
+        for name in MAP_KEYWORDS:
+            command.add_argument(
+                f"--{name}",
+                type=real,
+                default=SUPPRESS,
+                dest=f"parameter_{name}",
+                help=f"{name} of the rules on the half-line or the real line (instead of --interval)",
+            )
+
+
+def keywords_of(args: argparse.Namespace) -> dict[str, float]:
+    """The family's parameters (and loc, scale) given on the command line, by name."""
+    return {
+        name.removeprefix("parameter_"): value
+        for name, value in vars(args).items()
+        if name.startswith("parameter_")
+    }
 
 
 def add_method_options(command: argparse.ArgumentParser, what: str) -> None:
@@ -159,11 +204,17 @@ def add_method_options(command: argparse.ArgumentParser, what: str) -> None:
     method.add_argument("--faithful", action="store_true", help="the correctly rounded rule (the default)")
 
 
+def titles() -> str:
+    """'Gauss–Legendre, Gauss–Lobatto and Gauss–Radau': every family's title once."""
+    unique = list(dict.fromkeys(family.title for family in FAMILIES))
+    return ", ".join(unique[:-1]) + (" and " if len(unique) > 1 else "") + unique[-1]
+
+
 def build_parser() -> OneLineParser:
     parser = OneLineParser(
         prog="kelvor",
-        description="Gauss–Legendre quadrature rules, correctly rounded and fast (and Gauss–Lobatto and Gauss–Radau rules with --kind). Node k = 1 is the "
-        "node nearest x = +1 in every command.",
+        description=f"Gauss quadrature rules, correctly rounded and fast: {titles()} (--kind). Node k = 1 is "
+        "the node nearest x = +1 in every command.",
         epilog="Run 'kelvor COMMAND --help' for the options of a command.",
     )
     commands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND")
@@ -203,7 +254,7 @@ def build_parser() -> OneLineParser:
         "is replaced atomically once complete, a device or FIFO is written directly",
     )
     add_method_options(rule, "compute the rule")
-    add_kind_option(rule)
+    add_kind_option(rule, placed=True)
 
     pair_ = commands.add_parser(
         "pair",
@@ -581,25 +632,43 @@ def standard_output(binary: bool) -> Iterator[IO[Any]]:
 
 @dataclass(frozen=True)
 class Job:
-    """The rule to write: its order, the map onto the interval, and the method."""
+    """The rule to write: the request, and the interval as the command line gave it."""
 
-    n: int
-    affine: AffineMap
-    faithful: bool
+    request: Request
     interval: tuple[float, float]
-    kind: str = "legendre"
+
+    @property
+    def n(self) -> int:
+        return self.request.n
 
     def slices(self, progress: Progress, offset: int = 0) -> Iterator[tuple[int, FloatArray, FloatArray]]:
-        """The mapped rule in consecutive slices of at most SLICE nodes, with their first position."""
+        """The mapped rule in consecutive slices of at most SLICE nodes, with their first position.
+
+        Every slice is written into the same two arrays (``out=``), so the run allocates
+        nothing per slice: a slice is valid until the next one is asked for."""
+        size = min(SLICE, self.n)
+        nodes, weights = np.empty(size), np.empty(size)
         for start in range(0, self.n, SLICE):
             stop = min(start + SLICE, self.n)
-            x, w = rule_slice(self.n, start, stop, self.affine, faithful=self.faithful, kind=self.kind)
+            length = stop - start
+            request = self.request
+            x, w = rule_slice(
+                self.n,
+                start,
+                stop,
+                request.interval,
+                faithful=request.faithful,
+                kind=request.kind,
+                out=(nodes[:length], weights[:length]),
+                parameters=request.parameters,
+            )
             yield start, x, w
             progress.update(offset + stop)
 
     def column(self, column: int, progress: Progress) -> Iterator[FloatArray]:
         """The nodes (column 0) or the weights (column 1), slice by slice; *progress*
-        counts both columns, the nodes first."""
+        counts both columns, the nodes first. For targets that cannot seek: each column
+        is computed in a pass of its own."""
         for _, x, w in self.slices(progress, offset=column * self.n):
             yield (x, w)[column]
 
@@ -629,7 +698,12 @@ def write_csv(out: IO[str], job: Job, progress: Progress) -> None:
 def write_json(out: IO[str], job: Job, progress: Progress) -> None:
     # Two passes (x, then w) so that no more than one slice exists at a time.
     head = json.dumps(
-        {"n": job.n, "interval": list(job.interval), "faithful": job.faithful, "kind": job.kind}
+        {
+            "n": job.n,
+            "interval": list(job.interval),
+            "faithful": job.request.faithful,
+            "kind": job.request.kind,
+        }
     )
     out.write(head[:-1])
     for column, name in enumerate(("x", "w")):
@@ -650,25 +724,178 @@ def npy_header(shape: tuple[int, ...]) -> bytes:
     return header.getvalue()
 
 
+def little_endian(values: FloatArray) -> FloatArray:
+    """*values* as .npy stores them, little-endian float64: the array itself (no copy) on a
+    little-endian machine."""
+    return values.astype("<f8", copy=False)
+
+
+def positioned(out: IO[bytes]) -> bool:
+    """Whether *out* can be written at chosen positions: a seekable file that was not opened
+    for appending (with O_APPEND every write lands at the end, wherever the position is).
+    Pipes, FIFOs and terminals cannot."""
+    try:
+        return out.seekable() and not fcntl.fcntl(out.fileno(), fcntl.F_GETFL) & os.O_APPEND
+    except (OSError, ValueError):  # no descriptor (an in-memory stream), or a closed one
+        return False
+
+
+def write_at(out: IO[bytes], position: int, data: FloatArray | bytes) -> None:
+    out.seek(position)
+    out.write(data)  # any contiguous buffer: an ndarray is written without a copy
+
+
 def write_npy(out: IO[bytes], job: Job, progress: Progress) -> None:
-    """NumPy's .npy format, one float64 array of shape (2, n): row 0 the nodes, row 1 the weights."""
+    """NumPy's .npy format, one float64 array of shape (2, n): row 0 the nodes, row 1 the weights.
+
+    Into a file that can seek, each slice is computed once and its nodes and weights go
+    to their two places; otherwise the nodes are written in one pass and the weights in a
+    second one."""
     out.write(npy_header((2, job.n)))
-    for column in (0, 1):
-        for values in job.column(column, progress):
-            out.write(values.astype("<f8", copy=False).tobytes())
+    if not positioned(out):
+        for column in (0, 1):
+            for values in job.column(column, progress):
+                out.write(little_endian(values))
+        return
+    nodes_at = out.tell()
+    weights_at = nodes_at + 8 * job.n
+    for start, x, w in job.slices(progress):
+        write_at(out, nodes_at + 8 * start, little_endian(x))
+        write_at(out, weights_at + 8 * start, little_endian(w))
+    out.seek(weights_at + 8 * job.n)
+
+
+NPZ_MEMBERS = ("x.npy", "w.npy")
 
 
 def write_npz(out: IO[bytes], job: Job, progress: Progress) -> None:
-    """NumPy's .npz format: a zip archive of x.npy and w.npy, each streamed slice by slice."""
+    """NumPy's .npz format: a zip archive of x.npy and w.npy (stored, not compressed).
+
+    Into a file that can seek, both members are filled in one pass (stored_archive_in_place);
+    otherwise each is streamed in a pass of its own, the zip module declaring the sizes
+    after the data."""
+    if positioned(out):
+        stored_archive_in_place(out, job, progress)
+        return
     with zipfile.ZipFile(out, "w", compression=zipfile.ZIP_STORED, allowZip64=True) as archive:
-        for column, name in enumerate(("x", "w")):
+        for column, name in enumerate(NPZ_MEMBERS):
             header = npy_header((job.n,))
             # A member's size must be declared large before it is written, if it will be.
             large = len(header) + 8 * job.n > zipfile.ZIP64_LIMIT
-            with archive.open(f"{name}.npy", "w", force_zip64=large) as member:
+            with archive.open(name, "w", force_zip64=large) as member:
                 member.write(header)
                 for values in job.column(column, progress):
-                    member.write(values.astype("<f8", copy=False).tobytes())
+                    member.write(little_endian(values))
+
+
+def stored_archive_in_place(out: IO[bytes], job: Job, progress: Progress) -> None:
+    """The .npz archive written at known positions, every slice computed once.
+
+    The archive has the bytes the zip module writes for the same two members into a file
+    that can seek (``ZipFile.open(name, "w", force_zip64=large)`` in turn): stored members
+    have known sizes, so each one's place is known before its data exist. The local
+    headers get their CRC-32 once the data are written, as the zip module rewrites them;
+    the central directory and end records follow zip_end_records."""
+    header = npy_header((job.n,))
+    size = len(header) + 8 * job.n
+    large = size > zipfile.ZIP64_LIMIT
+    members = [zipfile.ZipInfo(name) for name in NPZ_MEMBERS]
+    for member in members:
+        member.external_attr = 0o600 << 16  # what the zip module gives a member written by name
+        member.file_size = member.compress_size = size
+        member.CRC = 0  # until the data are written
+    local_size = len(members[0].FileHeader(large))
+    start = out.tell()
+    for index, member in enumerate(members):
+        member.header_offset = start + index * (local_size + size)
+    data_at = [member.header_offset + local_size for member in members]
+    crcs = [zlib.crc32(header)] * len(members)
+    for place in data_at:
+        write_at(out, place, header)
+    for first, x, w in job.slices(progress):
+        for index, values in enumerate((x, w)):
+            data = little_endian(values)
+            write_at(out, data_at[index] + len(header) + 8 * first, data)
+            crcs[index] = zlib.crc32(data, crcs[index])
+    for member, crc in zip(members, crcs):
+        member.CRC = crc
+        write_at(out, member.header_offset, member.FileHeader(large))
+    out.seek(data_at[-1] + size)
+    out.write(zip_end_records(members, out.tell()))
+
+
+def zip_end_records(members: Sequence[zipfile.ZipInfo], directory_at: int) -> bytes:
+    """The central directory of stored, complete *members* starting at *directory_at*, and
+    the end-of-archive records, as ``ZipFile.close`` writes them: zip64 fields for a size
+    or an offset beyond the zip module's limit, the zip64 end records when the directory
+    itself lies beyond it."""
+    limit = zipfile.ZIP64_LIMIT
+    records = []
+    for member in members:
+        large = member.file_size > limit
+        zip64 = [member.file_size, member.compress_size] if large else []
+        offset = member.header_offset
+        if offset > limit:
+            zip64.append(offset)
+            offset = 0xFFFFFFFF
+        sizes = (0xFFFFFFFF, 0xFFFFFFFF) if large else (member.compress_size, member.file_size)
+        extra = struct.pack("<HH" + "Q" * len(zip64), 1, 8 * len(zip64), *zip64) if zip64 else b""
+        least_version = zipfile.ZIP64_VERSION if zip64 else 0
+        name = member.filename.encode("ascii")
+        records.append(
+            struct.pack(
+                zipfile.structCentralDir,  # type: ignore[attr-defined]
+                zipfile.stringCentralDir,  # type: ignore[attr-defined]
+                max(least_version, member.create_version),
+                member.create_system,
+                max(least_version, member.extract_version),
+                member.reserved,
+                member.flag_bits,
+                member.compress_type,
+                *dos_date_time(member.date_time),
+                member.CRC,
+                *sizes,
+                len(name),
+                len(extra),
+                0,  # no comment
+                0,  # disk number
+                member.internal_attr,
+                member.external_attr,
+                offset,
+            )
+            + name
+            + extra
+        )
+    directory = b"".join(records)
+    count, size, offset = len(members), len(directory), directory_at
+    end = b""
+    if offset > limit or size > limit:
+        zip64_end = (44, 45, 45, 0, 0, count, count, size, offset)  # record size, versions, disks
+        end = struct.pack(
+            zipfile.structEndArchive64,  # type: ignore[attr-defined]
+            zipfile.stringEndArchive64,  # type: ignore[attr-defined]
+            *zip64_end,
+        ) + struct.pack(
+            zipfile.structEndArchive64Locator,  # type: ignore[attr-defined]
+            zipfile.stringEndArchive64Locator,  # type: ignore[attr-defined]
+            0,
+            directory_at + len(directory),
+            1,
+        )
+        size, offset = min(size, 0xFFFFFFFF), min(offset, 0xFFFFFFFF)
+    plain_end = (0, 0, count, count, size, offset, 0)  # disks, entries, directory, no comment
+    end += struct.pack(
+        zipfile.structEndArchive,  # type: ignore[attr-defined]
+        zipfile.stringEndArchive,  # type: ignore[attr-defined]
+        *plain_end,
+    )
+    return directory + end
+
+
+def dos_date_time(stamp: tuple[int, int, int, int, int, int]) -> tuple[int, int]:
+    """(time, date) of a zip record, from (year, month, day, hour, minute, second)."""
+    year, month, day, hour, minute, second = stamp
+    return hour << 11 | minute << 5 | second // 2, (year - 1980) << 9 | month << 5 | day
 
 
 def least_size(fmt: str, npz: bool, n: int) -> int:
@@ -687,15 +914,23 @@ def least_size(fmt: str, npz: bool, n: int) -> int:
 def run_rule(args: argparse.Namespace) -> int:
     n: int = args.n
     a, b = (float(v) for v in args.interval)
-    affine = AffineMap.onto(bound_of(a, "A"), bound_of(b, "B"))
-    rule_order_of(n)  # refuse an order beyond the largest rule before opening anything
-    kind = kind_of_command(args)
-    kind_order_of(n, kind)
+    # Everything is checked before anything is opened: an order beyond the largest rule too.
+    request = request_of_command(
+        lambda: Request.of(
+            n,
+            a,
+            b,
+            faithful=not args.formula,
+            kind=args.kind,
+            keywords=keywords_of(args),
+            bound_names=("A", "B"),
+        ),
+        args,
+    )
     fmt: str = args.format or SUFFIX_FORMATS.get(os.path.splitext(args.output or "")[1].lower(), "table")
     npz = fmt == "npy" and args.output is not None and args.output.lower().endswith(".npz")
-    job = Job(n, affine, not args.formula, (a, b), kind)
+    job = Job(request, (a, b))
     binary = fmt == "npy"
-    passes = 2 if fmt in ("json", "npy") else 1
     if args.output is None and binary and sys.stdout is not None and sys.stdout.isatty():
         raise UsageError("the npy format is binary: give -o FILE or redirect standard output")
 
@@ -704,6 +939,9 @@ def run_rule(args: argparse.Namespace) -> int:
     else:
         output = output_file(args.output, binary, least_size(fmt, npz, n))
     with output as out:
+        # Formats that hold all nodes before all weights take two passes where the target
+        # cannot seek; progress counts both.
+        passes = 2 if fmt == "json" or (binary and not positioned(out)) else 1
         progress = Progress(f"kelvor rule {n}", passes * n, data=out)
         try:
             if fmt == "json":
@@ -723,24 +961,30 @@ def run_rule(args: argparse.Namespace) -> int:
     return 0
 
 
-def kind_of_command(args: argparse.Namespace) -> str:
-    """--kind, refused with --formula for the rules that exist only correctly rounded."""
+def request_of_command(parse: Callable[[], Request], args: argparse.Namespace) -> Request:
+    """The request *parse* makes of the arguments, --kind with --formula refused in the command
+    line's words for the rules that exist only correctly rounded."""
     try:
-        return kind_of(args.kind, not args.formula)
-    except ValueError as error:
+        return parse()
+    except NoFormulaPath as error:
         raise UsageError(
             f"--kind {args.kind} has no --formula rule: it is always correctly rounded"
         ) from error
+    except TypeError as error:  # a parameter the family does not have, or a place it does not take
+        raise UsageError(str(error)) from None
 
 
 def run_pair(args: argparse.Namespace) -> int:
-    pair_order_of(args.n)
+    request = request_of_command(
+        lambda: Request.at_node(
+            args.n, faithful=not args.formula, kind=args.kind, keywords=keywords_of(args)
+        ),
+        args,
+    )
     if args.k > args.n:
         raise UsageError(f"K must satisfy 1 <= K <= N = {args.n}, got K={args.k}")
-    faithful = not args.formula
-    kind = kind_of_command(args)
-    kind_order_of(args.n, kind)
-    node = pair(args.n, args.k, faithful=faithful, kind=kind)  # type: ignore[arg-type]
+    faithful, kind = request.faithful, request.kind
+    node = pair(args.n, args.k, faithful=faithful, kind=kind, **keywords_of(args))  # type: ignore[arg-type]
     with standard_output(binary=False) as out:
         shown = "" if kind == "legendre" else f" {kind}"
         out.write(f"pair N={args.n} K={args.k}{shown} ({method_name(faithful)})\n")

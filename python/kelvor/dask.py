@@ -25,18 +25,8 @@ from dask.layers import ArraySliceDep
 from dask.utils import parse_bytes
 
 from kelvor._integrate import Integrand, slice_sum, total_of
-from kelvor._rules import (
-    AffineMap,
-    FloatArray,
-    Kind,
-    bound_of,
-    faithful_of,
-    kind_of,
-    kind_order_of,
-    order_of,
-    rule_order_of,
-    rule_slice,
-)
+from kelvor._kinds import Kind
+from kelvor._request import AffineMap, FloatArray, Request, order_of, rule_slice
 
 # Nodes per block when none is given: 32 MiB per block of each array.
 DEFAULT_BLOCK = 1 << 22
@@ -91,16 +81,23 @@ def block_lengths(n: int, chunks: Chunks) -> tuple[int, ...]:
 
 
 def rule_block(
-    n: int, start: int, stop: int, affine: AffineMap, faithful: bool, kind: str = "legendre"
+    n: int,
+    start: int,
+    stop: int,
+    affine: AffineMap,
+    faithful: bool,
+    kind: str = "legendre",
+    parameters: tuple[float, ...] = (),
 ) -> tuple[FloatArray, FloatArray]:
-    return rule_slice(n, start, stop, affine, faithful=faithful, kind=kind)
+    return rule_slice(n, start, stop, affine, faithful=faithful, kind=kind, parameters=parameters)
 
 
-def rule_block_at(
-    where: tuple[slice], n: int, affine: AffineMap, faithful: bool, kind: str = "legendre"
-) -> tuple[FloatArray, FloatArray]:
+def rule_block_at(where: tuple[slice], request: Request) -> tuple[FloatArray, FloatArray]:
     """The block at positions where[0] = slice(start, stop): both arrays from one task."""
-    return rule_block(n, where[0].start, where[0].stop, affine, faithful, kind)
+    start, stop = where[0].start, where[0].stop
+    return rule_block(
+        request.n, start, stop, request.interval, request.faithful, request.kind, request.parameters
+    )
 
 
 def nodes_of(block: tuple[FloatArray, FloatArray]) -> FloatArray:
@@ -119,6 +116,7 @@ def rule(
     chunks: Chunks = None,
     faithful: bool = True,
     kind: Kind = "legendre",
+    **parameters: float,
 ) -> tuple[da.Array, da.Array]:
     """The n-point rule on the interval from *a* to *b* as two lazy Dask arrays.
 
@@ -140,6 +138,8 @@ def rule(
     kind : str
         ``"legendre"`` (the default), ``"lobatto"``, ``"radau-left"`` or
         ``"radau-right"``, as for :func:`kelvor.rule`.
+    **parameters : float
+        The family's parameters by name, as for :func:`kelvor.rule`.
 
     Returns
     -------
@@ -167,30 +167,22 @@ def rule(
     >>> bool((xs == kelvor.rule(10, 0.0, 1.0)[0]).all())
     True
     """
-    order = rule_order_of(n)
-    affine = AffineMap.onto(bound_of(a, "a"), bound_of(b, "b"))
-    precise = faithful_of(faithful)
-    family = kind_of(kind, precise)
-    kind_order_of(order, family)
-    chunks_of_rule = (block_lengths(order, chunks),)
+    request = Request.of(n, a, b, faithful=faithful, kind=kind, keywords=parameters)
+    chunks_of_rule = (block_lengths(request.n, chunks),)
     # One task per block makes both arrays' blocks (a pair of arrays, never handed out
     # whole); x and w take their halves. The positions come from the block index at
     # graph materialisation, so nothing per block is built here.
     explicit = isinstance(chunks, Sequence) and not isinstance(chunks, str)
     name = "rule_block-" + tokenize(
-        order, affine, precise, family, chunks_of_rule if explicit else chunks_of_rule[0][0]
+        request.n,
+        request.interval,
+        request.faithful,
+        request.kind,
+        request.parameters,
+        chunks_of_rule if explicit else chunks_of_rule[0][0],
     )
     layer = blockwise(
-        rule_block_at,
-        name,
-        "i",
-        ArraySliceDep(chunks_of_rule),
-        "i",
-        numblocks={},
-        n=order,
-        affine=affine,
-        faithful=precise,
-        kind=family,
+        rule_block_at, name, "i", ArraySliceDep(chunks_of_rule), "i", numblocks={}, request=request
     )
     meta = np.empty(0, dtype=np.float64)
     pairs = da.Array(layer, name, chunks_of_rule, meta=meta)
@@ -209,6 +201,7 @@ def integrate(
     chunks: Chunks = None,
     faithful: bool = True,
     kind: Kind = "legendre",
+    **parameters: float,
 ) -> Any:
     """Gauss–Legendre approximation of the integral of *f* from *a* to *b*, block by block on Dask.
 
@@ -236,6 +229,8 @@ def integrate(
         True (the default): the correctly rounded rule; False: the formula path.
     kind : str
         The rule, as for :func:`kelvor.rule` (default ``"legendre"``).
+    **parameters : float
+        The family's parameters by name, as for :func:`kelvor.rule`.
 
     Returns
     -------
@@ -256,13 +251,16 @@ def integrate(
     ...     kelvor.dask.integrate(np.cos, 0.0, np.pi / 2, 50, chunks=16)
     1.0
     """
-    return integral_graph(f, a, b, n, chunks=chunks, faithful=faithful, kind=kind).compute()
+    return integral_graph(f, a, b, n, chunks=chunks, faithful=faithful, kind=kind, **parameters).compute()
 
 
 def slice_sum_at(
-    where: tuple[slice], f: Integrand, n: int, affine: AffineMap, faithful: bool, kind: str = "legendre"
+    where: tuple[slice], f: Integrand, request: Request
 ) -> npt.NDArray[np.float64 | np.complex128]:
-    return slice_sum(f, n, where[0].start, where[0].stop, affine, faithful, kind)
+    start, stop = where[0].start, where[0].stop
+    return slice_sum(
+        f, request.n, start, stop, request.interval, request.faithful, request.kind, request.parameters
+    )
 
 
 def integral_graph(
@@ -274,15 +272,12 @@ def integral_graph(
     chunks: Chunks = None,
     faithful: bool = True,
     kind: Kind = "legendre",
+    **parameters: float,
 ) -> Delayed:
     """The integral as one lazy value: a task per block (described lazily, like the blocks of
     :func:`rule`) and one task adding their sums, so that building it costs a few bytes per block."""
-    order = rule_order_of(n)
-    affine = AffineMap.onto(bound_of(a, "a"), bound_of(b, "b"))
-    precise = faithful_of(faithful)
-    family = kind_of(kind, precise)
-    kind_order_of(order, family)
-    blocks = (block_lengths(order, chunks),)
+    request = Request.of(n, a, b, faithful=faithful, kind=kind, keywords=parameters)
+    blocks = (block_lengths(request.n, chunks),)
     token = uuid.uuid4().hex  # f may be impure: never share results between calls
     sums = "slice_sum-" + token
     layer = blockwise(
@@ -293,10 +288,7 @@ def integral_graph(
         "i",
         numblocks={},
         f=f,
-        n=order,
-        affine=affine,
-        faithful=precise,
-        kind=family,
+        request=request,
     )
     total = "integral-" + token
     adding = MaterializedLayer({total: (total_of, [(sums, i) for i in range(len(blocks[0]))])})

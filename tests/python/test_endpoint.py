@@ -1,8 +1,8 @@
 """Gauss–Lobatto and Gauss–Radau rules through kelvor._ext: every value against
 the mpmath reference data (exact doubles, tests/data/endpoint_reference.txt.gz,
 made by tools/endpoint_sweep.py), random nodes of large orders against mpmath
-directly, exactness on polynomials of the rules' degree judged with fractions,
-and slices against whole rules."""
+directly, and the end weights and mirror image these rules have. (Their degree,
+slices, threads, fork and Ctrl-C: the registry's property suite, test_families.py.)"""
 
 from __future__ import annotations
 
@@ -12,7 +12,6 @@ import random
 from fractions import Fraction
 from pathlib import Path
 
-import mpmath
 import numpy as np
 import pytest
 import reference
@@ -79,39 +78,6 @@ def test_random_nodes_of_large_orders_against_mpmath() -> None:
             assert ulps(g, e) <= 1.0, (kind, n, k, got, exact)
 
 
-def legendre_sums(x: np.ndarray, w: np.ndarray, top: int) -> list[mpmath.mpf]:
-    """Σ_i w_i P_d(x_i) for d = 0 … top at 40 digits (the doubles x, w taken exactly;
-    one three-term recurrence per node, stable on [−1, 1])."""
-    with mpmath.workdps(40):
-        sums = [mpmath.mpf(0)] * (top + 1)
-        for xi, wi in zip(map(mpmath.mpf, x), map(mpmath.mpf, w)):
-            p0, p1 = mpmath.mpf(1), xi
-            sums[0] += wi
-            for d in range(1, top + 1):
-                sums[d] += wi * p1
-                p0, p1 = p1, ((2 * d + 1) * xi * p1 - d * p0) / (d + 1)
-        return sums
-
-
-@pytest.mark.parametrize(
-    ("kind", "n"),
-    [(kind, n) for kind in KINDS for n in (1, 2, 3, 4, 7, 12, 64, 65, 80) if n >= smallest(kind)],
-)
-def test_polynomials_up_to_the_rules_degree_are_integrated_to_rounding(kind: str, n: int) -> None:
-    """Σ w P_d(x) against ∫ P_d = 2·[d = 0], in 40-digit arithmetic on the doubles: within
-    what the rounding of x and w allows for d ≤ 2n − 3 (Lobatto) or 2n − 2 (Radau),
-    and far off one degree beyond, so the degree is exactly the rule's."""
-    x, w = _ext.rule_slice(n, 0, n, faithful=True, kind=kind)
-    degree = 2 * n - 3 if kind == "lobatto" else 2 * n - 2
-    for d, total in enumerate(legendre_sums(x, w, degree + 1)):
-        error = abs(float(total - (2 if d == 0 else 0)))
-        bound = 4 * (d * d + 1) * 2.0**-53
-        if d <= degree:
-            assert error <= bound, (d, error)
-        elif n > 1:
-            assert error > 100 * bound, (d, error)
-
-
 @pytest.mark.parametrize("kind", KINDS)
 def test_whole_rules_have_exact_ends_symmetry_and_weights_adding_to_two(kind: str) -> None:
     for n in [*range(smallest(kind), 70), 101, 1000, 4097, 100_001]:
@@ -127,19 +93,6 @@ def test_whole_rules_have_exact_ends_symmetry_and_weights_adding_to_two(kind: st
             assert w[0] == float(Fraction(2, n * (n - 1)))
         else:
             assert (w[0] if kind == "radau-left" else w[-1]) == float(Fraction(2, n * n))
-
-
-@pytest.mark.parametrize("kind", KINDS)
-@pytest.mark.parametrize("n", [5, 64, 65, 1001, 20_000])
-def test_slices_and_pairs_are_the_whole_rule(kind: str, n: int, slice_ranges) -> None:  # type: ignore[no-untyped-def]
-    x, w = _ext.rule_slice(n, 0, n, faithful=True, kind=kind)
-    for start, stop in slice_ranges(n):
-        xs, ws = _ext.rule_slice(n, start, stop, faithful=True, kind=kind)
-        assert np.array_equal(xs, x[start:stop]) and np.array_equal(ws, w[start:stop])
-    for p in {0, 1, n // 2, n // 2 + 1, n - 2, n - 1}:
-        theta, xp, wp = _ext.pair(n, n - p, faithful=True, kind=kind)
-        assert (xp, wp) == (x[p], w[p])
-        assert abs(math.cos(theta) - xp) <= 2 * math.ulp(1.0)
 
 
 def test_the_right_radau_rule_mirrors_the_left_one() -> None:

@@ -30,17 +30,14 @@ warnings.simplefilter("ignore", DeprecationWarning)  # fork of a threaded proces
 
 # Each large enough to be split between threads in the parent: the fast
 # formula, the faithful evaluator with and without its Newton step, a faithful
-# rule on the calling thread, the Newton reference solver, and the Lobatto and
-# Radau rules (a mirrored family and one without mirror symmetry).
-CASES = [("fast", 200_001), ("faithful", 200_001), ("faithful", 300), ("faithful", 101), ("newton", 301),
-         ("lobatto", 200_001), ("radau-left", 200_001)]
+# rule on the calling thread and the Newton reference solver. (Every family of
+# the registry under fork: test_families.py.)
+CASES = [("fast", 200_001), ("faithful", 200_001), ("faithful", 300), ("faithful", 101), ("newton", 301)]
 
 
 def compute(kind, n):
     if kind == "newton":
         x, w = _kelvor.roots_legendre_brute(n)
-    elif kind in ("lobatto", "radau-left"):
-        x, w = kelvor.rule(n, kind=kind)
     else:
         x, w = kelvor.rule(n, faithful=kind == "faithful")
     return hashlib.sha256(x.tobytes() + w.tobytes()).hexdigest()

@@ -21,13 +21,12 @@ import pytest
 TIMEOUT_S = 120.0
 
 # Each of these runs for seconds on one thread (40 million positions, or an
-# O(n²) Newton rule).
+# O(n²) Newton rule). (A long rule of every family of the registry: test_families.py.)
 LONG_CALLS = {
     "roots_legendre": "_kelvor.roots_legendre(40_000_000)",
     "roots_legendre_brute": "_kelvor.roots_legendre_brute(100_000)",
     "rule_slice": "_ext.rule_slice(2**40, 0, 40_000_000)",
     "rule_slice_faithful": "_ext.rule_slice(2**40, 0, 40_000_000, faithful=True)",
-    "rule_slice_radau": "_ext.rule_slice(2**40, 0, 40_000_000, faithful=True, kind='radau-left')",
     "rule_slice_faithful_out": "_ext.rule_slice(2**40, 0, 40_000_000, faithful=True, "
     "out=(np.empty(40_000_000), np.empty(40_000_000)))",
 }

@@ -334,11 +334,12 @@ def test_progress_appears_on_a_terminal_and_ends_its_line(
     monkeypatch.setattr(kelvor._progress, "DELAY", 0.0)
     monkeypatch.setattr(kelvor._progress, "INTERVAL", 0.0)
     monkeypatch.setattr(cli, "SLICE", 4)
-    for name in ("r.json", "r.npy", "r.npz"):  # two passes each: nodes, then weights
+    # json takes two passes, nodes then weights; npy and npz into a file one, slice by slice.
+    for name, percents in (("r.json", (50.0, 100.0)), ("r.npy", (20.0, 80.0)), ("r.npz", (20.0, 80.0))):
         assert cli.main(["rule", "20", "-o", str(tmp_path / name)]) == 0
         shown = fake_terminal.getvalue()
         assert shown.startswith("\rkelvor rule 20:") and shown.endswith("100.0% (0 s)\n"), name
-        assert " 50.0%" in shown and shown.count("\n") == 1, name  # halfway after the nodes
+        assert all(f"{p:5.1f}%" in shown for p in percents) and shown.count("\n") == 1, name
         fake_terminal.seek(0)
         fake_terminal.truncate()
 
@@ -413,6 +414,85 @@ def test_npz_is_written_in_slices(tmp_path: Path) -> None:
     expected = best(n)
     assert x.shape == w.shape == (n,)
     assert x.tobytes() == expected[0].tobytes() and w.tobytes() == expected[1].tobytes()
+
+
+def zip_module_archive(n: int) -> bytes:
+    """x.npy and w.npy of the default rule streamed by the zip module into a file that can
+    seek, one member after the other: the archive the command must write."""
+    x, w = best(n)
+    stream = io.BytesIO()
+    with zipfile.ZipFile(stream, "w", compression=zipfile.ZIP_STORED, allowZip64=True) as archive:
+        for name, values in (("x.npy", x), ("w.npy", w)):
+            header = cli.npy_header((n,))
+            with archive.open(name, "w", force_zip64=len(header) + 8 * n > zipfile.ZIP64_LIMIT) as member:
+                member.write(header)
+                member.write(values.astype("<f8").tobytes())
+    return stream.getvalue()
+
+
+@pytest.mark.parametrize(
+    ("n", "limit"),
+    [
+        (1, None),
+        (13, None),
+        (100, 1000),  # members below the limit, the central directory beyond it
+        (108, 1000),  # the second member's header beyond it, its size not
+        (200, 1000),  # members beyond it: zip64 sizes in every record
+    ],
+)
+def test_npz_written_in_one_pass_has_the_zip_modules_bytes(
+    tmp_path: Path, monkeypatch: pytest.MonkeyPatch, n: int, limit: int | None
+) -> None:
+    # The archive is laid out by hand so that both members fill in one pass; a lowered
+    # zip64 limit walks its zip64 branches on small rules.
+    if limit is not None:
+        monkeypatch.setattr(zipfile, "ZIP64_LIMIT", limit)
+    monkeypatch.setattr(cli, "SLICE", 64)
+    assert cli.main(["rule", str(n), "-o", str(tmp_path / "r.npz")]) == 0
+    assert (tmp_path / "r.npz").read_bytes() == zip_module_archive(n)
+
+
+@pytest.mark.parametrize("name", ["r.npy", "r.npz"])
+def test_binary_formats_compute_each_slice_once_into_a_file(
+    tmp_path: Path, monkeypatch: pytest.MonkeyPatch, name: str
+) -> None:
+    computed: list[tuple[int, int]] = []
+
+    def counted(n: int, start: int, stop: int, *args: Any, **kwargs: Any) -> tuple[FloatArray, FloatArray]:
+        computed.append((start, stop))
+        return kelvor._rules.rule_slice(n, start, stop, *args, **kwargs)
+
+    monkeypatch.setattr(cli, "rule_slice", counted)
+    monkeypatch.setattr(cli, "SLICE", 8)
+    assert cli.main(["rule", "30", "-o", str(tmp_path / name)]) == 0
+    assert computed == [(0, 8), (8, 16), (16, 24), (24, 30)]
+    assert_same_bits(read_back(tmp_path / name, "npy"), best(30))
+
+
+@pytest.mark.parametrize(
+    "placing",
+    [
+        "after other output",  # a file that can seek, the rule starting part way in
+        "appended",  # O_APPEND: every write lands at the end, so no seeking
+        "piped",
+    ],
+)
+def test_npy_on_standard_output_is_the_same_bytes_wherever_it_goes(tmp_path: Path, placing: str) -> None:
+    assert cli.main(["rule", "70000", "-o", str(tmp_path / "r.npy")]) == 0
+    expected = (tmp_path / "r.npy").read_bytes()
+    target = tmp_path / "out"
+    target.write_bytes(b"before\n")
+    command = [*KELVOR, "rule", "70000", "--format", "npy"]
+    if placing == "piped":
+        got = subprocess.run(command, capture_output=True, check=True).stdout
+        assert got == expected
+        return
+    with open(target, "ab" if placing == "appended" else "r+b") as out:
+        out.seek(0, os.SEEK_END)
+        subprocess.run(command, stdout=out, check=True)
+    assert target.read_bytes() == b"before\n" + expected
+    x, w = np.load(io.BytesIO(expected))
+    assert_same_bits((x, w), best(70000))
 
 
 def test_npz_members_too_large_for_plain_zip_are_declared_zip64(

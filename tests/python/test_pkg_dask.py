@@ -11,7 +11,7 @@ import tracemalloc
 from collections.abc import Callable
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
-from typing import TypeVar
+from typing import Any, TypeVar
 
 import dask
 import numpy as np
@@ -59,11 +59,9 @@ def test_the_graph_carries_no_nodes_and_each_block_runs_once(monkeypatch: pytest
     calls: list[tuple[int, int]] = []
     original = kelvor.dask.rule_block
 
-    def counting(
-        n: int, start: int, stop: int, affine: kelvor._rules.AffineMap, faithful: bool, kind: str = "legendre"
-    ) -> tuple[FloatArray, FloatArray]:
+    def counting(n: int, start: int, stop: int, *request: Any) -> tuple[FloatArray, FloatArray]:
         calls.append((start, stop))
-        return original(n, start, stop, affine, faithful, kind)
+        return original(n, start, stop, *request)
 
     n = 3_000_000
     x, w = kelvor.dask.rule(n, chunks=1 << 19)
