@@ -1,0 +1,42 @@
+// Gauss–Hermite nodes and weights, one node at a time, correctly rounded.
+//
+// The physicists' rule integrates against e^{−x²} on the real line (Σw = √π),
+// the probabilists' against e^{−x²/2} (nodes and weights scaled by √2, Σw =
+// √(2π)). Node k = 1 is the smallest; the rule is symmetric, x_{n+1−k} = −x_k.
+//
+// Each node comes with its weight w (the nearest double, subnormal or 0 when
+// the exact weight is below half the smallest subnormal), ln w (always finite)
+// and the scaled weight w·e^{x²} (physicists') or w·e^{x²/2} (probabilists'),
+// which stays near the spacing of the nodes at every order.
+//
+// Orders 1 to kHermiteMaxOrder, evaluated in double-double from the monic
+// three-term recurrence: O(n) per node. Orders above need the asymptotic
+// expansions, which are not part of this evaluator.
+#ifndef KELVOR_FAMILIES_HERMITE_HERMITE_HPP
+#define KELVOR_FAMILIES_HERMITE_HERMITE_HPP
+
+namespace kelvor::hermite {
+
+// The largest order this evaluator answers: a whole rule of this order costs
+// about n² recurrence steps, a few seconds on one core.
+constexpr unsigned long kHermiteMaxOrder = 1UL << 16;
+
+enum class HermiteWeight { physicists, probabilists };
+
+struct HermiteNode {
+    double x;
+    double weight;
+    double log_weight;     // ln w
+    double scaled_weight;  // w·e^{x²}, or w·e^{x²/2} for the probabilists' rule
+    // Set when the stated error bound leaves doubt about the rounding of x or
+    // w: the values are then within one ulp but not certified nearest.
+    bool in_doubt;
+};
+
+// Node k (1 ≤ k ≤ n ≤ kHermiteMaxOrder) of the n-point rule. Thread-safe, no
+// allocation. Throws std::domain_error naming n and k when they are out of range.
+HermiteNode hermite_node(unsigned long n, unsigned long k, HermiteWeight kind);
+
+}  // namespace kelvor::hermite
+
+#endif  // KELVOR_FAMILIES_HERMITE_HERMITE_HPP

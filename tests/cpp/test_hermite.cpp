@@ -1,0 +1,156 @@
+// Gauss–Hermite nodes against the mpmath reference on file (every node of the
+// orders 1 to 300 and 1000, tools/hermite_laguerre_sweep.py): x and w the
+// nearest doubles unless the rounding test reports doubt, and then within one
+// ulp; ln w within one ulp; the mirror images of the nodes below 0.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "families/hermite/hermite.hpp"
+
+namespace {
+
+using kelvor::hermite::hermite_node;
+using kelvor::hermite::HermiteNode;
+using kelvor::hermite::HermiteWeight;
+
+struct ReferenceLine {
+    unsigned long n;
+    unsigned long k;
+    double x, w, log_w, scaled;
+};
+
+// The lines of a gzipped reference file ("n k x w ln(w) scaled", float.hex).
+std::vector<ReferenceLine> read_reference(const std::string& name) {
+    const std::string command = "gzip -dc '" KELVOR_TEST_DATA "/" + name + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        throw std::runtime_error("cannot run " + command);
+    }
+    std::vector<ReferenceLine> lines;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        if (buffer[0] == '#') {
+            continue;
+        }
+        char* end = buffer;
+        ReferenceLine line{};
+        line.n = std::strtoul(end, &end, 10);
+        line.k = std::strtoul(end, &end, 10);
+        line.x = std::strtod(end, &end);
+        line.w = std::strtod(end, &end);
+        line.log_w = std::strtod(end, &end);
+        line.scaled = std::strtod(end, &end);
+        lines.push_back(line);
+    }
+    pclose(pipe);
+    return lines;
+}
+
+// The number of doubles from a to b (both finite, of one sign or zero).
+std::int64_t ulps_apart(double a, double b) {
+    std::int64_t ia, ib;
+    std::memcpy(&ia, &a, sizeof a);
+    std::memcpy(&ib, &b, sizeof b);
+    if (a == b) {
+        return 0;
+    }
+    if ((ia < 0) != (ib < 0)) {
+        return INT64_MAX;
+    }
+    return std::llabs(ia - ib);
+}
+
+struct Tally {
+    long values = 0;
+    long in_doubt = 0;
+    long not_nearest = 0;
+    long log_not_nearest = 0;
+};
+
+// x and w (and the scaled weight): nearest, or within one ulp where in doubt;
+// ln w within one ulp.
+void expect_node(const HermiteNode& got, const ReferenceLine& want, bool mirrored, Tally& tally) {
+    const double sign = mirrored ? -1.0 : 1.0;
+    const std::int64_t allowed = got.in_doubt ? 1 : 0;
+    const char* what = mirrored ? " (mirror image)" : "";
+    EXPECT_LE(ulps_apart(got.x, sign * want.x), allowed)
+        << "x of n=" << want.n << " k=" << want.k << what;
+    EXPECT_LE(ulps_apart(got.weight, want.w), allowed) << "w of n=" << want.n << " k=" << want.k;
+    EXPECT_LE(ulps_apart(got.scaled_weight, want.scaled), allowed)
+        << "scaled w of n=" << want.n << " k=" << want.k;
+    EXPECT_LE(ulps_apart(got.log_weight, want.log_w), 1)
+        << "ln w of n=" << want.n << " k=" << want.k;
+    tally.values += 1;
+    tally.in_doubt += got.in_doubt;
+    tally.not_nearest +=
+        got.x != sign * want.x || got.weight != want.w || got.scaled_weight != want.scaled;
+    tally.log_not_nearest += got.log_weight != want.log_w;
+}
+
+struct SweepCase {
+    const char* file;
+    HermiteWeight kind;
+};
+
+class HermiteSweep : public ::testing::TestWithParam<SweepCase> {};
+
+TEST_P(HermiteSweep, EveryNodeAgreesWithTheReference) {
+    const std::vector<ReferenceLine> lines = read_reference(GetParam().file);
+    ASSERT_GT(lines.size(), 1000U);
+    Tally tally;
+    for (const ReferenceLine& line : lines) {
+        expect_node(hermite_node(line.n, line.k, GetParam().kind), line, false, tally);
+        if (2 * line.k != line.n + 1) {
+            expect_node(hermite_node(line.n, line.n + 1 - line.k, GetParam().kind), line, true,
+                        tally);
+        }
+    }
+    std::printf(
+        "%s: %ld nodes, %ld in doubt, %ld not the nearest doubles, %ld ln w not the nearest\n",
+        GetParam().file, tally.values, tally.in_doubt, tally.not_nearest, tally.log_not_nearest);
+    EXPECT_LE(tally.not_nearest, tally.in_doubt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HermiteSweep,
+    ::testing::Values(SweepCase{"hermite_orders.txt.gz", HermiteWeight::physicists},
+                      SweepCase{"hermite_prob_orders.txt.gz", HermiteWeight::probabilists}));
+
+// Orders beyond the reference file: increasing nodes, symmetric bit for bit,
+// and the weights' sum, taken in log space, against √π.
+TEST(Hermite, WeightsOfALargeRuleSumToTheRootOfPi) {
+    for (unsigned long n : {1501UL, 2048UL}) {
+        std::vector<HermiteNode> rule;
+        long double total = 0.0L;
+        for (unsigned long k = 1; k <= n; ++k) {
+            rule.push_back(hermite_node(n, k, HermiteWeight::physicists));
+            total += std::exp(static_cast<long double>(rule.back().log_weight));
+        }
+        for (unsigned long i = 0; i < n; ++i) {
+            ASSERT_TRUE(i == 0 || rule[i].x > rule[i - 1].x) << "n=" << n << " k=" << i + 1;
+            ASSERT_EQ(rule[i].x, -rule[n - 1 - i].x) << "n=" << n << " k=" << i + 1;
+            ASSERT_EQ(rule[i].log_weight, rule[n - 1 - i].log_weight)
+                << "n=" << n << " k=" << i + 1;
+        }
+        EXPECT_NEAR(static_cast<double>(total), std::sqrt(M_PI), 1e-14) << "n=" << n;
+    }
+}
+
+TEST(Hermite, RefusesNodesOutsideTheRule) {
+    const unsigned long too_large = kelvor::hermite::kHermiteMaxOrder + 1;
+    const unsigned long cases[][2] = {{0, 1}, {5, 0}, {5, 6}, {too_large, 1}};
+    for (const auto& c : cases) {
+        EXPECT_THROW(hermite_node(c[0], c[1], HermiteWeight::physicists), std::domain_error)
+            << "n=" << c[0] << " k=" << c[1];
+    }
+}
+
+}  // namespace
