@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#define KELVOR_FAITHFUL_FMA 0
 #include "families/hermite/hermite.hpp"
+#include "families/scaled.hpp"
 
 namespace {
 
@@ -141,6 +143,37 @@ TEST(Hermite, WeightsOfALargeRuleSumToTheRootOfPi) {
                 << "n=" << n << " k=" << i + 1;
         }
         EXPECT_NEAR(static_cast<double>(total), std::sqrt(M_PI), 1e-14) << "n=" << n;
+    }
+}
+
+// Rounding m·2^e once into the subnormal range: a double-double whose high
+// part alone sits on a midpoint of the subnormal grid is decided by its low
+// part, and exact midpoints go to even. (Rounding hi alone would give 0 for
+// the third case and 2^-1023 for the last.)
+TEST(ScaledRounding, SubnormalsAreRoundedOnceToTheNearest) {
+    using kelvor::scaled_detail::round_scaled;
+    using kelvor::scaled_detail::Scaled;
+    const double unit = std::ldexp(1.0, -1074);
+    const struct {
+        double hi, lo;
+        long exponent;
+        double expected;
+    } cases[] = {
+        {1.5, 0.0, -1075, unit},                 // ¾ unit
+        {1.0, 0.0, -1075, 0.0},                  // ½ unit: a tie, to even
+        {1.0, 0x1p-60, -1075, unit},             // just above ½ unit
+        {1.0, -0x1p-60, -1075, 0.0},             // just below
+        {1.0, 0.0, -1076, 0.0},                  // ¼ unit
+        {1.5, 0.0, -1074, 2 * unit},             // 1½ units: a tie, to even
+        {1.5, -0x1p-60, -1074, unit},            // just below 1½ units
+        {1.0 + 0x1p-52, 0.0, -1023, 0x1p-1023},  // 2^51 + ½ units: a tie, to even
+        {1.0 + 0x1p-52, 0x1p-70, -1023, 0x1p-1023 + unit},
+        {1.0 + 0x1p-52, 0.0, -1022, 0x1p-1022 + 0x1p-1074},  // normal: exact
+        {1.0, 0.0, 1024, HUGE_VAL},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(round_scaled(Scaled{{c.hi, c.lo}, c.exponent}), c.expected)
+            << c.hi << " + " << c.lo << " times 2^" << c.exponent;
     }
 }
 
