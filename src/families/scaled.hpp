@@ -70,6 +70,9 @@ inline double round_scaled(Scaled v) noexcept {
     return std::ldexp(nearest, -1074);
 }
 
+// The double nearest to a normalized double-double: its high part.
+inline double nearest(DD v) noexcept { return v.hi + v.lo; }
+
 // Whether m(1 ± rel) round to different doubles at this exponent.
 inline bool scaled_in_doubt(Scaled v, double rel) noexcept {
     const double e = v.m.hi * rel;

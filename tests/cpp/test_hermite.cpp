@@ -1,5 +1,6 @@
 // Gauss–Hermite nodes against the mpmath reference on file (every node of the
-// orders 1 to 300 and 1000, tools/hermite_laguerre_sweep.py): x and w the
+// orders 1 to 300 and 1000, and the extreme, central and random nodes of 40
+// orders up to 2^16; tools/hermite_laguerre_sweep.py): x and w the
 // nearest doubles unless the rounding test reports doubt, and then within one
 // ulp; ln w within one ulp; the mirror images of the nodes below 0.
 #include <gtest/gtest.h>
@@ -29,9 +30,9 @@ struct ReferenceLine {
     double x, w, log_w, scaled;
 };
 
-// The lines of a gzipped reference file ("n k x w ln(w) scaled", float.hex).
+// The lines of a reference file, gzipped or not ("n k x w ln(w) scaled", float.hex).
 std::vector<ReferenceLine> read_reference(const std::string& name) {
-    const std::string command = "gzip -dc '" KELVOR_TEST_DATA "/" + name + "'";
+    const std::string command = "gzip -dcf '" KELVOR_TEST_DATA "/" + name + "'";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
         throw std::runtime_error("cannot run " + command);
@@ -106,7 +107,7 @@ class HermiteSweep : public ::testing::TestWithParam<SweepCase> {};
 
 TEST_P(HermiteSweep, EveryNodeAgreesWithTheReference) {
     const std::vector<ReferenceLine> lines = read_reference(GetParam().file);
-    ASSERT_GT(lines.size(), 1000U);
+    ASSERT_GT(lines.size(), 100U);
     Tally tally;
     for (const ReferenceLine& line : lines) {
         expect_node(hermite_node(line.n, line.k, GetParam().kind), line, false, tally);
@@ -124,7 +125,8 @@ TEST_P(HermiteSweep, EveryNodeAgreesWithTheReference) {
 INSTANTIATE_TEST_SUITE_P(
     Files, HermiteSweep,
     ::testing::Values(SweepCase{"hermite_orders.txt.gz", HermiteWeight::physicists},
-                      SweepCase{"hermite_prob_orders.txt.gz", HermiteWeight::probabilists}));
+                      SweepCase{"hermite_prob_orders.txt.gz", HermiteWeight::probabilists},
+                      SweepCase{"hermite_samples.txt", HermiteWeight::physicists}));
 
 // Orders beyond the reference file: increasing nodes, symmetric bit for bit,
 // and the weights' sum, taken in log space, against √π.

@@ -1,0 +1,224 @@
+// One node of a Gauss rule from the monic three-term recurrence of its
+// orthogonal polynomials, in double-double: O(n) per node.
+//
+//     p_{j+1}(x) = (x − b_j) p_j(x) − c_j p_{j−1}(x),   p_0 = 1,  c_j > 0,
+//
+// with the family supplying b_j and c_j (in double and exactly in
+// double-double), D(x) with p_n'(x) = D(x) p_{n−1}(x) at the zeros of p_n, the
+// slope of p_{n−1} from p_{n−1} and p_{n−2}, a bracket of the zeros and a start
+// for Newton. The weight of a zero x is
+//     w = h_{n−1} / (p_{n−1}(x) p_n'(x)) = μ_0 c_1 ⋯ c_{n−1} / (D(x) p_{n−1}(x)²),
+// μ_0 the integral of the weight function. The values grow far beyond the
+// double range, so the recurrence carries a shared binary exponent and the
+// weight stays a (mantissa, exponent) pair until it is rounded.
+//
+// A node is found in three steps:
+// 1. Newton's method in double from the family's start until it settles, and a
+//    check that the zero is node k: the sign changes of p_0(x), …, p_{n−1}(x)
+//    count the zeros of p_{n−1} above x (a Sturm sequence), and exactly n − k
+//    of them lie above zero k by interlacing. A wrong zero is replaced by
+//    bisection on the same count.
+// 2. Two Newton steps with the recurrence in double-double. The first, from a
+//    start within a few ulps, leaves an error of order (n ulp)², far below
+//    2^−100 relative; the second removes what the first's evaluation left.
+// 3. A last Newton correction without a new evaluation, and p_{n−1} moved to
+//    the corrected node by one Taylor term.
+//
+// Error bound (measured, not proven): the double-double recurrence rounds by a
+// few units of 2^−104 per step, relative to the larger of its terms, and the
+// recurrence is stable forward on the range of the nodes, so after n steps the
+// node and the weight's mantissa are within kRelativeErrorPerStep·n of the exact
+// values. The families' tests check this against the mpmath reference on every
+// node on file; the rounding test uses it.
+//
+// Include after defining KELVOR_FAITHFUL_FMA. Internal linkage.
+#ifndef KELVOR_FAMILIES_RECURRENCE_RULE_HPP
+#define KELVOR_FAMILIES_RECURRENCE_RULE_HPP
+
+#include <cmath>
+
+#include "faithful/double_double.hpp"
+#include "families/scaled.hpp"
+
+namespace kelvor::recurrence_detail {
+namespace {
+
+using faithful_detail::add;
+using faithful_detail::DD;
+using faithful_detail::mul;
+using faithful_detail::neg;
+using faithful_detail::recip;
+using scaled_detail::normalized;
+using scaled_detail::scale;
+using scaled_detail::Scaled;
+
+// Relative error of the double-double recurrence per step (see the notes above),
+// with a factor 2^8 of margin over the 4·2^−104 of the arithmetic.
+constexpr double kRelativeErrorPerStep = 0x1p-94;
+
+// The recurrence rescales its values by 2^−kRescaleBits once they pass
+// 2^kRescaleBits: each step grows them by at most a factor |x − b_j| + c_j,
+// far below 2^100 for the orders served, so they stay far from overflow,
+// and their low parts far from underflow.
+constexpr int kRescaleBits = 512;
+constexpr double kRescaleLimit = 0x1p512;
+constexpr double kRescaleFactor = 0x1p-512;
+
+// --- the recurrence in double: Newton's start and the zero's index ---------------------
+
+struct DoubleValues {
+    double p;               // p_n(x) · 2^−exponent
+    double q;               // p_{n−1}(x) · 2^−exponent
+    long exponent;          // the shared scale
+    unsigned long changes;  // sign changes of p_0(x), …, p_{n−1}(x)
+    bool last_negative;     // sign of the last nonzero value among p_0 … p_{n−1}
+};
+
+template <typename Family>
+DoubleValues recurrence_double(const Family& family, double x) noexcept {
+    const unsigned long n = family.n;
+    double prev = 0.0, cur = 1.0;
+    long exponent = 0;
+    unsigned long changes = 0;
+    bool negative = false;
+    for (unsigned long j = 0; j < n; ++j) {
+        const double next = (x - family.b(j)) * cur - family.c(j) * prev;
+        prev = cur;
+        cur = next;
+        if (j + 1 < n && cur != 0.0) {
+            const bool now_negative = cur < 0.0;
+            changes += now_negative != negative;
+            negative = now_negative;
+        }
+        if (std::fabs(cur) > kRescaleLimit) {
+            cur *= kRescaleFactor;
+            prev *= kRescaleFactor;
+            exponent += kRescaleBits;
+        }
+    }
+    return {cur, prev, exponent, changes, negative};
+}
+
+// The number of zeros of p_n above x: the sign changes of p_0(x), …, p_n(x).
+template <typename Family>
+unsigned long zeros_above(const Family& family, double x) noexcept {
+    const DoubleValues v = recurrence_double(family, x);
+    return v.changes + (v.p != 0.0 && (v.p < 0.0) != v.last_negative);
+}
+
+// Newton in double from `x`; the result is close to a zero of p_n (which one
+// is checked by the caller).
+template <typename Family>
+double newton_double(const Family& family, double x) noexcept {
+    for (int step = 0; step < 40; ++step) {
+        const DoubleValues v = recurrence_double(family, x);
+        const double change = v.p / (family.derivative_factor(x) * v.q);
+        x -= change;
+        if (!(std::fabs(change) > 0x1p-52 * std::fabs(x))) {
+            break;
+        }
+    }
+    return x;
+}
+
+// Zero k (from the left) by bisection on the count of zeros above, then Newton.
+template <typename Family>
+double bisect_node(const Family& family, unsigned long k) noexcept {
+    double low = family.lowest(), high = family.highest();
+    for (int step = 0;
+         step < 2000 && high - low > 0x1p-50 * std::fmax(std::fabs(low), std::fabs(high)); ++step) {
+        const double middle = 0.5 * (low + high);
+        (zeros_above(family, middle) >= family.n - k + 1 ? low : high) = middle;
+    }
+    return newton_double(family, 0.5 * (low + high));
+}
+
+// Zero k (from the left) to double accuracy from a start near it, checked to be that zero.
+template <typename Family>
+double zero_double(const Family& family, unsigned long k, double start) noexcept {
+    const double x = newton_double(family, start);
+    if (!(x > family.lowest() && x < family.highest()) ||
+        recurrence_double(family, x).changes != family.n - k) {
+        return bisect_node(family, k);
+    }
+    return x;
+}
+
+// --- the recurrence in double-double ----------------------------------------------------
+
+struct DoubleDoubleValues {
+    DD p;  // p_n(x) · 2^−exponent
+    DD q;  // p_{n−1}(x) · 2^−exponent
+    DD r;  // p_{n−2}(x) · 2^−exponent
+    long exponent;
+};
+
+template <typename Family>
+DoubleDoubleValues recurrence_dd(const Family& family, DD x) noexcept {
+    DD before{0.0, 0.0}, prev{0.0, 0.0}, cur{1.0, 0.0};
+    long exponent = 0;
+    for (unsigned long j = 0; j < family.n; ++j) {
+        const DD next = add(mul(family.shifted(x, j), cur), neg(mul(prev, family.c_dd(j))));
+        before = prev;
+        prev = cur;
+        cur = next;
+        if (std::fabs(cur.hi) > kRescaleLimit) {
+            cur = scale(cur, kRescaleFactor);
+            prev = scale(prev, kRescaleFactor);
+            before = scale(before, kRescaleFactor);
+            exponent += kRescaleBits;
+        }
+    }
+    return {cur, prev, before, exponent};
+}
+
+// c_1 ⋯ c_{n−1}, scaled.
+template <typename Family>
+Scaled norm_product(const Family& family) noexcept {
+    DD product{1.0, 0.0};
+    long exponent = 0;
+    for (unsigned long j = 1; j < family.n; ++j) {
+        product = mul(product, family.c_dd(j));
+        if (product.hi > kRescaleLimit) {
+            product = scale(product, kRescaleFactor);
+            exponent += kRescaleBits;
+        }
+    }
+    return {product, exponent};
+}
+
+struct NodeDD {
+    DD x;
+    Scaled weight;  // w = m·2^exponent, m.hi in [1, 2)
+};
+
+// The double-double node and weight from a double start near the zero; a
+// start of exactly 0 is taken to be the zero (the centre of a symmetric rule).
+// mu0 is μ_0, normalized.
+template <typename Family>
+NodeDD refine(const Family& family, double start, Scaled mu0) noexcept {
+    DD x{start, 0.0};
+    DoubleDoubleValues v = recurrence_dd(family, x);
+    if (start != 0.0) {
+        for (int step = 0; step < 2; ++step) {
+            const DD change = mul(v.p, recip(mul(v.q, family.derivative_factor(x))));
+            x = add(x, neg(change));
+            v = recurrence_dd(family, x);
+        }
+        const DD change = mul(v.p, recip(mul(v.q, family.derivative_factor(x))));
+        x = add(x, neg(change));
+        v.q = add(v.q, neg(mul(family.previous_slope(x, v.q, v.r), change)));
+    }
+    // w = μ_0 c_1 ⋯ c_{n−1} / (D(x) p_{n−1}²), p_{n−1} normalized first: its
+    // square alone could overflow.
+    const Scaled norm = normalized(norm_product(family));
+    const Scaled q = normalized({v.q, v.exponent});
+    const DD denominator = mul(mul(q.m, q.m), family.derivative_factor(x));
+    const DD mantissa = mul(mul(mu0.m, norm.m), recip(denominator));
+    return {x, normalized({mantissa, mu0.exponent + norm.exponent - 2 * q.exponent})};
+}
+
+}  // namespace
+}  // namespace kelvor::recurrence_detail
+
+#endif  // KELVOR_FAMILIES_RECURRENCE_RULE_HPP
