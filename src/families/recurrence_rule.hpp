@@ -38,6 +38,7 @@
 #include <cmath>
 
 #include "faithful/double_double.hpp"
+#include "families/gauss_node.hpp"
 #include "families/scaled.hpp"
 
 namespace kelvor::recurrence_detail {
@@ -48,9 +49,15 @@ using faithful_detail::DD;
 using faithful_detail::mul;
 using faithful_detail::neg;
 using faithful_detail::recip;
+using scaled_detail::exp_scaled;
+using scaled_detail::in_doubt;
+using scaled_detail::log_scaled;
+using scaled_detail::nearest;
 using scaled_detail::normalized;
+using scaled_detail::round_scaled;
 using scaled_detail::scale;
 using scaled_detail::Scaled;
+using scaled_detail::scaled_in_doubt;
 
 // Relative error of the double-double recurrence per step (see the notes above),
 // with a factor 2^8 of margin over the 4·2^−104 of the arithmetic.
@@ -216,6 +223,23 @@ NodeDD refine(const Family& family, double start, Scaled mu0) noexcept {
     const DD denominator = mul(mul(q.m, q.m), family.derivative_factor(x));
     const DD mantissa = mul(mul(mu0.m, norm.m), recip(denominator));
     return {x, normalized({mantissa, mu0.exponent + norm.exponent - 2 * q.exponent})};
+}
+
+// The nearest doubles of a node's x, w, ln w and scaled weight, and the
+// rounding test on each: x and w within `rel` relative, ln w and the scaled
+// weight (from exp(ln w + x²) or exp(ln w + x), whose exponent nearly cancels)
+// within rel·growth, growth = 1 + x² or 1 + x.
+inline GaussNode round_node(DD x, Scaled weight, DD log_w, Scaled scaled_w, double rel,
+                            double growth) noexcept {
+    GaussNode out{};
+    out.x = nearest(x);
+    out.weight = round_scaled(weight);
+    out.log_weight = nearest(log_w);
+    out.scaled_weight = round_scaled(scaled_w);
+    const double log_bound = rel * growth * std::fmax(std::fabs(log_w.hi), 1.0);
+    out.in_doubt = in_doubt(x, rel * std::fabs(x.hi)) || scaled_in_doubt(weight, rel) ||
+                   in_doubt(log_w, log_bound) || scaled_in_doubt(scaled_w, rel * growth);
+    return out;
 }
 
 }  // namespace

@@ -20,8 +20,8 @@
 
 namespace {
 
+using kelvor::GaussNode;
 using kelvor::hermite::hermite_node;
-using kelvor::hermite::HermiteNode;
 using kelvor::hermite::HermiteWeight;
 
 struct ReferenceLine {
@@ -80,7 +80,7 @@ struct Tally {
 
 // x and w (and the scaled weight): nearest, or within one ulp where in doubt;
 // ln w within one ulp.
-void expect_node(const HermiteNode& got, const ReferenceLine& want, bool mirrored, Tally& tally) {
+void expect_node(const GaussNode& got, const ReferenceLine& want, bool mirrored, Tally& tally) {
     const double sign = mirrored ? -1.0 : 1.0;
     const std::int64_t allowed = got.in_doubt ? 1 : 0;
     const char* what = mirrored ? " (mirror image)" : "";
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
 // and the weights' sum, taken in log space, against √π.
 TEST(Hermite, WeightsOfALargeRuleSumToTheRootOfPi) {
     for (unsigned long n : {1501UL, 2048UL}) {
-        std::vector<HermiteNode> rule;
+        std::vector<GaussNode> rule;
         long double total = 0.0L;
         for (unsigned long k = 1; k <= n; ++k) {
             rule.push_back(hermite_node(n, k, HermiteWeight::physicists));

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "faithful/double_double.hpp"
+#include "families/airy_zero.hpp"
 #include "families/recurrence_rule.hpp"
 #include "families/scaled.hpp"
 
@@ -31,19 +32,16 @@ using faithful_detail::mul;
 using recurrence_detail::kRelativeErrorPerStep;
 using recurrence_detail::NodeDD;
 using recurrence_detail::refine;
+using recurrence_detail::round_node;
 using recurrence_detail::zero_double;
 using scaled_detail::exp_scaled;
-using scaled_detail::in_doubt;
 using scaled_detail::kLn2;
 using scaled_detail::kSqrt2;
 using scaled_detail::kSqrtPi;
 using scaled_detail::log_scaled;
-using scaled_detail::nearest;
 using scaled_detail::normalized;
-using scaled_detail::round_scaled;
 using scaled_detail::scale;
 using scaled_detail::Scaled;
-using scaled_detail::scaled_in_doubt;
 
 // p_{j+1} = x p_j − (j/2) p_{j−1}: b_j = 0, c_j = j/2 (exact).
 struct HermiteFamily {
@@ -59,14 +57,6 @@ struct HermiteFamily {
     double highest() const noexcept { return std::sqrt(2.0 * static_cast<double>(n) + 1.0) + 1.0; }
     double lowest() const noexcept { return -highest(); }
 };
-
-// Zero m (m = 1 the largest) of the Airy function, from its asymptotic series
-// in T = 3π(4m − 1)/8: a_m = −T^{2/3} (1 + 5/48 T^−2 − 5/36 T^−4), within 1e−4.
-double airy_zero(unsigned long m) noexcept {
-    const double t = 3.0 * M_PI * (4.0 * static_cast<double>(m) - 1.0) / 8.0;
-    const double t2 = 1.0 / (t * t);
-    return -std::cbrt(t * t) * (1.0 + t2 * (5.0 / 48.0 - t2 * (5.0 / 36.0)));
-}
 
 // A start for positive zero i (i = 1 the smallest positive one) of p_n.
 double start_node(unsigned long n, unsigned long i) noexcept {
@@ -94,7 +84,7 @@ double start_node(unsigned long n, unsigned long i) noexcept {
 
 }  // namespace
 
-HermiteNode hermite_node(unsigned long n, unsigned long k, HermiteWeight kind) {
+GaussNode hermite_node(unsigned long n, unsigned long k, HermiteWeight kind) {
     if (n < 1 || n > kHermiteMaxOrder || k < 1 || k > n) {
         throw std::domain_error(
             "hermite_node: need 1 <= k <= n <= " + std::to_string(kHermiteMaxOrder) +
@@ -110,8 +100,7 @@ HermiteNode hermite_node(unsigned long n, unsigned long k, HermiteWeight kind) {
     NodeDD node = refine(family, start, Scaled{kSqrtPi, 0});
 
     DD log_w = log_scaled(node.weight);
-    DD exponent = add(log_w, mul(node.x, node.x));  // ln(w e^{x²})
-    Scaled scaled_w = exp_scaled(exponent);
+    Scaled scaled_w = exp_scaled(add(log_w, mul(node.x, node.x)));  // w e^{x²}
     if (kind == HermiteWeight::probabilists) {
         // x√2, w√2, ln w + ½ ln 2, and w√2·e^{(x√2)²/2} = √2·w e^{x²}.
         node.x = mul(node.x, kSqrt2);
@@ -119,20 +108,12 @@ HermiteNode hermite_node(unsigned long n, unsigned long k, HermiteWeight kind) {
         log_w = add(log_w, scale(kLn2, 0.5));
         scaled_w = normalized({mul(scaled_w.m, kSqrt2), scaled_w.exponent});
     }
-
-    const double order = static_cast<double>(n);
-    const double rel = kRelativeErrorPerStep * order;
-    const double x_hi = std::fabs(node.x.hi);
-    const double growth = 1.0 + x_hi * x_hi;  // ln w and w e^{x²} carry an error of x² times rel
-    const bool doubt = in_doubt(node.x, rel * x_hi) || scaled_in_doubt(node.weight, rel);
-
-    HermiteNode out{};
-    out.x = negative ? -nearest(node.x) : nearest(node.x);
-    out.weight = round_scaled(node.weight);
-    out.log_weight = nearest(log_w);
-    out.scaled_weight = round_scaled(scaled_w);
-    out.in_doubt = doubt || in_doubt(log_w, rel * growth * std::fmax(std::fabs(log_w.hi), 1.0)) ||
-                   scaled_in_doubt(scaled_w, rel * growth);
+    const double rel = kRelativeErrorPerStep * static_cast<double>(n);
+    GaussNode out =
+        round_node(node.x, node.weight, log_w, scaled_w, rel, 1.0 + node.x.hi * node.x.hi);
+    if (negative) {
+        out.x = -out.x;
+    }
     return out;
 }
 

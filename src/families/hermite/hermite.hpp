@@ -15,6 +15,8 @@
 #ifndef KELVOR_FAMILIES_HERMITE_HERMITE_HPP
 #define KELVOR_FAMILIES_HERMITE_HERMITE_HPP
 
+#include "families/gauss_node.hpp"
+
 namespace kelvor::hermite {
 
 // The largest order this evaluator answers: a whole rule of this order costs
@@ -23,19 +25,9 @@ constexpr unsigned long kHermiteMaxOrder = 1UL << 16;
 
 enum class HermiteWeight { physicists, probabilists };
 
-struct HermiteNode {
-    double x;
-    double weight;
-    double log_weight;     // ln w
-    double scaled_weight;  // w·e^{x²}, or w·e^{x²/2} for the probabilists' rule
-    // Set when the stated error bound leaves doubt about the rounding of x or
-    // w: the values are then within one ulp but not certified nearest.
-    bool in_doubt;
-};
-
 // Node k (1 ≤ k ≤ n ≤ kHermiteMaxOrder) of the n-point rule. Thread-safe, no
 // allocation. Throws std::domain_error naming n and k when they are out of range.
-HermiteNode hermite_node(unsigned long n, unsigned long k, HermiteWeight kind);
+GaussNode hermite_node(unsigned long n, unsigned long k, HermiteWeight kind);
 
 }  // namespace kelvor::hermite
 
