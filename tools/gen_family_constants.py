@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Generate src/families/constants.inc: the double-double constants of the
-Hermite and Laguerre evaluators (ln 2, √π, √2), each the nearest double and the
-nearest double to the remainder, from mpmath at 60 digits.
+Hermite and Laguerre evaluators (ln 2, √π, √2, ½ ln 2π and the coefficients
+B_2k / (2k (2k − 1)) of Stirling's series for ln Γ), each the nearest double
+and the nearest double to the remainder, from mpmath at 60 digits.
 
     python tools/gen_family_constants.py --output src/families/constants.inc
 """
@@ -19,7 +20,11 @@ CONSTANTS = {
     "kLn2": lambda: mpmath.log(2),
     "kSqrtPi": lambda: mpmath.sqrt(mpmath.pi),
     "kSqrt2": lambda: mpmath.sqrt(2),
+    "kHalfLog2Pi": lambda: mpmath.log(2 * mpmath.pi) / 2,
 }
+# Terms of Stirling's series kept: from z ≥ 40 (log_gamma.hpp) the first omitted
+# one, B_26/(26·25·z^25), is below 2^−120.
+STIRLING_TERMS = 12
 
 
 def double_double(value: mpmath.mpf) -> tuple[float, float]:
@@ -39,6 +44,12 @@ def render(command: str) -> str:
         for name, make in CONSTANTS.items():
             hi, lo = double_double(make())
             lines.append(f"constexpr DD {name}{{{hi.hex()}, {lo.hex()}}};")
+        lines.append(f"// B_2k / (2k (2k − 1)), k = 1 … {STIRLING_TERMS}")
+        lines.append(f"constexpr DD kStirling[{STIRLING_TERMS}] = {{")
+        for k in range(1, STIRLING_TERMS + 1):
+            hi, lo = double_double(mpmath.bernoulli(2 * k) / (2 * k * (2 * k - 1)))
+            lines.append(f"    {{{hi.hex()}, {lo.hex()}}},")
+        lines.append("};")
     return "\n".join(lines) + "\n"
 
 

@@ -4,7 +4,8 @@
 //     p_{j+1}(x) = (x − b_j) p_j(x) − c_j p_{j−1}(x),   p_0 = 1,  c_j > 0,
 //
 // with the family supplying b_j and c_j (in double and exactly in
-// double-double), D(x) with p_n'(x) = D(x) p_{n−1}(x) at the zeros of p_n, the
+// double-double), p_n' from p_n and p_{n−1} (in double), D(x) with
+// p_n'(x) = D(x) p_{n−1}(x) at the zeros of p_n, the
 // slope of p_{n−1} from p_{n−1} and p_{n−2}, a bracket of the zeros and a start
 // for Newton. The weight of a zero x is
 //     w = h_{n−1} / (p_{n−1}(x) p_n'(x)) = μ_0 c_1 ⋯ c_{n−1} / (D(x) p_{n−1}(x)²),
@@ -113,19 +114,24 @@ unsigned long zeros_above(const Family& family, double x) noexcept {
     return v.changes + (v.p != 0.0 && (v.p < 0.0) != v.last_negative);
 }
 
-// Newton in double from `x`; the result is close to a zero of p_n (which one
-// is checked by the caller).
+// Newton in double from `x`: the last iterate, and whether the steps settled
+// (to a zero of p_n; which one is checked by the caller).
+struct NewtonResult {
+    double x;
+    bool settled;
+};
+
 template <typename Family>
-double newton_double(const Family& family, double x) noexcept {
+NewtonResult newton_double(const Family& family, double x) noexcept {
     for (int step = 0; step < 40; ++step) {
         const DoubleValues v = recurrence_double(family, x);
-        const double change = v.p / (family.derivative_factor(x) * v.q);
+        const double change = v.p / family.slope(x, v.p, v.q);
         x -= change;
         if (!(std::fabs(change) > 0x1p-52 * std::fabs(x))) {
-            break;
+            return {x, std::isfinite(x)};
         }
     }
-    return x;
+    return {x, false};
 }
 
 // Zero k (from the left) by bisection on the count of zeros above, then Newton.
@@ -137,14 +143,15 @@ double bisect_node(const Family& family, unsigned long k) noexcept {
         const double middle = 0.5 * (low + high);
         (zeros_above(family, middle) >= family.n - k + 1 ? low : high) = middle;
     }
-    return newton_double(family, 0.5 * (low + high));
+    return newton_double(family, 0.5 * (low + high)).x;
 }
 
 // Zero k (from the left) to double accuracy from a start near it, checked to be that zero.
 template <typename Family>
 double zero_double(const Family& family, unsigned long k, double start) noexcept {
-    const double x = newton_double(family, start);
-    if (!(x > family.lowest() && x < family.highest()) ||
+    const NewtonResult found = newton_double(family, start);
+    const double x = found.x;
+    if (!found.settled || !(x > family.lowest() && x < family.highest()) ||
         recurrence_double(family, x).changes != family.n - k) {
         return bisect_node(family, k);
     }

@@ -50,7 +50,7 @@ struct HermiteFamily {
     double c(unsigned long j) const noexcept { return 0.5 * static_cast<double>(j); }
     DD shifted(DD x, unsigned long) const noexcept { return x; }
     DD c_dd(unsigned long j) const noexcept { return {c(j), 0.0}; }
-    double derivative_factor(double) const noexcept { return static_cast<double>(n); }
+    double slope(double, double, double q) const noexcept { return static_cast<double>(n) * q; }
     DD derivative_factor(DD) const noexcept { return {static_cast<double>(n), 0.0}; }
     // p_{n−1}' = (n − 1) p_{n−2}
     DD previous_slope(DD, DD, DD r) const noexcept { return mul(r, static_cast<double>(n) - 1.0); }

@@ -1,0 +1,31 @@
+// Generalized Gauss–Laguerre nodes and weights, one node at a time, correctly
+// rounded.
+//
+// The rule integrates against x^α e^{−x} on [0, ∞), α > −1 (Σw = Γ(α + 1)).
+// Node k = 1 is the smallest. Each node comes with its weight w (the nearest
+// double, subnormal or 0 when the exact weight is below half the smallest
+// subnormal), ln w (always finite) and the scaled weight w·e^{x}, which stays
+// representable for moderate α (it grows like x^α, and is +inf where it
+// leaves the double range, as it does for large rules with α near 100).
+//
+// Orders 1 to kLaguerreMaxOrder and −1 < α ≤ kLaguerreMaxAlpha, evaluated in
+// double-double from the monic three-term recurrence: O(n) per node. Orders
+// above need the asymptotic expansions, which are not part of this evaluator.
+#ifndef KELVOR_FAMILIES_LAGUERRE_LAGUERRE_HPP
+#define KELVOR_FAMILIES_LAGUERRE_LAGUERRE_HPP
+
+#include "families/gauss_node.hpp"
+
+namespace kelvor::laguerre {
+
+constexpr unsigned long kLaguerreMaxOrder = 1UL << 16;
+constexpr double kLaguerreMaxAlpha = 1000.0;
+
+// Node k (1 ≤ k ≤ n ≤ kLaguerreMaxOrder) of the n-point rule for x^α e^{−x}.
+// Thread-safe, no allocation. Throws std::domain_error naming the value when
+// n, k or α is out of range (α NaN included).
+GaussNode laguerre_node(unsigned long n, unsigned long k, double alpha);
+
+}  // namespace kelvor::laguerre
+
+#endif  // KELVOR_FAMILIES_LAGUERRE_LAGUERRE_HPP
