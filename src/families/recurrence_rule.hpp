@@ -14,11 +14,11 @@
 // weight stays a (mantissa, exponent) pair until it is rounded.
 //
 // A node is found in three steps:
-// 1. Newton's method in double from the family's start until it settles, and a
-//    check that the zero is node k: the sign changes of p_0(x), …, p_{n−1}(x)
-//    count the zeros of p_{n−1} above x (a Sturm sequence), and exactly n − k
-//    of them lie above zero k by interlacing. A wrong zero is replaced by
-//    bisection on the same count.
+// 1. Newton's method in double from the family's start, kept inside a bracket
+//    of node k: the sign changes of p_0(x), …, p_n(x) count the zeros of p_n
+//    above x (a Sturm sequence), so every evaluation tells on which side of
+//    zero k its point lies, and a step that would leave the bracket is replaced
+//    by bisection.
 // 2. Two Newton steps with the recurrence in double-double. The first, from a
 //    start within a few ulps, leaves an error of order (n ulp)², far below
 //    2^−100 relative; the second removes what the first's evaluation left.
@@ -108,52 +108,42 @@ DoubleValues recurrence_double(const Family& family, double x) noexcept {
 }
 
 // The number of zeros of p_n above x: the sign changes of p_0(x), …, p_n(x).
-template <typename Family>
-unsigned long zeros_above(const Family& family, double x) noexcept {
-    const DoubleValues v = recurrence_double(family, x);
+inline unsigned long zeros_above(const DoubleValues& v) noexcept {
     return v.changes + (v.p != 0.0 && (v.p < 0.0) != v.last_negative);
 }
 
-// Newton in double from `x`: the last iterate, and whether the steps settled
-// (to a zero of p_n; which one is checked by the caller).
-struct NewtonResult {
-    double x;
-    bool settled;
-};
+// Steps below 2^−40 of x count as settled: the evaluation's own rounding
+// noise can keep them above 2^−52 for ever, and the double-double steps square
+// the 2^−40 (twice) anyway.
+constexpr double kSettled = 0x1p-40;
 
-template <typename Family>
-NewtonResult newton_double(const Family& family, double x) noexcept {
-    for (int step = 0; step < 40; ++step) {
-        const DoubleValues v = recurrence_double(family, x);
-        const double change = v.p / family.slope(x, v.p, v.q);
-        x -= change;
-        if (!(std::fabs(change) > 0x1p-52 * std::fabs(x))) {
-            return {x, std::isfinite(x)};
-        }
-    }
-    return {x, false};
-}
-
-// Zero k (from the left) by bisection on the count of zeros above, then Newton.
-template <typename Family>
-double bisect_node(const Family& family, unsigned long k) noexcept {
-    double low = family.lowest(), high = family.highest();
-    for (int step = 0;
-         step < 2000 && high - low > 0x1p-50 * std::fmax(std::fabs(low), std::fabs(high)); ++step) {
-        const double middle = 0.5 * (low + high);
-        (zeros_above(family, middle) >= family.n - k + 1 ? low : high) = middle;
-    }
-    return newton_double(family, 0.5 * (low + high)).x;
-}
-
-// Zero k (from the left) to double accuracy from a start near it, checked to be that zero.
+// Zero k (from the left) to double accuracy from a start near it: Newton's
+// method kept inside a bracket of the zero that every evaluation narrows (its
+// Sturm count says on which side of zero k the iterate lies), with a bisection
+// step wherever Newton would leave the bracket. Starts a third of the zeros'
+// spacing away can send plain Newton to a neighbour near the edges of a rule.
 template <typename Family>
 double zero_double(const Family& family, unsigned long k, double start) noexcept {
-    const NewtonResult found = newton_double(family, start);
-    const double x = found.x;
-    if (!found.settled || !(x > family.lowest() && x < family.highest()) ||
-        recurrence_double(family, x).changes != family.n - k) {
-        return bisect_node(family, k);
+    const unsigned long n = family.n;
+    double low = family.lowest(), high = family.highest();
+    double x = start > low && start < high ? start : 0.5 * (low + high);
+    for (int step = 0; step < 400; ++step) {
+        const DoubleValues v = recurrence_double(family, x);
+        (zeros_above(v) >= n - k + 1 ? low : high) = x;
+        const double newton = x - v.p / family.slope(x, v.p, v.q);
+        // A settled step is taken even onto the bracket's end, where x itself
+        // may lie (a step below half an ulp leaves x unchanged), once the zero
+        // is known to be zero k: near zero j, p_{n−1} has n − j zeros above x
+        // by interlacing, and no zero close enough to blur its sign. A start
+        // in a neighbour's basin settles there, and bisection moves on.
+        const bool settled = std::fabs(newton - x) <= kSettled * std::fabs(x);
+        if (settled && v.changes == n - k) {
+            return newton;
+        }
+        x = !settled && newton > low && newton < high ? newton : 0.5 * (low + high);
+        if (high - low <= kSettled * std::fabs(x)) {
+            break;
+        }
     }
     return x;
 }
