@@ -11,12 +11,12 @@ from __future__ import annotations
 
 import argparse
 import sys
-from collections.abc import Sequence
+from collections.abc import Callable, Sequence
 from pathlib import Path
 
 import mpmath
 
-CONSTANTS = {
+CONSTANTS: dict[str, Callable[[], mpmath.mpf]] = {
     "kLn2": lambda: mpmath.log(2),
     "kSqrtPi": lambda: mpmath.sqrt(mpmath.pi),
     "kSqrt2": lambda: mpmath.sqrt(2),
@@ -44,7 +44,7 @@ def render(command: str) -> str:
         for name, make in CONSTANTS.items():
             hi, lo = double_double(make())
             lines.append(f"constexpr DD {name}{{{hi.hex()}, {lo.hex()}}};")
-        lines.append(f"// B_2k / (2k (2k − 1)), k = 1 … {STIRLING_TERMS}")
+        lines.append(f"// B_2k / (2k (2k - 1)), k = 1 ... {STIRLING_TERMS}")
         lines.append(f"constexpr DD kStirling[{STIRLING_TERMS}] = {{")
         for k in range(1, STIRLING_TERMS + 1):
             hi, lo = double_double(mpmath.bernoulli(2 * k) / (2 * k * (2 * k - 1)))
