@@ -25,6 +25,9 @@ CONSTANTS: dict[str, Callable[[], mpmath.mpf]] = {
 # Terms of Stirling's series kept: from z ≥ 40 (log_gamma.hpp) the first omitted
 # one, B_26/(26·25·z^25), is below 2^−120.
 STIRLING_TERMS = 12
+# ln Γ(1 + ε) = −γ ε + Σ_{k≥2} (−1)^k ζ(k) ε^k / k near ε = 0: for |ε| ≤ 2^−10
+# the terms from k = 12 on are below 2^−110 of the first.
+GAMMA_TAYLOR_TERMS = 12
 
 
 def double_double(value: mpmath.mpf) -> tuple[float, float]:
@@ -48,6 +51,16 @@ def render(command: str) -> str:
         lines.append(f"constexpr DD kStirling[{STIRLING_TERMS}] = {{")
         for k in range(1, STIRLING_TERMS + 1):
             hi, lo = double_double(mpmath.bernoulli(2 * k) / (2 * k * (2 * k - 1)))
+            lines.append(f"    {{{hi.hex()}, {lo.hex()}}},")
+        lines.append("};")
+        lines.append(
+            f"// Taylor coefficients of ln Gamma(1 + e): (-1)^k zeta(k) / k, k = 1 ... {GAMMA_TAYLOR_TERMS - 1}"
+        )
+        lines.append("// (zeta(1) / 1 standing for Euler's gamma)")
+        lines.append(f"constexpr DD kLogGammaTaylor[{GAMMA_TAYLOR_TERMS - 1}] = {{")
+        for k in range(1, GAMMA_TAYLOR_TERMS):
+            value = -mpmath.euler if k == 1 else (-1) ** k * mpmath.zeta(k) / k
+            hi, lo = double_double(value)
             lines.append(f"    {{{hi.hex()}, {lo.hex()}}},")
         lines.append("};")
     return "\n".join(lines) + "\n"

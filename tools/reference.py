@@ -771,6 +771,17 @@ def hl_log_norm(family: str, n: int, alpha: float) -> mpf:
     return mpmath.loggamma(n + a) + mpmath.loggamma(n) - mpmath.log(n) - mpmath.log(n + a)
 
 
+def one_node_laguerre(alpha: float) -> tuple[mpf, mpf]:
+    """x = α + 1 and ln w = ln Γ(α + 1) of the one-node Laguerre rule, with α + 1
+    formed exactly: for a tiny α, ln Γ(1 + α) ≈ −γα keeps its relative accuracy
+    only if α survives the sum."""
+    exact_bits = mpmath.mp.prec + (max(0, -int(mpmath.floor(mpmath.log(abs(alpha), 2)))) if alpha else 0)
+    with mpmath.workprec(exact_bits):
+        x = 1 + mpf(alpha)
+        log_w = mpmath.loggamma(x)
+    return x, log_w
+
+
 def hl_node(
     family: str, n: int, k: int, alpha: float = 0.0, start: float | None = None, digits: int = DIGITS
 ) -> tuple[mpf, mpf]:
@@ -778,6 +789,9 @@ def hl_node(
     generalized Laguerre rule and ln of its weight, to `digits` digits."""
     _hl_check(family, n, k, alpha)
     work = digits + 10
+    if family == "laguerre" and n == 1:
+        with mpmath.workdps(work):
+            return one_node_laguerre(alpha)
     with mpmath.workdps(work):
         if family == "hermite" and 2 * k == n + 1:  # the centre of an odd order
             x = mpf(0)

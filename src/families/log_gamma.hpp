@@ -1,7 +1,8 @@
 // ln Γ(z) in double-double for a double-double z > 0 (z ≤ 2^20), for the
 // weight functions' integrals μ_0 = Γ(α + 1).
 //
-// Stirling's series from z + m ≥ 40, m the least such shift:
+// Within 2^−10 of 1 and 2 the Taylor series at 1; elsewhere Stirling's series
+// from z + m ≥ 40, m the least such shift:
 //     ln Γ(w) = (w − ½) ln w − w + ½ ln 2π + Σ_{k=1}^{12} B_2k / (2k (2k − 1) w^{2k−1}),
 //     ln Γ(z) = ln Γ(z + m) − ln (z (z + 1) ⋯ (z + m − 1)).
 // The first omitted term is below 2^−120 (constants.inc); the rest is
@@ -20,11 +21,28 @@
 namespace kelvor::scaled_detail {
 namespace {
 
+// ln Γ(1 + ε) for |ε| ≤ 2^−10 by its Taylor series (constants.inc), with
+// the relative accuracy of double-double: ln Γ vanishes at 1 and 2, where
+// Stirling's series would leave only an absolute accuracy.
+inline DD log_gamma_near_one(DD e) noexcept {
+    DD sum{0.0, 0.0};
+    for (int k = 10; k >= 0; --k) {
+        sum = add(mul(sum, e), kLogGammaTaylor[k]);
+    }
+    return mul(sum, e);
+}
+
 inline DD log_gamma(DD z) noexcept {
-    // Γ(1) = Γ(2) = 1 exactly: the one-node rules of α = 0 and 1 have w = 1,
-    // and ln w = 0 rather than a residue of the series.
-    if (z.lo == 0.0 && (z.hi == 1.0 || z.hi == 2.0)) {
-        return {0.0, 0.0};
+    constexpr double kNear = 0x1p-10;
+    const DD from_one =
+        add(DD{z.hi - 1.0, 0.0}, z.lo);  // z.hi − 1 and z.hi − 2 are exact near 1 and 2
+    if (std::fabs(from_one.hi) <= kNear) {
+        return log_gamma_near_one(from_one);
+    }
+    const DD from_two = add(DD{z.hi - 2.0, 0.0}, z.lo);
+    if (std::fabs(from_two.hi) <= kNear) {
+        // ln Γ(2 + ε) = ln Γ(1 + ε) + ln(1 + ε)
+        return add(log_gamma_near_one(from_two), log_scaled({from_one, 0}));
     }
     constexpr double kStirlingFrom = 40.0;
     DD product{1.0, 0.0};

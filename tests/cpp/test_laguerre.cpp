@@ -1,7 +1,8 @@
 // Generalized Gauss–Laguerre nodes against the mpmath reference on file (every
 // node of the orders 1 to 60 and 300 for α = −0.9, −0.5, 0, 0.5, 2, 10, 100,
 // of order 1000 for α = 0 and 100, and the extreme, central and random nodes of
-// 42 orders up to 2^16 over the same α; tools/hermite_laguerre_sweep.py): x and
+// 42 orders up to 2^16 over the same α, and the orders 1 to 6 and 50 at the
+// edges α = −0.999, 10^−300 and 170; tools/hermite_laguerre_sweep.py): x and
 // w the nearest doubles unless the rounding test reports doubt, and then within
 // one ulp; ln w within one ulp. A larger sweep made by the same script is
 // checked too when KELVOR_LAGUERRE_SWEEP names it.
@@ -106,7 +107,7 @@ TEST_P(LaguerreSweep, EveryNodeAgreesWithTheReference) {
 
 INSTANTIATE_TEST_SUITE_P(Files, LaguerreSweep,
                          ::testing::Values("laguerre_orders.txt.gz", "laguerre_1000.txt.gz",
-                                           "laguerre_samples.txt"));
+                                           "laguerre_samples.txt", "laguerre_edges.txt"));
 
 TEST(Laguerre, LargerSweepNamedByTheEnvironment) {
     const char* path = std::getenv("KELVOR_LAGUERRE_SWEEP");
@@ -127,6 +128,8 @@ TEST(Laguerre, LogGammaOfTheWeightsMass) {
         {0.5, 0x1.250d048e7a1bdp-1},  // ln √π
         {1.0, 0.0},                   // exactly
         {2.0, 0.0},
+        {1.0 + 0x1p-30, -0x1.2788cfc066f7fp-31},  // near the zeros of ln Γ
+        {2.0 - 0x1p-20, -0x1.b0ee4bcebc334p-22},
         {3.0, 0x1.62e42fefa39efp-1},    // ln 2
         {101.0, 0x1.6bbd47b7669b6p+8},  // ln 100!
         {1001.0, 0x1.71820d04e2eb6p+12},
@@ -145,7 +148,7 @@ TEST(Laguerre, RefusesNodesAndParametersOutsideTheRule) {
         {0, 1, 0.0},      {5, 0, 0.0},
         {5, 6, 0.0},      {kelvor::laguerre::kLaguerreMaxOrder + 1, 1, 0.0},
         {5, 1, -1.0},     {5, 1, NAN},
-        {5, 1, HUGE_VAL}, {5, 1, 1001.0},
+        {5, 1, HUGE_VAL}, {5, 1, 170.5},
     };
     for (const auto& c : cases) {
         EXPECT_THROW(laguerre_node(c.n, c.k, c.alpha), std::domain_error)

@@ -121,7 +121,10 @@ GaussNode laguerre_node(unsigned long n, unsigned long k, double alpha) {
     const double start = zero_double(family, k, start_node(family, k));
     const DD log_mu0 = log_gamma(two_sum(alpha, 1.0));
     const NodeDD node = refine(family, start, exp_scaled(log_mu0));
-    const DD log_w = log_scaled(node.weight);
+    // The one-node rule's weight is μ_0 itself: its logarithm is taken from
+    // ln Γ directly, which keeps its relative accuracy where Γ(α + 1) is
+    // within the double-double noise of 1 (α near 0 or 1).
+    const DD log_w = n == 1 ? log_mu0 : log_scaled(node.weight);
     const auto scaled_w = exp_scaled(add(log_w, node.x));  // w e^{x}
     // Γ(α + 1) adds its own few units of 2^−96 (log_gamma.hpp) to the bound.
     const double rel = kRelativeErrorPerStep * static_cast<double>(n) + 0x1p-92;

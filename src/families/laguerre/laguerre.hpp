@@ -23,7 +23,8 @@ namespace kelvor::laguerre {
 // 2.6 ms at n = 10^4 for α = 100, whose starts need more bisection steps
 // (laguerre.cpp).
 constexpr unsigned long kLaguerreMaxOrder = 1UL << 16;
-constexpr double kLaguerreMaxAlpha = 1000.0;
+// Every weight is at most Σw = Γ(α + 1), a finite double up to α ≈ 170.6.
+constexpr double kLaguerreMaxAlpha = 170.0;
 
 // Node k (1 ≤ k ≤ n ≤ kLaguerreMaxOrder) of the n-point rule for x^α e^{−x}.
 // Thread-safe, no allocation. Throws std::domain_error naming the value when
