@@ -19,9 +19,10 @@
 //    above x (a Sturm sequence), so every evaluation tells on which side of
 //    zero k its point lies, and a step that would leave the bracket is replaced
 //    by bisection.
-// 2. Two Newton steps with the recurrence in double-double. The first, from a
-//    start within a few ulps, leaves an error of order (n ulp)², far below
-//    2^−100 relative; the second removes what the first's evaluation left.
+// 2. Two Newton steps with the recurrence in double-double. The start is
+//    within 2^−40 relative (usually a few ulps); each step squares that
+//    relative error times about the ratio of p_n'' to p_n' times x, at most
+//    of order n, so two steps leave far less than the evaluation's own error.
 // 3. A last Newton correction without a new evaluation, and p_{n−1} moved to
 //    the corrected node by one Taylor term.
 //
@@ -50,9 +51,7 @@ using faithful_detail::DD;
 using faithful_detail::mul;
 using faithful_detail::neg;
 using faithful_detail::recip;
-using scaled_detail::exp_scaled;
 using scaled_detail::in_doubt;
-using scaled_detail::log_scaled;
 using scaled_detail::nearest;
 using scaled_detail::normalized;
 using scaled_detail::round_scaled;
