@@ -19,10 +19,10 @@
 //    above x (a Sturm sequence), so every evaluation tells on which side of
 //    zero k its point lies, and a step that would leave the bracket is replaced
 //    by bisection.
-// 2. Two Newton steps with the recurrence in double-double. The start is
-//    within 2^−40 relative (usually a few ulps); each step squares that
-//    relative error times about the ratio of p_n'' to p_n' times x, at most
-//    of order n, so two steps leave far less than the evaluation's own error.
+// 2. Newton steps with the recurrence in double-double until a step is below
+//    2^−80 of x (usually two: the start is within 2^−40 relative and each
+//    step roughly squares the error; more where the double recurrence lost
+//    its digits). A node whose steps do not settle is reported in doubt.
 // 3. A last Newton correction without a new evaluation, and p_{n−1} moved to
 //    the corrected node by one Taylor term.
 //
@@ -192,8 +192,17 @@ Scaled norm_product(const Family& family) noexcept {
 
 struct NodeDD {
     DD x;
-    Scaled weight;  // w = m·2^exponent, m.hi in [1, 2)
+    Scaled weight;   // w = m·2^exponent, m.hi in [1, 2)
+    bool converged;  // false: the steps did not settle, and the bound is not assured
 };
+
+// Double-double Newton steps until the step is below kConverged of x; the next
+// one (applied without another evaluation) is then of the order of its square
+// times n. The start may be far worse than a few ulps: the double recurrence
+// loses most of its digits near 0 at large orders (Laguerre's smallest nodes,
+// where its two solutions grow alike), so the steps are counted, not fixed.
+constexpr double kConverged = 0x1p-80;
+constexpr int kMaxRefinements = 12;
 
 // The double-double node and weight from a double start near the zero; a
 // start of exactly 0 is taken to be the zero (the centre of a symmetric rule).
@@ -202,11 +211,16 @@ template <typename Family>
 NodeDD refine(const Family& family, double start, Scaled mu0) noexcept {
     DD x{start, 0.0};
     DoubleDoubleValues v = recurrence_dd(family, x);
+    bool converged = start == 0.0;
     if (start != 0.0) {
-        for (int step = 0; step < 2; ++step) {
+        for (int step = 0; step < kMaxRefinements; ++step) {
             const DD change = mul(v.p, recip(mul(v.q, family.derivative_factor(x))));
             x = add(x, neg(change));
             v = recurrence_dd(family, x);
+            if (std::fabs(change.hi) <= kConverged * std::fabs(x.hi)) {
+                converged = true;
+                break;
+            }
         }
         const DD change = mul(v.p, recip(mul(v.q, family.derivative_factor(x))));
         x = add(x, neg(change));
@@ -218,23 +232,26 @@ NodeDD refine(const Family& family, double start, Scaled mu0) noexcept {
     const Scaled q = normalized({v.q, v.exponent});
     const DD denominator = mul(mul(q.m, q.m), family.derivative_factor(x));
     const DD mantissa = mul(mul(mu0.m, norm.m), recip(denominator));
-    return {x, normalized({mantissa, mu0.exponent + norm.exponent - 2 * q.exponent})};
+    return {x, normalized({mantissa, mu0.exponent + norm.exponent - 2 * q.exponent}), converged};
 }
 
 // The nearest doubles of a node's x, w, ln w and scaled weight, and the
 // rounding test on each: x and w within `rel` relative, ln w and the scaled
 // weight (from exp(ln w + x²) or exp(ln w + x), whose exponent nearly cancels)
 // within rel·growth, growth = 1 + x² or 1 + x.
-inline GaussNode round_node(DD x, Scaled weight, DD log_w, Scaled scaled_w, double rel,
+inline GaussNode round_node(const NodeDD& node, DD log_w, Scaled scaled_w, double rel,
                             double growth) noexcept {
+    const DD x = node.x;
+    const Scaled weight = node.weight;
     GaussNode out{};
     out.x = nearest(x);
     out.weight = round_scaled(weight);
     out.log_weight = nearest(log_w);
     out.scaled_weight = round_scaled(scaled_w);
     const double log_bound = rel * growth * std::fmax(std::fabs(log_w.hi), 1.0);
-    out.in_doubt = in_doubt(x, rel * std::fabs(x.hi)) || scaled_in_doubt(weight, rel) ||
-                   in_doubt(log_w, log_bound) || scaled_in_doubt(scaled_w, rel * growth);
+    out.in_doubt = !node.converged || in_doubt(x, rel * std::fabs(x.hi)) ||
+                   scaled_in_doubt(weight, rel) || in_doubt(log_w, log_bound) ||
+                   scaled_in_doubt(scaled_w, rel * growth);
     return out;
 }
 

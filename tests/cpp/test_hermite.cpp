@@ -1,6 +1,6 @@
 // Gauss–Hermite nodes against the mpmath reference on file (every node of the
 // orders 1 to 300 and 1000, and the extreme, central and random nodes of 40
-// orders up to 2^16; tools/hermite_laguerre_sweep.py): x and w the
+// orders up to 2^16 and of 12 up to 10^6; tools/hermite_laguerre_sweep.py): x and w the
 // nearest doubles unless the rounding test reports doubt, and then within one
 // ulp; ln w within one ulp; the mirror images of the nodes below 0.
 #include <gtest/gtest.h>
@@ -107,7 +107,7 @@ class HermiteSweep : public ::testing::TestWithParam<SweepCase> {};
 
 TEST_P(HermiteSweep, EveryNodeAgreesWithTheReference) {
     const std::vector<ReferenceLine> lines = read_reference(GetParam().file);
-    ASSERT_GT(lines.size(), 100U);
+    ASSERT_GT(lines.size(), 10U);  // the file was found and read
     Tally tally;
     for (const ReferenceLine& line : lines) {
         expect_node(hermite_node(line.n, line.k, GetParam().kind), line, false, tally);
@@ -126,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, HermiteSweep,
     ::testing::Values(SweepCase{"hermite_orders.txt.gz", HermiteWeight::physicists},
                       SweepCase{"hermite_prob_orders.txt.gz", HermiteWeight::probabilists},
-                      SweepCase{"hermite_samples.txt", HermiteWeight::physicists}));
+                      SweepCase{"hermite_samples.txt", HermiteWeight::physicists},
+                      SweepCase{"hermite_samples_1e6.txt", HermiteWeight::physicists}));
 
 // Orders beyond the reference file: increasing nodes, symmetric bit for bit,
 // and the weights' sum, taken in log space, against √π.

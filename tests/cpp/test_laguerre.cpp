@@ -1,7 +1,8 @@
 // Generalized Gauss–Laguerre nodes against the mpmath reference on file (every
 // node of the orders 1 to 60 and 300 for α = −0.9, −0.5, 0, 0.5, 2, 10, 100,
 // of order 1000 for α = 0 and 100, and the extreme, central and random nodes of
-// 42 orders up to 2^16 over the same α, and the orders 1 to 6 and 50 at the
+// 42 orders up to 2^16 over the same α and of 6 up to 10^6 for α = −½, 2 and
+// 100, and the orders 1 to 6 and 50 at the
 // edges α = −0.999, 10^−300 and 170; tools/hermite_laguerre_sweep.py): x and
 // w the nearest doubles unless the rounding test reports doubt, and then within
 // one ulp; ln w within one ulp. A larger sweep made by the same script is
@@ -77,7 +78,7 @@ std::int64_t ulps_apart(double a, double b) {
 
 void check_file(const std::string& path) {
     const std::vector<ReferenceLine> lines = read_reference(path);
-    ASSERT_GT(lines.size(), 100U) << path;
+    ASSERT_GT(lines.size(), 10U) << path;  // the file was found and read
     long in_doubt = 0, not_nearest = 0, log_not_nearest = 0;
     for (const ReferenceLine& want : lines) {
         const GaussNode got = laguerre_node(want.n, want.k, want.alpha);
@@ -107,7 +108,8 @@ TEST_P(LaguerreSweep, EveryNodeAgreesWithTheReference) {
 
 INSTANTIATE_TEST_SUITE_P(Files, LaguerreSweep,
                          ::testing::Values("laguerre_orders.txt.gz", "laguerre_1000.txt.gz",
-                                           "laguerre_samples.txt", "laguerre_edges.txt"));
+                                           "laguerre_samples.txt", "laguerre_samples_1e6.txt",
+                                           "laguerre_edges.txt"));
 
 TEST(Laguerre, LargerSweepNamedByTheEnvironment) {
     const char* path = std::getenv("KELVOR_LAGUERRE_SWEEP");

@@ -109,8 +109,7 @@ GaussNode hermite_node(unsigned long n, unsigned long k, HermiteWeight kind) {
         scaled_w = normalized({mul(scaled_w.m, kSqrt2), scaled_w.exponent});
     }
     const double rel = kRelativeErrorPerStep * static_cast<double>(n);
-    GaussNode out =
-        round_node(node.x, node.weight, log_w, scaled_w, rel, 1.0 + node.x.hi * node.x.hi);
+    GaussNode out = round_node(node, log_w, scaled_w, rel, 1.0 + node.x.hi * node.x.hi);
     if (negative) {
         out.x = -out.x;
     }

@@ -19,11 +19,11 @@
 
 namespace kelvor::hermite {
 
-// The largest order this evaluator answers. A node costs about 0.15 µs per
-// unit of n (measured here: 1.3 ms per node at n = 10^4, 8.5 ms at 2^16, the
-// median of three runs on a loaded machine), so a whole rule of order n costs
-// about 0.15 n² µs: 15 s at n = 10^4, on one core.
-constexpr unsigned long kHermiteMaxOrder = 1UL << 16;
+// The largest order this evaluator answers (beyond 10^6). A node costs about
+// 0.15 µs per unit of n (measured here: 1.3 ms per node at n = 10^4, 8.5 ms at
+// 2^16, the median of three runs on a loaded machine), so a whole rule of
+// order n costs about 0.15 n² µs: 15 s at n = 10^4, on one core.
+constexpr unsigned long kHermiteMaxOrder = 1UL << 20;
 
 enum class HermiteWeight { physicists, probabilists };
 

@@ -128,7 +128,7 @@ GaussNode laguerre_node(unsigned long n, unsigned long k, double alpha) {
     const auto scaled_w = exp_scaled(add(log_w, node.x));  // w e^{x}
     // Γ(α + 1) adds its own few units of 2^−96 (log_gamma.hpp) to the bound.
     const double rel = kRelativeErrorPerStep * static_cast<double>(n) + 0x1p-92;
-    return round_node(node.x, node.weight, log_w, scaled_w, rel, 1.0 + node.x.hi);
+    return round_node(node, log_w, scaled_w, rel, 1.0 + node.x.hi);
 }
 
 }  // namespace kelvor::laguerre
