@@ -19,7 +19,7 @@ Hermite rules are symmetric: only the nodes x ≥ 0 (k ≥ (n + 1)/2) are writte
 `samples` draws random orders (log-uniform up to --max-order) and, per order,
 the extreme nodes, a node near the centre and a random one. The reference is
 O(n) per evaluation (a recurrence), so --max-order is limited by patience:
-about 10 s per node at n = 10^5. `validate` checks the sums of the weights
+a few seconds per node at n = 10^6. `validate` checks the sums of the weights
 against √π and Γ(α + 1) and the small orders against SciPy.
 """
 
