@@ -1,8 +1,7 @@
 // Generalized Gauss–Laguerre nodes against the mpmath reference on file (every
 // node of the orders 1 to 60 and 300 for α = −0.9, −0.5, 0, 0.5, 2, 10, 100,
 // of order 1000 for α = 0 and 100, and the extreme, central and random nodes of
-// 42 orders up to 2^16 over the same α and of 6 up to 10^6 for α = −½, 2 and
-// 100, and the orders 1 to 6 and 50 at the
+// 42 orders up to 2^16 over the same α, and the orders 1 to 6 and 50 at the
 // edges α = −0.999, 10^−300 and 170; tools/hermite_laguerre_sweep.py): x and
 // w the nearest doubles unless the rounding test reports doubt, and then within
 // one ulp; ln w within one ulp. A larger sweep made by the same script is
@@ -108,8 +107,7 @@ TEST_P(LaguerreSweep, EveryNodeAgreesWithTheReference) {
 
 INSTANTIATE_TEST_SUITE_P(Files, LaguerreSweep,
                          ::testing::Values("laguerre_orders.txt.gz", "laguerre_1000.txt.gz",
-                                           "laguerre_samples.txt", "laguerre_samples_1e6.txt",
-                                           "laguerre_edges.txt"));
+                                           "laguerre_samples.txt", "laguerre_edges.txt"));
 
 TEST(Laguerre, LargerSweepNamedByTheEnvironment) {
     const char* path = std::getenv("KELVOR_LAGUERRE_SWEEP");

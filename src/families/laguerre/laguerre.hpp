@@ -18,10 +18,14 @@
 
 namespace kelvor::laguerre {
 
-// Orders up to 2^20 (beyond 10^6). A node costs about 0.18 µs per unit of n for α ≤ 10 (measured
-// here: 1.7 ms per node at n = 10^4 and α = ½, 1.9 ms at α = 10, 11 ms at n = 2^16), and 2.6 ms at
+// Orders up to 2^16: beyond, the recurrence loses too many digits at the
+// smallest nodes, where its two solutions grow alike (at n = 700001 and
+// α = −0.9 the first weight came out 1377 ulps off, though reported in doubt);
+// those orders need the expansions at the hard edge. A node costs about
+// 0.18 µs per unit of n for α ≤ 10 (measured here: 1.7 ms per node at
+// n = 10^4 and α = ½, 1.9 ms at α = 10, 11 ms at n = 2^16), and 2.6 ms at
 // n = 10^4 for α = 100, whose starts need more bisection steps (laguerre.cpp).
-constexpr unsigned long kLaguerreMaxOrder = 1UL << 20;
+constexpr unsigned long kLaguerreMaxOrder = 1UL << 16;
 // Every weight is at most Σw = Γ(α + 1), a finite double up to α ≈ 170.6.
 constexpr double kLaguerreMaxAlpha = 170.0;
 
