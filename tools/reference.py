@@ -649,5 +649,236 @@ def endpoint_rounded(
     return float(theta), float(x), float(weight)
 
 
+# --- Gauss–Hermite and generalized Gauss–Laguerre rules ---------------------------
+#
+# Hermite (weight e^{−x²} on the real line) and generalized Laguerre (x^α e^{−x}
+# on [0, ∞), α > −1). Nodes are counted from the left, k = 1 the smallest, as
+# the rules are usually listed; the probabilists' Hermite rule (e^{−x²/2}) is
+# the physicists' one with x and w scaled by √2.
+#
+# Both use the monic three-term recurrences, whose coefficients are exact for a
+# double α:
+#     Hermite:   p_{j+1} = x p_j − (j/2) p_{j−1},
+#     Laguerre:  p_{j+1} = (x − 2j − 1 − α) p_j − j (j + α) p_{j−1},
+# carried in fixed point with a shared binary exponent (block floating point):
+# when the pair grows past 2^(2·bits) both are shifted down, so every step
+# rounds by at most a unit of 2^−bits relative to the larger of the pair. The
+# recurrence is stable forward on the whole range of the nodes (oscillating
+# inside, the growing solution beyond the turning point), so n units of error
+# relative are a generous bound and log2 n guard bits more than cover them.
+#
+# Newton's method in x from a double start, with the derivative and the weight
+# from the pair (p_n, p_{n−1}) at the zero:
+#     Hermite:   p_n' = n p_{n−1},           w = √π (n−1)! / (2^{n−1} n p_{n−1}²),
+#     Laguerre:  x p_n' = n p_n + n (n+α) p_{n−1},
+#                w = Γ(n+α) (n−1)! x / (n (n+α) p_{n−1}²).
+# The index of the zero is checked, not assumed: the number of sign changes of
+# p_0(x), …, p_{n−1}(x) is the number of zeros of p_{n−1} above x (a Sturm
+# sequence), and by interlacing exactly n − k of them lie above the k-th zero
+# of p_n. A start that leads Newton to a neighbour is refused.
+#
+# The weights leave the double range (Hermite's outer weights from n ≈ 400),
+# so ln w is computed directly from the pair and the binary exponent, and w
+# itself is an mpf with an unbounded exponent; the nearest double is then
+# rounded once, subnormals included, and is 0 only below half the smallest
+# subnormal. The scaled weight w e^{x²} (Hermite) or w e^{x} (Laguerre) stays
+# near the spacing of the nodes and is always a normal double.
+#
+# Starts: the eigenvalues of the Jacobi matrix in double (LAPACK's bisection,
+# one eigenvalue in O(n)), accurate to a few units of 2^−53 of its norm, which
+# is well inside the zero's basin of attraction at every order tried here.
+
+HL_FAMILIES = ("hermite", "laguerre")
+
+
+def _hl_check(family: str, n: int, k: int, alpha: float) -> None:
+    if family not in HL_FAMILIES:
+        raise ValueError(f"unknown family {family!r}")
+    if not (n >= 1 and 1 <= k <= n):
+        raise ValueError(f"need 1 ≤ k ≤ n, got n={n}, k={k}")
+    if family == "laguerre" and not alpha > -1:
+        raise ValueError(f"need alpha > -1, got {alpha}")
+
+
+def monic_pair(family: str, n: int, x: mpf, alpha: float, bits: int) -> tuple[mpf, mpf, int]:
+    """(p_n(x), p_{n−1}(x)) of the monic family at x, relative error about
+    n·2^−bits, and the number of sign changes of p_0(x), …, p_{n−1}(x)."""
+    two_bits = 2 * bits
+    with mpmath.workprec(bits + 64):
+        X = int(mpmath.nint(mpmath.ldexp(x, bits)))
+    a_num, a_den = Fraction(alpha).as_integer_ratio() if family == "laguerre" else (0, 1)
+    A = (a_num << bits) // a_den  # α·2^bits, exact: a double's denominator is a power of 2 ≤ 2^1074
+    one = 1 << bits
+    prev, cur = 0, one  # p_{−1}, p_0 (scaled by 2^(bits + shift))
+    shift = 0
+    changes = 0
+    last_sign = 1
+    for j in range(n):
+        if family == "hermite":
+            nxt = ((X * cur) >> bits) - ((j * prev) >> 1)
+        else:
+            b = X - (2 * j + 1) * one - A
+            c = j * j * one + j * A
+            nxt = ((b * cur) >> bits) - ((c * prev) >> bits)
+        prev, cur = cur, nxt
+        if j < n - 1 and cur != 0:
+            sign = 1 if cur > 0 else -1
+            if sign != last_sign:
+                changes += 1
+            last_sign = sign
+        excess = max(abs(cur), abs(prev)).bit_length() - two_bits
+        if excess > 0:
+            prev >>= excess
+            cur >>= excess
+            shift += excess
+    with mpmath.workprec(bits):
+        return mpmath.ldexp(cur, shift - bits), mpmath.ldexp(prev, shift - bits), changes
+
+
+def hl_bits(n: int, x_size: float, digits: int) -> int:
+    """Fixed-point bits for `digits` correct digits of the node and the weight:
+    the digits, the recurrence's n units, and the cancellation in x − (2j+1+α)
+    or x p_j near large nodes."""
+    return int(digits * 3.33) + 2 * n.bit_length() + int(max(x_size, 1.0)).bit_length() + 64
+
+
+def jacobi_start(family: str, n: int, k: int, alpha: float) -> float:
+    """Zero k (from the left) of p_n in double: an eigenvalue of the Jacobi matrix.
+    NumPy and SciPy are imported here: the Gauss–Legendre tools do not need them."""
+    import numpy as np
+    from scipy.linalg import eigvalsh_tridiagonal
+
+    j = np.arange(1, n, dtype=float)
+    if family == "hermite":
+        diag = np.zeros(n)
+        off = np.sqrt(j / 2)
+    else:
+        diag = 2 * np.arange(n, dtype=float) + 1 + alpha
+        off = np.sqrt(j * (j + alpha))
+    if n == 1:
+        return float(diag[0])
+    return float(eigvalsh_tridiagonal(diag, off, select="i", select_range=(k - 1, k - 1))[0])
+
+
+def hl_log_norm(family: str, n: int, alpha: float) -> mpf:
+    """ln of ‖p_{n−1}‖²/n (Hermite) or ‖p_{n−1}‖²/(n (n+α)) (Laguerre), the
+    constant of the weight formula, at the working precision."""
+    if family == "hermite":
+        return (
+            mpmath.log(mpmath.sqrt(mpmath.pi)) + mpmath.loggamma(n) - (n - 1) * mpmath.log(2) - mpmath.log(n)
+        )
+    a = mpf(alpha)
+    return mpmath.loggamma(n + a) + mpmath.loggamma(n) - mpmath.log(n) - mpmath.log(n + a)
+
+
+def one_node_laguerre(alpha: float) -> tuple[mpf, mpf]:
+    """x = α + 1 and ln w = ln Γ(α + 1) of the one-node Laguerre rule, with α + 1
+    formed exactly: for a tiny α, ln Γ(1 + α) ≈ −γα keeps its relative accuracy
+    only if α survives the sum."""
+    exact_bits = mpmath.mp.prec + (max(0, -int(mpmath.floor(mpmath.log(abs(alpha), 2)))) if alpha else 0)
+    with mpmath.workprec(exact_bits):
+        x = 1 + mpf(alpha)
+        log_w = mpmath.loggamma(x)
+    return x, log_w
+
+
+def hl_node(
+    family: str, n: int, k: int, alpha: float = 0.0, start: float | None = None, digits: int = DIGITS
+) -> tuple[mpf, mpf]:
+    """Node k (1 ≤ k ≤ n, from the left) of the n-point physicists' Hermite or
+    generalized Laguerre rule and ln of its weight, to `digits` digits."""
+    _hl_check(family, n, k, alpha)
+    work = digits + 10
+    if family == "laguerre" and n == 1:
+        with mpmath.workdps(work):
+            return one_node_laguerre(alpha)
+    with mpmath.workdps(work):
+        if family == "hermite" and 2 * k == n + 1:  # the centre of an odd order
+            x = mpf(0)
+        else:
+            x = mpf(jacobi_start(family, n, k, alpha) if start is None else start)
+        bits = hl_bits(n, float(abs(x)), work + 5)
+        lam = mpf(alpha)
+        for _ in range(60):
+            p, q, _ = monic_pair(family, n, x, alpha, bits)
+            slope = n * q if family == "hermite" else (n * p + n * (n + lam) * q) / x
+            step = p / slope
+            x -= step
+            if abs(step) <= abs(x) * mpf(10) ** (-work) or step == 0:
+                break
+        else:
+            raise ArithmeticError(f"Newton did not converge ({family}, n={n}, k={k})")
+        p, q, changes = monic_pair(family, n, x, alpha, bits)
+        if changes != n - k:
+            raise ValueError(f"Newton found zero {n - changes} instead of {k} ({family}, n={n}, α={alpha})")
+        log_w = hl_log_norm(family, n, alpha) - 2 * mpmath.log(abs(q))
+        if family == "laguerre":
+            log_w += mpmath.log(x)
+        return +x, +log_w
+
+
+def hl_exact(
+    family: str, n: int, k: int, alpha: float = 0.0, probabilists: bool = False
+) -> tuple[Fraction, Fraction, Fraction, Fraction]:
+    """x, w, ln w and the scaled weight (w e^{x²}, w e^{x} for Laguerre, w e^{x²/2}
+    for the probabilists' rule) of node k as exact binary fractions of their
+    high-precision values."""
+    x, log_w = hl_node(family, n, k, alpha)
+    with mpmath.workdps(DIGITS + 10):
+        log_scaled = log_w + (x * x if family == "hermite" else x)
+        if probabilists:
+            half_log_two = mpmath.log(2) / 2
+            x, log_w, log_scaled = x * mpmath.sqrt(2), log_w + half_log_two, log_scaled + half_log_two
+        w, scaled = mpmath.exp(log_w), mpmath.exp(log_scaled)
+        return to_fraction(x), to_fraction(w), to_fraction(log_w), to_fraction(scaled)
+
+
+def hl_rounded(
+    family: str, n: int, k: int, alpha: float = 0.0, probabilists: bool = False
+) -> tuple[float, float, float, float]:
+    """The nearest doubles of x, w, ln w and the scaled weight of node k."""
+    x, w, log_w, scaled = hl_exact(family, n, k, alpha, probabilists)
+    return nearest_double(x), nearest_double(w), nearest_double(log_w), nearest_or_infinity(scaled)
+
+
+def nearest_or_infinity(value: Fraction) -> float:
+    """The nearest double, or ±infinity where rounding overflows (Laguerre's
+    scaled weight w e^{x} grows like x^α and leaves the double range at large α)."""
+    try:
+        return nearest_double(value)
+    except OverflowError:
+        return math.inf if value > 0 else -math.inf
+
+
+def hl_validate(max_order: int = 40) -> None:
+    """Print, per family, the largest relative error of Σw against √π and
+    Γ(α+1) (summed from all nodes at high precision) and of the nodes and
+    weights against SciPy's at small orders."""
+    from scipy import special
+
+    for family, alpha in [("hermite", 0.0)] + [
+        ("laguerre", a) for a in (-0.9, -0.5, 0.0, 0.5, 2.0, 10.0, 100.0)
+    ]:
+        worst_sum = worst_x = worst_w = mpf(0)
+        for n in list(range(1, max_order + 1)) + [200]:
+            with mpmath.workdps(DIGITS + 10):
+                nodes = [hl_node(family, n, k, alpha) for k in range(1, n + 1)]
+                total = mpmath.fsum(mpmath.exp(lw) for _, lw in nodes)
+                mass = mpmath.sqrt(mpmath.pi) if family == "hermite" else mpmath.gamma(1 + mpf(alpha))
+                worst_sum = max(worst_sum, abs(total / mass - 1))
+            if n <= max_order:
+                if family == "hermite":
+                    xs, ws = special.roots_hermite(n)
+                else:
+                    xs, ws = special.roots_genlaguerre(n, alpha)
+                for (x, lw), xd, wd in zip(nodes, xs, ws, strict=True):
+                    worst_x = max(worst_x, abs(xd - x) / max(abs(x), 1))
+                    worst_w = max(worst_w, abs(wd / mpmath.exp(lw) - 1))
+        print(
+            f"{family} α={alpha}: |Σw/mass − 1| ≤ {mpmath.nstr(worst_sum, 3)}; "
+            f"SciPy x within {mpmath.nstr(worst_x, 3)}, w within {mpmath.nstr(worst_w, 3)} relative"
+        )
+
+
 if __name__ == "__main__":
     sys.exit(main())

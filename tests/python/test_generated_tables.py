@@ -1,6 +1,7 @@
 """The committed tables (quadrature, faithful, the faithful evaluator's tabulated
-nodes above order 100, and the Lobatto and Radau evaluator's constants) must be
-exactly what their generators make."""
+nodes above order 100, the Lobatto and Radau evaluator's constants, and the
+Hermite and Laguerre evaluators' constants) must be exactly what their generators
+make."""
 
 from __future__ import annotations
 
@@ -18,6 +19,8 @@ FAITHFUL_TABLES = REPO / "src" / "families" / "legendre" / "faithful" / "tables.
 REFINED_TABLES = REPO / "src" / "families" / "legendre" / "faithful" / "refined_tables.inc"
 ENDPOINT_GENERATOR = REPO / "tools" / "gen_endpoint_tables.py"
 ENDPOINT_TABLES = REPO / "src" / "families" / "endpoint" / "tables.inc"
+FAMILY_CONSTANTS_GENERATOR = REPO / "tools" / "gen_family_constants.py"
+FAMILY_CONSTANTS = REPO / "src" / "numeric" / "constants.inc"
 
 
 @pytest.mark.slow
@@ -51,6 +54,23 @@ def test_committed_tables_match_generator(tmp_path: Path) -> None:
             "python tools/gen_tables.py --output src/families/legendre/tables.inc "
             "--faithful-output src/families/legendre/faithful/tables.inc --refined-output src/families/legendre/faithful/refined_tables.inc"
         )
+
+
+def test_committed_family_constants_match_generator(tmp_path: Path) -> None:
+    pytest.importorskip("mpmath", reason="mpmath is needed to regenerate the constants")
+    fresh = tmp_path / "constants.inc"
+    subprocess.run(
+        [sys.executable, str(FAMILY_CONSTANTS_GENERATOR), "--output", str(fresh)],
+        check=True,
+        cwd=REPO,
+        timeout=120,
+    )
+    # The header names the command with the committed path; the rest must match byte for byte.
+    expected = fresh.read_text(encoding="ascii").replace(fresh.as_posix(), "src/numeric/constants.inc")
+    assert expected == FAMILY_CONSTANTS.read_text(encoding="ascii"), (
+        "src/numeric/constants.inc differs from the generator output; regenerate it with "
+        "python tools/gen_family_constants.py --output src/numeric/constants.inc"
+    )
 
 
 def committed_array(path: Path, ctype: str, name: str) -> list[str]:

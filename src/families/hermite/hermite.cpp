@@ -1,0 +1,119 @@
+// Gauss–Hermite nodes and weights in double-double (see hermite.hpp).
+//
+// The monic Hermite polynomials satisfy p_{j+1} = x p_j − (j/2) p_{j−1}, with
+// p_n' = n p_{n−1}, μ_0 = √π; the node and its weight come from the recurrence
+// (numeric/recurrence_rule.hpp, which states the method and its error bound),
+// on the node's mirror image x ≥ 0. ln w and w·e^{x²} = exp(ln w + x²) follow in
+// double-double from the weight's (mantissa, exponent) pair (numeric/scaled.hpp):
+// ln w + x² nearly cancels, so its error is the bound times 1 + x².
+//
+// The start for Newton comes from the asymptotics of the Hermite functions:
+// in the bulk the phase ∫_0^x √(ν − t²) dt (ν = 2n + 1) of the WKB solution at
+// the zero, near the largest zeros the Airy approximation
+// x ≈ √ν + a_m 2^{−1/3} ν^{−1/6}.
+#define KELVOR_FAITHFUL_FMA 0
+#include "families/hermite/hermite.hpp"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "numeric/double_double.hpp"
+#include "numeric/airy_zero.hpp"
+#include "numeric/recurrence_rule.hpp"
+#include "numeric/scaled.hpp"
+
+namespace kelvor::hermite {
+namespace {
+
+using faithful_detail::add;
+using faithful_detail::DD;
+using faithful_detail::mul;
+using recurrence_detail::kRelativeErrorPerStep;
+using recurrence_detail::NodeDD;
+using recurrence_detail::refine;
+using recurrence_detail::round_node;
+using recurrence_detail::zero_double;
+using scaled_detail::exp_scaled;
+using scaled_detail::kLn2;
+using scaled_detail::kSqrt2;
+using scaled_detail::kSqrtPi;
+using scaled_detail::log_scaled;
+using scaled_detail::normalized;
+using scaled_detail::scale;
+using scaled_detail::Scaled;
+
+// p_{j+1} = x p_j − (j/2) p_{j−1}: b_j = 0, c_j = j/2 (exact).
+struct HermiteFamily {
+    unsigned long n;
+    double b(unsigned long) const noexcept { return 0.0; }
+    double c(unsigned long j) const noexcept { return 0.5 * static_cast<double>(j); }
+    DD shifted(DD x, unsigned long) const noexcept { return x; }
+    DD c_dd(unsigned long j) const noexcept { return {c(j), 0.0}; }
+    double slope(double, double, double q) const noexcept { return static_cast<double>(n) * q; }
+    DD derivative_factor(DD) const noexcept { return {static_cast<double>(n), 0.0}; }
+    // p_{n−1}' = (n − 1) p_{n−2}
+    DD previous_slope(DD, DD, DD r) const noexcept { return mul(r, static_cast<double>(n) - 1.0); }
+    double highest() const noexcept { return std::sqrt(2.0 * static_cast<double>(n) + 1.0) + 1.0; }
+    double lowest() const noexcept { return -highest(); }
+};
+
+// A start for positive zero i (i = 1 the smallest positive one) of p_n.
+double start_node(unsigned long n, unsigned long i) noexcept {
+    const double nu = 2.0 * static_cast<double>(n) + 1.0;
+    const unsigned long positive = n / 2;
+    const unsigned long from_top = positive - i + 1;
+    if (n > 8 && from_top <= 6) {
+        return std::sqrt(nu) + airy_zero(from_top) * std::cbrt(0.5) / std::pow(nu, 1.0 / 6.0);
+    }
+    // WKB: with x = √ν sin φ the phase is (ν/2)(φ + sin φ cos φ), and the
+    // positive zeros of an even (odd) order sit where it is (i − ½)π (iπ).
+    const double target =
+        (2.0 * static_cast<double>(i) - 1.0 + static_cast<double>(n % 2)) * M_PI_2;
+    double phi = std::fmin(2.0 * target / nu, 1.5);
+    for (int step = 0; step < 60; ++step) {
+        const double c = std::cos(phi);
+        const double change = (0.5 * nu * (phi + std::sin(phi) * c) - target) / (nu * c * c);
+        phi = std::fmin(phi - change, 0.5 * (phi + M_PI_2));  // stay left of the turning point
+        if (std::fabs(change) < 1e-15) {
+            break;
+        }
+    }
+    return std::sqrt(nu) * std::sin(phi);
+}
+
+}  // namespace
+
+GaussNode hermite_node(unsigned long n, unsigned long k, HermiteWeight kind) {
+    if (n < 1 || n > kHermiteMaxOrder || k < 1 || k > n) {
+        throw std::domain_error(
+            "hermite_node: need 1 <= k <= n <= " + std::to_string(kHermiteMaxOrder) +
+            ", got n = " + std::to_string(n) + ", k = " + std::to_string(k));
+    }
+    // Work on the mirror image x ≥ 0 of the lower nodes.
+    const bool negative = 2 * k < n + 1;
+    const unsigned long upper = negative ? n + 1 - k : k;
+    const bool centre = 2 * upper == n + 1;
+    const HermiteFamily family{n};
+    const double start =
+        centre ? 0.0 : zero_double(family, upper, start_node(n, upper - (n + 1) / 2));
+    NodeDD node = refine(family, start, Scaled{kSqrtPi, 0});
+
+    DD log_w = log_scaled(node.weight);
+    Scaled scaled_w = exp_scaled(add(log_w, mul(node.x, node.x)));  // w e^{x²}
+    if (kind == HermiteWeight::probabilists) {
+        // x√2, w√2, ln w + ½ ln 2, and w√2·e^{(x√2)²/2} = √2·w e^{x²}.
+        node.x = mul(node.x, kSqrt2);
+        node.weight = normalized({mul(node.weight.m, kSqrt2), node.weight.exponent});
+        log_w = add(log_w, scale(kLn2, 0.5));
+        scaled_w = normalized({mul(scaled_w.m, kSqrt2), scaled_w.exponent});
+    }
+    const double rel = kRelativeErrorPerStep * static_cast<double>(n);
+    GaussNode out = round_node(node, log_w, scaled_w, rel, 1.0 + node.x.hi * node.x.hi);
+    if (negative) {
+        out.x = -out.x;
+    }
+    return out;
+}
+
+}  // namespace kelvor::hermite
