@@ -18,8 +18,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "numeric/double_double.hpp"
 #include "numeric/airy_zero.hpp"
+#include "numeric/double_double.hpp"
 #include "numeric/recurrence_rule.hpp"
 #include "numeric/scaled.hpp"
 

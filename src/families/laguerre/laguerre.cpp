@@ -24,8 +24,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "numeric/double_double.hpp"
 #include "numeric/airy_zero.hpp"
+#include "numeric/double_double.hpp"
 #include "numeric/log_gamma.hpp"
 #include "numeric/recurrence_rule.hpp"
 #include "numeric/scaled.hpp"
