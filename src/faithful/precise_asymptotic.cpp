@@ -167,32 +167,76 @@ Complex<L> power(const Complex<L>& z, Word e) noexcept {
     return r;
 }
 
+// e^(i(2·order + 1)φ/2), within `error` of itself, relative.
+template <int L>
+struct Phase {
+    Complex<L> e;
+    double error;
+};
+
+// By repeated squaring of z = e^(iφ/2) (within ε_z = 2ε + 2u).
+template <int L>
+Phase<L> phase_by_power(unsigned long order, const HalfAngle<L>& p) noexcept {
+    const Word exponent = 2 * static_cast<Word>(order) + 1;
+    const double eps_z = 2.0 * p.error + 2.0 * big_unit<L>();
+    return {power(Complex<L>{p.c, p.s}, exponent),
+            static_cast<double>(exponent) * (eps_z + 24.0 * big_unit<L>())};
+}
+
+// From the phase at a nearby φ_ref, times e^(iα), α = (2·order + 1)(φ − φ_ref)/2
+// (|α| < ½): the difference within u·φ, so α within (2·order + 1)·u·φ absolute;
+// e^(iα) by the Taylor series within 24u; the product 6u. A few dozen
+// operations instead of 2·log2(n) complex products, for the weight's
+// evaluations at points a few ulp apart.
+template <int L>
+Phase<L> phase_moved(const Phase<L>& ref, const BigFloat<L>& phi_ref, const BigFloat<L>& phi,
+                     unsigned long order) noexcept {
+    const double u = big_unit<L>();
+    const Word exponent = 2 * static_cast<Word>(order) + 1;
+    const BigFloat<L> alpha = scaled(times(phi - phi_ref, exponent), -1);
+    if (alpha.sign == 0) return ref;
+    if (alpha.exponent > -1) return {ref.e, 1.0};  // too far: no bound claimed
+    const SinCos<L> sc = sin_cos(alpha.sign > 0 ? alpha : negated(alpha));
+    const Complex<L> rotation{sc.cos, alpha.sign > 0 ? sc.sin : negated(sc.sin)};
+    const double moved = static_cast<double>(exponent) * u * std::fabs(to_double(phi));
+    return {ref.e * rotation, ref.error + moved + 32.0 * u};
+}
+
+// The phase of order − 1 from that of order: times conj(z)² = e^(−iφ), within
+// 2(ε_z) + 6u.
+template <int L>
+Phase<L> phase_of_order_below(const Phase<L>& above, const HalfAngle<L>& p) noexcept {
+    const Complex<L> back{p.c * p.c - p.s * p.s, negated(scaled(p.c * p.s, 1))};
+    const double eps_z = 2.0 * p.error + 2.0 * big_unit<L>();
+    return {above.e * back, above.error + 2.0 * eps_z + 12.0 * big_unit<L>()};
+}
+
 // Stieltjes' series, scaled by √2·(2 sin φ)^½ and the Gamma ratio: with
 // E_m = e^(i(order + m + ½)φ)·(1 − i)·(−i)^m, √2·cos((order + m + ½)φ − (m + ½)π/2)
 // is Re E_m, and the term is a_m·Re E_m with a_m = c_m/(2 sin φ)^m.
-// The errors, relative: z = e^(iφ/2) within ε_z = 2ε + 2u, E_0 within
-// (2·order + 1)(ε_z + 24u) + 4u, each further factor e^(iφ) adds 2ε_z + 12u and
-// each factor of a_m (the quotient r = 1/(2 sin φ), within 2ε + 8u, and three
+// The errors, relative: z = e^(iφ/2) within ε_z = 2ε + 2u, E_0 within the
+// phase's error (phase_by_power: (2·order + 1)(ε_z + 24u)) + 4u, each further factor e^(iφ) adds
+// 2ε_z + 12u and each factor of a_m (the quotient r = 1/(2 sin φ), within 2ε + 8u, and three
 // integer operations) ε_r + 4u; each term and sum adds u of the terms' total.
 // The remainder is below 2√2·a_M.
 template <int L>
-Evaluation<L> stieltjes(unsigned long order, const HalfAngle<L>& p) noexcept {
+Evaluation<L> stieltjes(unsigned long order, const HalfAngle<L>& p,
+                        const Phase<L>& phase) noexcept {
     Evaluation<L> out;
     out.stieltjes = true;
     const double u = big_unit<L>();
     const Word exponent = 2 * static_cast<Word>(order) + 1;
     const double eps_z = 2.0 * p.error + 2.0 * u;
-    const double eps_e0 = static_cast<double>(exponent) * (eps_z + 24.0 * u) + 4.0 * u;
+    const double eps_e0 = phase.error + 4.0 * u;
     if (!(eps_e0 < 0x1p-20)) return out;
     const double eps_step = 2.0 * eps_z + 12.0 * u + (2.0 * p.error + 8.0 * u) + 4.0 * u;
     const Complex<L> z{p.c, p.s};
-    Complex<L> e = power(z, exponent);
-    e = Complex<L>{e.re + e.im, e.im - e.re};  // ·(1 − i)
+    Complex<L> e{phase.e.re + phase.e.im, phase.e.im - phase.e.re};  // ·(1 − i)
     const Complex<L> rotation = z * z;
     const BigFloat<L> r = reciprocal(scaled(p.c * p.s, 2));
     const double c = to_double(p.c);
     const double s = to_double(p.s);
-    const BigFloat<L> minus_cot = big_from_double<L>(-(c * c - s * s) / sin_of(c, s));
+    const BigFloat<L> minus_cot = negated(scaled((p.c * p.c - p.s * p.s) * r, 1));  // −cos φ/sin φ
     BigFloat<L> a = one<L>();
     double total = 0.0;     // Σ a_m
     double weighted = 0.0;  // Σ m·a_m
@@ -279,17 +323,27 @@ Evaluation<L> hypergeometric(unsigned long order, const HalfAngle<L>& p) noexcep
     return out;
 }
 
-// The series that reaches 2^-(64L) at this point.
+// Whether Stieltjes' series reaches 2^-(64L) at this point.
 template <int L>
-Evaluation<L> legendre_at(unsigned long order, const HalfAngle<L>& p) noexcept {
+bool stieltjes_reaches(unsigned long order, const HalfAngle<L>& p) noexcept {
     const double reach = 2.0 * static_cast<double>(order) * sin_of(to_double(p.c), to_double(p.s));
-    return reach * kLog2E >= 64.0 * L + 24.0 ? stieltjes(order, p) : hypergeometric(order, p);
+    return reach * kLog2E >= 64.0 * L + 24.0;
+}
+
+// The series that reaches 2^-(64L) at this point; Stieltjes' with the given
+// phase, if any, or its own.
+template <int L>
+Evaluation<L> legendre_at(unsigned long order, const HalfAngle<L>& p,
+                          const Phase<L>* phase = nullptr) noexcept {
+    if (!stieltjes_reaches(order, p)) return hypergeometric(order, p);
+    return phase != nullptr ? stieltjes(order, p, *phase)
+                            : stieltjes(order, p, phase_by_power(order, p));
 }
 
 // The sign of P_order at the point, or 0 if the bound does not decide it.
 template <int L>
-int sign_at(unsigned long order, const HalfAngle<L>& p) noexcept {
-    const Evaluation<L> ev = legendre_at(order, p);
+int sign_at(unsigned long order, const HalfAngle<L>& p, const Phase<L>* phase = nullptr) noexcept {
+    const Evaluation<L> ev = legendre_at(order, p, phase);
     if (!ev.ok || ev.value.sign == 0) return 0;
     return std::fabs(to_double(ev.value)) > ev.error * (1.0 + 0x1p-40) ? ev.value.sign : 0;
 }
@@ -384,31 +438,52 @@ template <int L>
 int weight_side(unsigned long n, double theta0, double a, double b) noexcept {
     const double u = big_unit<L>();
     BigFloat<L> phi = big_from_double<L>(theta0);
-    // Steps stop once below the noise of the value (its bound over the slope)
-    // or 2^-(64L−24) of φ; ρ, four times the last step or that floor, must
-    // hold the zero between opposite signs.
+    // Every evaluation below is within a few ulp of θ0: Stieltjes' phases are
+    // moved from the one at θ0 rather than raised to the power again.
+    const BigFloat<L> phi_ref = phi;
+    const HalfAngle<L> p_ref = from_angle(phi_ref, 0.0);
+    const bool shared = stieltjes_reaches(n, p_ref);
+    const Phase<L> ref = shared ? phase_by_power(n, p_ref) : Phase<L>{{}, 1.0};
+    const auto phase_at = [&](const BigFloat<L>& at) { return phase_moved(ref, phi_ref, at, n); };
+    // Newton's method converges quadratically: after a step δ the distance to
+    // the zero is about κ_N·δ² with κ_N = 4(n + 2)/sin φ (the same curvature
+    // bound as below). The steps stop once that, or δ itself, is below the
+    // floor: the noise of the value (its bound over the slope) or 2^-(64L−8)
+    // of φ. ρ, four times the larger of the estimate and the floor, must hold
+    // the zero between two decided signs, which proves the estimate.
     double rho = 0.0;
     for (int i = 0;; ++i) {
         if (i == 12) return 0;
-        const Evaluation<L> ev = legendre_at(n, from_angle(phi, 0.0));
+        const Phase<L> phase = phase_at(phi);
+        const HalfAngle<L> at = from_angle(phi, 0.0);
+        const Evaluation<L> ev = legendre_at(n, at, shared ? &phase : nullptr);
         if (!ev.ok || ev.slope.sign == 0) return 0;
         const BigFloat<L> delta = ev.value * reciprocal(ev.slope);
         phi = phi - delta;
         const double noise = ev.error / std::fabs(to_double(ev.slope));
-        const double floor = std::fmax(4.0 * noise, std::ldexp(to_double(phi), -64 * L + 24));
+        const double floor = std::fmax(4.0 * noise, std::ldexp(to_double(phi), -64 * L + 8));
         const double step = std::fabs(to_double(delta));
-        if (step < floor) {
-            rho = std::fmax(4.0 * step, floor);
+        const double kappa_n =
+            4.0 * (static_cast<double>(n) + 2.0) / sin_of(to_double(at.c), to_double(at.s));
+        const double distance =
+            std::fmin(step, kappa_n * step * step + std::ldexp(step, -64 * L + 16));
+        if (distance < floor) {
+            rho = 4.0 * std::fmax(distance, floor);
             break;
         }
     }
     const BigFloat<L> rho_big = big_from_double<L>(rho);
-    const int left = sign_at(n, from_angle(phi - rho_big, 0.0));
-    const int right = sign_at(n, from_angle(phi + rho_big, 0.0));
+    const BigFloat<L> below = phi - rho_big;
+    const BigFloat<L> above = phi + rho_big;
+    const Phase<L> phase_below = phase_at(below);
+    const Phase<L> phase_above = phase_at(above);
+    const int left = sign_at(n, from_angle(below, 0.0), shared ? &phase_below : nullptr);
+    const int right = sign_at(n, from_angle(above, 0.0), shared ? &phase_above : nullptr);
     if (left == 0 || right == 0 || left == right) return 0;
 
     const HalfAngle<L> p = from_angle(phi, 0.0);
-    const Evaluation<L> ev = legendre_at(n - 1, p);
+    const Phase<L> phase = phase_of_order_below(phase_at(phi), p);
+    const Evaluation<L> ev = legendre_at(n - 1, p, shared ? &phase : nullptr);
     if (!ev.ok || ev.value.sign == 0) return 0;
     const double value = to_double(ev.value);
     const double value_error = ev.error / std::fabs(value);
