@@ -48,8 +48,15 @@ BigFloat<L> atan_of_inverse(Word q) noexcept {
 }
 
 template <int L>
-BigFloat<L> pi() noexcept {
+BigFloat<L> machin_pi() noexcept {
     return scaled(atan_of_inverse<L>(5), 4) - scaled(atan_of_inverse<L>(239), 2);
+}
+
+// Computed once per precision (a constant; its initialisation is thread-safe).
+template <int L>
+const BigFloat<L>& pi() noexcept {
+    static const BigFloat<L> value = machin_pi<L>();
+    return value;
 }
 
 template <int L>
