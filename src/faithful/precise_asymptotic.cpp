@@ -536,10 +536,27 @@ int side_at(unsigned long n, unsigned long k, unsigned value, double theta0, dou
     }
 }
 
+// Whether the sign at a midpoint (or Newton's method from θ0) can only concern
+// node k: the zeros' angles satisfy (j − ½)π/(n + ½) < θ_j < jπ/(n + ½), so
+// neighbours are more than π/(2(n + 1)) apart, and in x more than sin θ_{k−1}
+// times that, with θ_{k−1} > 0.4·θ_k. The midpoint lies within 1.5 spacings
+// of the value's double (and θ0 within about one of θ_k): twice the spacing
+// must fit. Not so at orders beyond about 2^50 near θ = π/2 and π − θ = π, and
+// for x next to 1; those values stay undecided.
+bool zero_is_isolated(unsigned long n, unsigned value, double theta0, double spacing) noexcept {
+    const double apart = 1.5707963267948966 / (static_cast<double>(n) + 1.0);
+    if (value == kXValue) return 2.0 * spacing < apart * std::sin(0.4 * theta0);
+    if (value == kWeightValue) {
+        return 4.0 * (std::nextafter(theta0, 10.0) - theta0) < apart;
+    }
+    return 2.0 * spacing < apart;
+}
+
 }  // namespace
 
 int asymptotic_value_side(unsigned long n, unsigned long k, unsigned value, double theta0, double a,
                           double b) noexcept {
+    if (!zero_is_isolated(n, value, theta0, b - a)) return 0;
     int s = side_at<2>(n, k, value, theta0, a, b);
     if (s == 0) s = side_at<4>(n, k, value, theta0, a, b);
     if (s == 0) s = side_at<8>(n, k, value, theta0, a, b);
