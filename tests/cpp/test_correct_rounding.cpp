@@ -218,6 +218,35 @@ TEST(CorrectRounding, SeriesDecideEveryWorstCaseFromBothSides) {
     }
 }
 
+// Where neighbouring zeros lie closer than the doubles' spacing (θ next to π/2
+// beyond order 2^52, x next to 1 at large orders), the sign at a midpoint says
+// nothing about node k: such values must stay undecided, never be decided
+// wrongly (the first of these was once put on the wrong side).
+TEST(CorrectRounding, SeriesLeaveUnresolvableValuesUndecided) {
+    struct Case {
+        unsigned long n;
+        unsigned long k;
+        unsigned value;
+    };
+    const Case cases[] = {
+        {66134658901313040UL, 33067329450656504UL, detail::kThetaValue},
+        {66134658901313040UL, 33067329450656504UL, detail::kThetaMirrorValue},
+        {423687402097483008UL, 9, detail::kThetaMirrorValue},
+        {885670943, 9, detail::kXValue},
+    };
+    for (const Case& c : cases) {
+        const detail::LowerNode node = detail::active_kernel().lower_node(c.n, c.k);
+        const double values[4] = {node.theta, node.theta_mirror, node.x, node.weight};
+        const double v = values[__builtin_ctz(c.value)];
+        for (const double other : {std::nextafter(v, 0.0), std::nextafter(v, 10.0)}) {
+            EXPECT_EQ(detail::asymptotic_value_side(c.n, c.k, c.value, node.theta,
+                                                    std::fmin(v, other), std::fmax(v, other)),
+                      0)
+                << c.n << " " << c.k << " " << c.value;
+        }
+    }
+}
+
 // Nodes that took the precise path in whole rules are counted, on every thread.
 TEST(CorrectRounding, PrecisePathRunsAreCounted) {
     const detail::PreciseStats before = detail::precise_stats();
