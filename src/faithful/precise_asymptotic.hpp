@@ -20,7 +20,10 @@
 // midpoint decides. The weight w = 2(1 − x²)/(n·P_{n−1}(x))² needs the node
 // itself: Newton's method in φ, the zero enclosed by two signs, then w at the
 // enclosure with Γ(n + ½)/Γ(n) from Stirling's series (stirling_coefficients.inc).
-// Every decision is repeated at 128, 256, 512 and 1024 bits until made.
+// Every decision is repeated at 128, 256, 512 and 1024 bits until made. A
+// sign speaks of node k only while its neighbouring zeros lie farther than the
+// doubles' spacing; where they do not (x next to 1 above order 10^8; θ, π − θ
+// and w beyond about 2^51) the value is left undecided.
 #ifndef KELVOR_FAITHFUL_PRECISE_ASYMPTOTIC_HPP
 #define KELVOR_FAITHFUL_PRECISE_ASYMPTOTIC_HPP
 
