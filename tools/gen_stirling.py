@@ -22,9 +22,8 @@ TERMS = 17
 
 
 def bernoulli(index: int) -> Fraction:
-    mpmath.mp.prec = 256
-    value = Fraction(mpmath.bernfrac(index)[0], mpmath.bernfrac(index)[1])
-    return value
+    numerator, denominator = mpmath.bernfrac(index)
+    return Fraction(int(numerator), int(denominator))
 
 
 def coefficient(k: int) -> Fraction:
