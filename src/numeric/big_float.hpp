@@ -270,6 +270,18 @@ inline double to_double(const BigFloat<L>& a) noexcept {
     return a.sign < 0 ? -magnitude : magnitude;
 }
 
+// 1/a by Newton's iteration r ← r + r(1 − a·r) from the double quotient, each
+// step doubling the correct bits (53, 106, …) up to the precision's own.
+template <int L>
+BigFloat<L> reciprocal(const BigFloat<L>& a) noexcept {
+    const long e = a.exponent;
+    const BigFloat<L> a_unit = scaled(a, -e);  // in [½, 1)
+    BigFloat<L> r = big_from_double<L>(1.0 / to_double(a_unit));
+    const BigFloat<L> one = big_from_integer<L>(1);
+    for (int bits = 50; bits < 64 * L + 64; bits *= 2) r = r + r * (one - a_unit * r);
+    return scaled(r, -e);
+}
+
 // A double approximation of log2 |a|, for error bounds: exponent − 1 plus the
 // top word's share, within 1e-3.
 template <int L>

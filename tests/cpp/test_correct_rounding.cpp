@@ -25,6 +25,7 @@
 #include "families/legendre/faithful/detail.hpp"
 #include "families/legendre/faithful/error_bound.hpp"
 #include "families/legendre/faithful/precise.hpp"
+#include "families/legendre/faithful/precise_asymptotic.hpp"
 #include "families/legendre/faithful/refined_nodes.hpp"
 #include "kelvor/faithful.hpp"
 
@@ -114,31 +115,23 @@ TEST(CorrectRounding, KnownCaseRoundsToTheNearestOnEveryKernel) {
     EXPECT_EQ(kelvor::faithful_pair(977, 419).theta, 1.3458229697750104);
 }
 
-// Above kPreciseMaxOrder a value in doubt keeps the double-double's rounding:
-// it must then be within one ulp, and counted as undecided.
+// Every value on file is the correctly rounded double, decided: the precise
+// path left nothing undecided on the way.
 void expect_rounded(const Entry& c, double got, unsigned long long undecided_before) {
-    if (got == c.a) return;
-    EXPECT_GT(c.n, detail::kPreciseMaxOrder) << c.n << " " << c.k << " " << kQuantities[c.quantity];
-    EXPECT_TRUE(got == std::nextafter(c.a, 0.0) || got == std::nextafter(c.a, 10.0))
+    EXPECT_EQ(got, c.a) << c.n << " " << c.k << " " << kQuantities[c.quantity];
+    EXPECT_EQ(detail::precise_stats().undecided, undecided_before)
         << c.n << " " << c.k << " " << kQuantities[c.quantity];
-    EXPECT_GT(detail::precise_stats().undecided, undecided_before)
-        << c.n << " " << c.k << " " << kQuantities[c.quantity] << ": wrong, and not counted";
 }
 
 TEST(CorrectRounding, WorstCasesThroughPairs) {
     ASSERT_GE(worst_cases().size(), 100U);
-    unsigned unproven = 0;
     for (const detail::Kernel* kernel : kernels()) {
         SCOPED_TRACE(kernel_name(kernel));
         for (const Entry& c : worst_cases()) {
             const unsigned long long before = detail::precise_stats().undecided;
-            const double got = value_of(kernel->lower_node(c.n, c.k), c.quantity);
-            expect_rounded(c, got, before);
-            unproven += got != c.a;
+            expect_rounded(c, value_of(kernel->lower_node(c.n, c.k), c.quantity), before);
         }
     }
-    std::printf("values on file above order %lu left to the double-double and wrong: %u\n",
-                detail::kPreciseMaxOrder, unproven);
     // The public pair, from either half of the rule.
     for (const Entry& c : worst_cases()) {
         const unsigned long long before = detail::precise_stats().undecided;
@@ -188,7 +181,6 @@ TEST(CorrectRounding, WorstCasesThroughRuleSlicesAndThreads) {
 TEST(CorrectRounding, PreciseForcedOnWorstCases) {
     unsigned tested = 0;
     for (const Entry& c : worst_cases()) {
-        if (c.n > detail::kPreciseMaxOrder) continue;
         const bool centre = c.n % 2 == 1 && c.k == c.n / 2 + 1;
         if (centre && c.quantity != 3) continue;
         detail::LowerNode node = detail::active_kernel().lower_node(c.n, c.k);
@@ -207,6 +199,54 @@ TEST(CorrectRounding, PreciseForcedOnWorstCases) {
     EXPECT_GT(tested, 20U);
 }
 
+// The series of the large orders decide every value on file from both sides,
+// at every order: the midpoint above the correctly rounded double lies above
+// the exact value and the one below lies below, whichever double the search
+// starts from.
+TEST(CorrectRounding, SeriesDecideEveryWorstCaseFromBothSides) {
+    for (const Entry& c : worst_cases()) {
+        const bool centre = c.n % 2 == 1 && c.k == c.n / 2 + 1;
+        if (centre && c.quantity != 3) continue;
+        const unsigned value = 1U << c.quantity;
+        const double theta0 = detail::active_kernel().lower_node(c.n, c.k).theta;
+        const double up = std::nextafter(c.a, 10.0);
+        const double down = std::nextafter(c.a, 0.0);
+        EXPECT_EQ(detail::asymptotic_value_side(c.n, c.k, value, theta0, c.a, up), -1)
+            << c.n << " " << c.k << " " << kQuantities[c.quantity];
+        EXPECT_EQ(detail::asymptotic_value_side(c.n, c.k, value, theta0, down, c.a), 1)
+            << c.n << " " << c.k << " " << kQuantities[c.quantity];
+    }
+}
+
+// Where neighbouring zeros lie closer than the doubles' spacing (θ next to π/2
+// beyond order 2^52, x next to 1 at large orders), the sign at a midpoint says
+// nothing about node k: such values must stay undecided, never be decided
+// wrongly (the first of these was once put on the wrong side).
+TEST(CorrectRounding, SeriesLeaveUnresolvableValuesUndecided) {
+    struct Case {
+        unsigned long n;
+        unsigned long k;
+        unsigned value;
+    };
+    const Case cases[] = {
+        {66134658901313040UL, 33067329450656504UL, detail::kThetaValue},
+        {66134658901313040UL, 33067329450656504UL, detail::kThetaMirrorValue},
+        {423687402097483008UL, 9, detail::kThetaMirrorValue},
+        {885670943, 9, detail::kXValue},
+    };
+    for (const Case& c : cases) {
+        const detail::LowerNode node = detail::active_kernel().lower_node(c.n, c.k);
+        const double values[4] = {node.theta, node.theta_mirror, node.x, node.weight};
+        const double v = values[__builtin_ctz(c.value)];
+        for (const double other : {std::nextafter(v, 0.0), std::nextafter(v, 10.0)}) {
+            EXPECT_EQ(detail::asymptotic_value_side(c.n, c.k, c.value, node.theta,
+                                                    std::fmin(v, other), std::fmax(v, other)),
+                      0)
+                << c.n << " " << c.k << " " << c.value;
+        }
+    }
+}
+
 // Nodes that took the precise path in whole rules are counted, on every thread.
 TEST(CorrectRounding, PrecisePathRunsAreCounted) {
     const detail::PreciseStats before = detail::precise_stats();
@@ -214,7 +254,7 @@ TEST(CorrectRounding, PrecisePathRunsAreCounted) {
     kelvor::roots_legendre_faithful_slice(977, 0, 977, x.data(), w.data());
     const detail::PreciseStats after = detail::precise_stats();
     EXPECT_GE(after.nodes, before.nodes);
-    EXPECT_EQ(after.undecided, before.undecided);  // orders ≤ kPreciseMaxOrder: all decided
+    EXPECT_EQ(after.undecided, before.undecided);
     // θ of node 419 is not part of a rule, but its pair is.
     const unsigned long long pairs_before = detail::precise_stats().decided;
     kelvor::faithful_pair(977, 419);

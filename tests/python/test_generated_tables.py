@@ -117,3 +117,22 @@ def test_committed_endpoint_tables_match_generator(tmp_path: Path) -> None:
         f"{ENDPOINT_TABLES.relative_to(REPO)} differs from the generator output; regenerate it with "
         "python tools/gen_endpoint_tables.py --output src/families/endpoint/tables.inc"
     )
+
+
+STIRLING_GENERATOR = REPO / "tools" / "gen_stirling.py"
+STIRLING_TABLE = REPO / "src" / "families" / "legendre" / "faithful" / "stirling_coefficients.inc"
+
+
+def test_committed_stirling_coefficients_match_generator(tmp_path: Path) -> None:
+    pytest.importorskip("mpmath", reason="mpmath is needed to regenerate the coefficients")
+    fresh = tmp_path / "stirling_coefficients.inc"
+    subprocess.run(
+        [sys.executable, str(STIRLING_GENERATOR), "--output", str(fresh)],
+        check=True,
+        cwd=REPO,
+        timeout=120,
+    )
+    assert fresh.read_bytes() == STIRLING_TABLE.read_bytes(), (
+        "src/families/legendre/faithful/stirling_coefficients.inc differs from the generator output; regenerate it with "
+        "python tools/gen_stirling.py --output src/families/legendre/faithful/stirling_coefficients.inc"
+    )

@@ -9,7 +9,6 @@ pairs from both halves of the rule and whole rules in two thread counts.
 
 from __future__ import annotations
 
-import math
 import os
 import subprocess
 import sys
@@ -19,16 +18,8 @@ import kelvor
 
 REPO = Path(__file__).resolve().parents[2]
 WORST_CASES = REPO / "tests" / "data" / "worst_cases_legendre.txt"
-# Orders the precise path serves (kPreciseMaxOrder, src/families/legendre/faithful/precise.hpp):
-# above, a value the rounding test leaves in doubt keeps the double-double's
-# rounding, within one ulp.
-PRECISE_MAX_ORDER = 4096
-
-
-def rounds_as_on_file(n: int, got: float, value: float) -> bool:
-    if n <= PRECISE_MAX_ORDER:
-        return got == value
-    return got in (value, math.nextafter(value, 0.0), math.nextafter(value, 10.0))
+# Whole rules up to this order are cheap enough to take for every case on file.
+WHOLE_RULE_MAX_ORDER = 2_000_000
 
 
 def read_worst_cases() -> list[tuple[int, int, str, float]]:
@@ -53,7 +44,7 @@ def test_pairs_from_both_halves_are_the_nearest_doubles() -> None:
             "x": (lower.x, -upper.x),
             "w": (lower.weight, upper.weight),
         }[quantity]
-        assert all(rounds_as_on_file(n, g, value) for g in got), (n, k, quantity, got)
+        assert all(g == value for g in got), (n, k, quantity, got)
 
 
 def test_the_known_case() -> None:
@@ -79,7 +70,7 @@ print("ok")
 def test_whole_rules_on_one_and_two_threads() -> None:
     # Whole rules of the orders on file that a rule of this size allows, in a
     # child process per thread count (OpenMP reads it at start-up).
-    cases = [c for c in read_worst_cases() if c[2] in ("x", "w") and c[0] <= PRECISE_MAX_ORDER]
+    cases = [c for c in read_worst_cases() if c[2] in ("x", "w") and c[0] <= WHOLE_RULE_MAX_ORDER]
     assert cases
     lines = "\n".join(f"{n} {k} {q} {v.hex()}" for n, k, q, v in cases)
     for threads in ("1", "2"):

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "families/legendre/faithful/precise_asymptotic.hpp"
 #include "numeric/big_float.hpp"
 
 namespace kelvor::faithful_detail {
@@ -85,18 +86,6 @@ BigFloat<L> cosine(const BigFloat<L>& t) noexcept {
 template <int L>
 BigFloat<L> midpoint_of(double a, double b) noexcept {
     return scaled(big_from_double<L>(a) + big_from_double<L>(b), -1);
-}
-
-// 1/a by Newton's iteration r ← r + r(1 − a·r) from the double quotient, each
-// step doubling the correct bits (53, 106, …) up to the precision's own.
-template <int L>
-BigFloat<L> reciprocal(const BigFloat<L>& a) noexcept {
-    const long e = a.exponent;
-    const BigFloat<L> a_unit = scaled(a, -e);  // in [½, 1)
-    BigFloat<L> r = big_from_double<L>(1.0 / to_double(a_unit));
-    const BigFloat<L> one = big_from_integer<L>(1);
-    for (int bits = 50; bits < 64 * L + 64; bits *= 2) r = r + r * (one - a_unit * r);
-    return scaled(r, -e);
 }
 
 // --- which side of a midpoint ---------------------------------------------------------
@@ -214,9 +203,11 @@ struct ValueSide {
     }
 };
 
-// The same at growing precision; 0 if still undecided at 1024 bits.
-int value_side(unsigned long n, unsigned long k, unsigned value, double x0, double x0_lo, double a,
-               double b) noexcept {
+// The same at growing precision; 0 if still undecided at 1024 bits. Above
+// kPreciseMaxOrder by the series of precise_asymptotic.hpp, from θ0.
+int value_side(unsigned long n, unsigned long k, unsigned value, double x0, double x0_lo,
+               double theta0, double a, double b) noexcept {
+    if (n > kPreciseMaxOrder) return asymptotic_value_side(n, k, value, theta0, a, b);
     const ValueSide side{n, k, value, x0, x0_lo, a, b};
     int s = side.at<2>();
     if (s == 0) s = side.at<4>();
@@ -228,11 +219,11 @@ int value_side(unsigned long n, unsigned long k, unsigned value, double x0, doub
 // The correctly rounded double for a value within one ulp of `rounded`,
 // testing the midpoints on `side` (±1, or 0 for both); false if undecided.
 bool decide_value(unsigned long n, unsigned long k, unsigned value, double x0, double x0_lo,
-                  int side, double& rounded) noexcept {
+                  double theta0, int side, double& rounded) noexcept {
     const double c = rounded;
     if (side >= 0) {
         const double up = std::nextafter(c, INFINITY);
-        const int s = value_side(n, k, value, x0, x0_lo, c, up);
+        const int s = value_side(n, k, value, x0, x0_lo, theta0, c, up);
         if (s == 0) return false;
         if (s > 0) {
             rounded = up;
@@ -241,7 +232,7 @@ bool decide_value(unsigned long n, unsigned long k, unsigned value, double x0, d
     }
     if (side <= 0) {
         const double down = std::nextafter(c, -INFINITY);
-        const int s = value_side(n, k, value, x0, x0_lo, down, c);
+        const int s = value_side(n, k, value, x0, x0_lo, theta0, down, c);
         if (s == 0) return false;
         if (s < 0) rounded = down;
     }
@@ -261,6 +252,7 @@ LowerNode decide_lower_node(unsigned long n, unsigned long k, LowerNode node,
     precise_nodes.fetch_add(1, std::memory_order_relaxed);
     double* values[4] = {&node.theta, &node.theta_mirror, &node.x, &node.weight};
     const double x0 = node.x;
+    const double theta0 = node.theta;
     for (unsigned i = 0; i < 4; ++i) {
         const unsigned value = 1U << i;
         if (!(doubt.values & value)) continue;
@@ -270,8 +262,7 @@ LowerNode decide_lower_node(unsigned long n, unsigned long k, LowerNode node,
             precise_decided.fetch_add(1, std::memory_order_relaxed);
             continue;
         }
-        if (n <= kPreciseMaxOrder &&
-            decide_value(n, k, value, x0, doubt.x_lo, doubt.side[i], decided)) {
+        if (decide_value(n, k, value, x0, doubt.x_lo, theta0, doubt.side[i], decided)) {
             *values[i] = decided;
             precise_decided.fetch_add(1, std::memory_order_relaxed);
         } else {

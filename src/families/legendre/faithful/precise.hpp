@@ -5,8 +5,8 @@
 // It works on P_n itself, not on the expansion: the three-term recurrence in
 // BigFloat arithmetic (big_float.hpp, integers only, the same bits everywhere)
 // with a bound on its error, so O(n) per value; hence only for the orders up
-// to kPreciseMaxOrder. Above, a value in doubt keeps the double-double's
-// rounding and is counted as undecided.
+// to kPreciseMaxOrder. Above, the same decisions are made from series whose
+// cost does not grow with n (precise_asymptotic.hpp).
 //
 // θ and x are zeros: which side of a midpoint m the exact value lies on is the
 // sign of P_n at m (at cos m for θ), decided once |P_n| exceeds the bound on
@@ -25,8 +25,9 @@ namespace kelvor::faithful_detail {
 // value one pass (θ, x) or two (w): at this order a value in doubt costs about
 // 1.5 million instructions, and with about 4e-4 nodes in doubt per node, whole
 // rules near this order take about 4.6 times the instructions they take
-// without the precise path. Raise it for proof at larger orders, lower it for
-// speed.
+// without the precise path. Above it the series of precise_asymptotic.hpp
+// decide (measured about 2.5 times faster at orders 3000 … 4096, slower below
+// 1000).
 inline constexpr unsigned long kPreciseMaxOrder = 4096;
 
 // The values of a lower node, as bits of a mask.
@@ -49,9 +50,8 @@ struct Doubt {
 
 // Totals since the library was loaded, over every thread: nodes that took the
 // precise path, values it decided (changed or confirmed), and values in doubt
-// it could not serve (orders above kPreciseMaxOrder, or undecided at 1024
-// bits), which keep the double-double's rounding. Take a snapshot before and
-// after a call and subtract.
+// it could not decide at 1024 bits, which keep the double-double's rounding. Take a snapshot before
+// and after a call and subtract.
 struct PreciseStats {
     unsigned long long nodes;
     unsigned long long decided;
