@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -14,10 +15,10 @@
 
 namespace kelvor_tests {
 
-// The fields of every data line of tests/data/<name>.
-inline std::vector<std::vector<std::string>> reference_lines(const std::string& name) {
-    std::ifstream in(std::string(KELVOR_TEST_DATA) + "/" + name);
-    EXPECT_TRUE(in.good()) << name;
+// The fields of every data line of the file at `path`.
+inline std::vector<std::vector<std::string>> lines_of(const std::string& path) {
+    std::ifstream in(path);
+    EXPECT_TRUE(in.good()) << path;
     std::vector<std::vector<std::string>> lines;
     std::string line;
     while (std::getline(in, line)) {
@@ -28,6 +29,11 @@ inline std::vector<std::vector<std::string>> reference_lines(const std::string& 
         lines.push_back(row);
     }
     return lines;
+}
+
+// The same for tests/data/<name>.
+inline std::vector<std::vector<std::string>> reference_lines(const std::string& name) {
+    return lines_of(std::string(KELVOR_TEST_DATA) + "/" + name);
 }
 
 inline double parse_double(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
