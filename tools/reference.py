@@ -889,7 +889,8 @@ def jacobi_rule(
 
 def jacobi_rounded(n: int, k: int, alpha: float, beta: float) -> tuple[float, float, float, float]:
     """The correctly rounded doubles of θ, x, w and ln w of node k."""
-    return tuple(nearest_double_or_inf(v) for v in jacobi_exact(n, k, alpha, beta))  # type: ignore[return-value]
+    theta, x, w, log_w = (nearest_double_or_inf(v) for v in jacobi_exact(n, k, alpha, beta))
+    return theta, x, w, log_w
 
 
 if __name__ == "__main__":

@@ -117,6 +117,57 @@ TEST(JacobiGeneral, SpecialMembersMatchTheirOwnRules) {
     }
 }
 
+// Σ w = μ₀ = 2^(α+β+1) B(α+1, β+1) (mpmath, 40 digits) over every node of
+// orders beyond the reference file's: each w is within half an ulp, so the
+// compensated sum is within a few ulps of μ₀.
+TEST(JacobiGeneral, WeightsSumToTheTotalMass) {
+    struct Case {
+        double alpha, beta, total;
+    };
+    const Case cases[] = {{-0.9, 2.5, 51.57028399150431},
+                          {20.0, -0.5, 576985.6899956437},
+                          {-0.999999, 0.0, 1000000.6931186651},
+                          {100.0, 100.0, 0.17658415863513136},
+                          {1000.0, 500.0, 4.768372084694443e+35}};
+    for (const Case& c : cases) {
+        for (const unsigned long n : {2UL, 77UL, 500UL}) {
+            double sum = 0.0, carry = 0.0;  // Neumaier
+            for (unsigned long k = 1; k <= n; ++k) {
+                const double w = jacobi::general_node(c.alpha, c.beta, n, k).weight;
+                const double s = sum + w;
+                carry += std::fabs(sum) >= std::fabs(w) ? (sum - s) + w : (w - s) + sum;
+                sum = s;
+            }
+            EXPECT_LE(ulps_apart(sum + carry, c.total), 4.0)
+                << c.alpha << " " << c.beta << " n=" << n << ": " << sum + carry;
+        }
+    }
+}
+
+// Parameters at the edges of the range: finite nodes strictly inside (−1, 1)
+// in descending order, finite log weights, Newton converged everywhere.
+TEST(JacobiGeneral, EdgesOfTheRangeGiveOrderedFiniteNodes) {
+    const double edges[] = {-0.999999, -0.5, 0.0, 1e-8, 99.99, 1e4};
+    const jacobi::GeneralStats before = jacobi::general_stats();
+    for (const double alpha : edges) {
+        for (const double beta : edges) {
+            for (const unsigned long n : {1UL, 2UL, 3UL, 50UL}) {
+                double previous = 1.0;
+                for (unsigned long k = 1; k <= n; ++k) {
+                    const jacobi::Node node = jacobi::general_node(alpha, beta, n, k);
+                    EXPECT_TRUE(node.x < previous && node.x > -1.0 &&
+                                std::isfinite(node.log_weight) && node.theta > 0.0 &&
+                                node.theta < 3.1415926535897936)
+                        << alpha << " " << beta << " n=" << n << " k=" << k << ": x=" << node.x
+                        << " ln w=" << node.log_weight;
+                    previous = node.x;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(jacobi::general_stats().not_converged, before.not_converged);
+}
+
 TEST(JacobiGeneral, SlicesAndThreadsGiveTheNodesBits) {
     kelvor::engine::Options threaded;
     threaded.serial_work = 1;
