@@ -6,8 +6,8 @@ Each line holds α, β (repr: the exact double), the order n, the node k
 (w may be inf or 0 beyond the double range; ln w stays finite):
 
     # the file of the C++ tests (every node of orders 1–30 for the grid, the
-    # hard cases at n = 10 and 100, sampled nodes of orders 31–300 and 1000;
-    # a few minutes on two cores):
+    # hard cases at n = 10 and 100, sampled nodes of orders 31–300, 1000, 2000
+    # and 4096; a few minutes on two cores):
     python tools/jacobi_sweep.py data --output tests/data/jacobi_reference.txt
     # every node of orders 1–300 and of order 1000 for the grid, for a full
     # comparison (hours; the C++ test reads it from KELVOR_JACOBI_SWEEP):
@@ -84,6 +84,11 @@ def data_jobs() -> list[Job]:
         jobs += [(params, 100, None)]
     for params in [(0.5, 2.5), (-0.9, -0.9), (100.0, 100.0), (-0.99, 100.0)]:
         jobs.append((params, 1000, sorted({1, 2, 3, 250, 500, 501, 998, 999, 1000})))
+    for params in [(-0.9, 2.5), (20.0, -0.5), (1000.0, 500.0)]:
+        for n in (2000, 4096):
+            jobs.append(
+                (params, n, sorted({1, 2, n // 3, n // 2 + 1, n - 1, n, *rng.sample(range(1, n + 1), 4)}))
+            )
     return jobs
 
 

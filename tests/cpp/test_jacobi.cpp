@@ -61,7 +61,7 @@ void expect_reference(const std::vector<std::vector<std::string>>& lines) {
 }
 
 // Every node of orders 1–30 for the grid of parameters, the hard cases
-// (1000, 500), (249, 169) and (−0.99, 100) at order 100, samples up to 1000.
+// (1000, 500), (249, 169) and (−0.99, 100) at order 100, samples up to 4096.
 TEST(JacobiGeneral, EveryValueOfTheReferenceIsCorrectlyRounded) {
     const auto lines = kelvor_tests::reference_lines("jacobi_reference.txt");
     ASSERT_GT(lines.size(), 8000U);

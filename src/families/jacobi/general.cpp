@@ -27,11 +27,11 @@
 // Error bound (stated, measured rather than proven): relative to the value,
 // 2^-80 for x, 2^-64 for θ, and 2^-76 for w and ln w (for ln w, relative to
 // max(|ln w|, 1)). Checked, not derived: with these bounds every value of the
-// reference data of tests/data (orders up to 1000, parameters up to 1000) is
-// correctly rounded and 3 of its 26532 values are flagged. The recurrence's
-// rounding errors grow with the order and with the parameters, which is why
-// the orders served stop at kGeneralMaxOrder; orders from 1001 to it are not
-// yet checked against the reference.
+// reference data of tests/data (every node of orders up to 30 and 100, samples
+// of orders up to 4096, parameters up to 1000) is correctly rounded and 3 of
+// its 26712 values are flagged. The recurrence's rounding errors grow with the
+// order and with the parameters, which is why the orders served stop at
+// kGeneralMaxOrder.
 #define KELVOR_FAITHFUL_FMA 0
 #include "families/jacobi/general.hpp"
 
