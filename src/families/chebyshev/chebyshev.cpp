@@ -9,7 +9,7 @@
 // −cos t and cos t = sin(π/2 − t) bring the angle to [0, π/4], so its double-
 // double keeps the full relative accuracy of the sine/cosine next to x = 0,
 // where cos of a rounded angle would lose it. Error bounds, relative to the value:
-//   double-double: θ and π/n below 2^-100 (three products and a reciprocal);
+//   double-double: θ and π/n below 2^-100 (π/q once per rule, then products);
 //   cos below 2^-64 (the table sine/cosine's 2^-68, measured against quad
 //   precision over its range, with a factor 16 to spare); w = π·c/d·cos² below
 //   2^-62;
@@ -106,11 +106,33 @@ DD pi_times(unsigned long num, unsigned long den) noexcept {
     return mul(scaled, recip(exact_integer_plus(den, 0.0)));
 }
 
-DD cos_turns(Turns t) noexcept {
+// What the nodes of one rule share: π/q and π/(2q) for the denominator q of
+// the angles and for that of the half angles (the reduction keeps q or
+// doubles it), and the weight's factor π·c/d; each once per rule.
+struct RuleConstants {
+    DD pi_over_angle[2];
+    DD pi_over_half[2];
+    DD weight_factor;
+};
+
+RuleConstants rule_constants(Kind kind, unsigned long n) noexcept {
+    using namespace faithful_detail;
+    const NodeForm f = node_form(kind, n, 1);  // the denominators do not depend on k
+    const auto pi_over = [](unsigned long den) {
+        return mul(kPiDD, recip(exact_integer_plus(den, 0.0)));
+    };
+    return {{pi_over(f.angle.den), pi_over(2 * f.angle.den)},
+            {pi_over(f.half.den), pi_over(2 * f.half.den)},
+            pi_times(f.weight_num, f.weight_den)};
+}
+
+// cos(π·t), the angle's denominator's π/q and π/(2q) given.
+DD cos_turns(Turns t, const DD (&pi_over_den)[2]) noexcept {
     using namespace faithful_detail;
     const ReducedTurns red = reduce_turns(t);
     if (red.zero) return {0.0, 0.0};
-    const SinCos sc = sincos(pi_times(red.r.num, red.r.den));
+    const DD unit = red.sine ? pi_over_den[1] : pi_over_den[0];
+    const SinCos sc = sincos(mul(unit, exact_integer_plus(red.r.num, 0.0)));
     const DD v = red.sine ? sc.sin : sc.cos;
     return red.negative ? neg(v) : v;
 }
@@ -233,14 +255,14 @@ double rounded_magnitude(const NodeForm& f, Value which, DD v, double bound) noe
     return result;
 }
 
-FaithfulPair node(Kind kind, unsigned long n, unsigned long k) noexcept {
+FaithfulPair node(const RuleConstants& rule, Kind kind, unsigned long n, unsigned long k) noexcept {
     using namespace faithful_detail;
     const NodeForm f = node_form(kind, n, k);
-    const DD theta = pi_times(f.angle.num, f.angle.den);
-    const DD x = cos_turns(f.angle);
-    DD w = pi_times(f.weight_num, f.weight_den);
+    const DD theta = mul(rule.pi_over_angle[0], exact_integer_plus(f.angle.num, 0.0));
+    const DD x = cos_turns(f.angle, rule.pi_over_angle);
+    DD w = rule.weight_factor;
     if (f.squared) {
-        const DD c = cos_turns(f.half);
+        const DD c = cos_turns(f.half, rule.pi_over_half);
         w = mul(w, mul(c, c));
     }
     const double x_magnitude = rounded_magnitude(f, Value::x, x, kCosineBound);
@@ -257,11 +279,11 @@ bool symmetric(Kind kind) noexcept { return kind == Kind::first || kind == Kind:
 class ChebyshevEvaluator final : public engine::Evaluator {
   public:
     ChebyshevEvaluator(Kind kind, unsigned long n) noexcept
-        : Evaluator(symmetric(kind), 8, 1), kind_(kind), n_(n) {}
+        : Evaluator(symmetric(kind), 8, 1), kind_(kind), n_(n), rule_(rule_constants(kind, n)) {}
 
     void evaluate(const engine::Target& t, const engine::IndexRun& run) const noexcept override {
         for (unsigned long m = run.m_begin; m < run.m_end; ++m) {
-            const FaithfulPair p = node(kind_, n_, m);
+            const FaithfulPair p = node(rule_, kind_, n_, m);
             if (run.right) {
                 t.x[n_ - m - t.start] = p.x;
                 t.w[n_ - m - t.start] = p.weight;
@@ -276,6 +298,7 @@ class ChebyshevEvaluator final : public engine::Evaluator {
   private:
     Kind kind_;
     unsigned long n_;
+    RuleConstants rule_;
 };
 
 }  // namespace
@@ -285,7 +308,7 @@ FaithfulPair pair(Kind kind, unsigned long n, unsigned long k) noexcept {
         const double nan = std::numeric_limits<double>::quiet_NaN();
         return {nan, nan, nan};
     }
-    return node(kind, n, k);
+    return node(rule_constants(kind, n), kind, n, k);
 }
 
 engine::Status slice(Kind kind, unsigned long n, unsigned long start, unsigned long stop, double* x,
