@@ -814,12 +814,13 @@ def jacobi_node(
             slope = -(n * ((a - b) - (2 * n + a + b) * x) * p / (2 * n + a + b) + lead * q) / s
             return p / slope, slope
 
-        # Quadratic convergence: to 10^−(digits/2 + 4) at a third of the
-        # precision, then steps at the full one until the step is below
+        # Quadratic convergence: to 10^−(digits/2 + 4) at about half the
+        # precision (with all the guard digits: near an end, x = cos θ holds
+        # θ only to its precision over θ²), then steps at the full one until the step is below
         # 10^−(digits + 8); the slope of that last evaluation is within the
         # step's size times |f''/f'| of f'(θ_k).
         for phase_digits, tol, steps in (
-            (work // 3 + 10, mpf(10) ** (-(digits // 2) - 4), 60),
+            (digits // 2 + 4 + (work - digits), mpf(10) ** (-(digits // 2) - 4), 60),
             (work, mpf(10) ** (-digits - 8), 3),
         ):
             with mpmath.workdps(phase_digits):
