@@ -29,7 +29,9 @@
 // max(|ln w|, 1)). Checked, not derived: with these bounds every value of the
 // reference data of tests/data (every node of orders up to 30 and 100, samples
 // of orders up to 4096, parameters up to 1000) is correctly rounded and 3 of
-// its 26712 values are flagged. The recurrence's rounding errors grow with the
+// its 26712 values are flagged; so is every value of every node of orders
+// 1–150 for the sweep's 17 parameter pairs (tools/jacobi_sweep.py sweep
+// --orders 1-150: 577575 values, 118 flagged). The recurrence's rounding errors grow with the
 // order and with the parameters, which is why the orders served stop at
 // kGeneralMaxOrder.
 #define KELVOR_FAITHFUL_FMA 0
