@@ -880,5 +880,250 @@ def hl_validate(max_order: int = 40) -> None:
         )
 
 
+# --- Gauss–Jacobi rules --------------------------------------------------------
+#
+# Weight (1 − x)^α (1 + x)^β on [−1, 1], any α, β > −1, each taken as the exact
+# value given (a float is its binary value; an int or Fraction is exact too).
+# The nodes are the zeros of P_n = P_n^(α,β), node k = 1 nearest x = +1, found by
+# Newton's method in θ on f(θ) = P_n(cos θ) at high precision; the weights are
+# the Christoffel numbers
+#     w_k = C_n / f'(θ_k)²,
+#     C_n = 2^(α+β+1) Γ(n+α+1) Γ(n+β+1) / (Γ(n+α+β+1) n!),
+# since (1 − x²) P_n'(x)² = f'(θ)². At a zero, P_n' follows from P_{n−1} alone:
+#     (2n+α+β)(1 − x²) P_n'(x) = n((α − β) − (2n+α+β)x) P_n + 2(n+α)(n+β) P_{n−1},
+# so f'(θ) = −2(n+α)(n+β) P_{n−1} / ((2n+α+β) sin θ) there (the P_n term is kept
+# away from the zero, where Newton's iterates are).
+# (P_n, P_{n−1}) come from the three-term recurrence in mpf, with as many guard
+# digits as its rounding errors can grow (n per step at most, amplified by no
+# more than the order again: 2 log10(n) digits, and log10 of the parameters).
+# The start: the zeros of P_n are the eigenvalues of the symmetric tridiagonal
+# Jacobi matrix, computed in double by LAPACK (through SciPy), for all nodes
+# or the three around one; Newton must land within half the gap to the
+# neighbouring starts, else the node is refused, so a zero is never confused
+# with its neighbour.
+# Weights beyond the double range round to inf, 0 or a subnormal as a double
+# would; their logarithm (jacobi_node's third result) stays finite.
+
+JACOBI_DIGITS = DIGITS
+
+
+def jacobi_matrix(n: int, alpha: float, beta: float) -> tuple[list[float], list[float]]:
+    """Diagonal and off-diagonal of the Jacobi matrix of P_n^(α,β), in double:
+    a_j = (β² − α²)/((2j+α+β)(2j+α+β+2)) and
+    b_j² = 4j(j+α)(j+β)(j+α+β)/((2j+α+β)²(2j+α+β+1)(2j+α+β−1)), with the
+    j = 0 and j = 1 terms in their cancelled forms (α + β may be 0 or −1)."""
+    a, b = float(alpha), float(beta)
+    diag = [(b - a) / (a + b + 2)]
+    for j in range(1, n):
+        s = 2 * j + a + b
+        diag.append((b - a) * (b + a) / (s * (s + 2)))
+    off = []
+    for j in range(1, n):
+        s = 2 * j + a + b
+        if j == 1:
+            square = 4 * (1 + a) * (1 + b) / ((2 + a + b) ** 2 * (3 + a + b))
+        else:
+            square = 4 * j * (j + a) * (j + b) * (j + a + b) / (s * s * (s + 1) * (s - 1))
+        off.append(math.sqrt(square))
+    return diag, off
+
+
+def jacobi_start_nodes(
+    n: int, alpha: float, beta: float, first: int = 1, last: int | None = None
+) -> list[float]:
+    """Double approximations of x_first … x_last (x_1 the largest), by LAPACK's
+    bisection on the Jacobi matrix."""
+    from scipy.linalg import eigvalsh_tridiagonal
+
+    last = n if last is None else last
+    if n == 1:
+        return [float(beta - alpha) / (float(alpha) + float(beta) + 2)]
+    diag, off = jacobi_matrix(n, alpha, beta)
+    ascending = eigvalsh_tridiagonal(diag, off, select="i", select_range=(n - last, n - first))
+    return [float(v) for v in reversed(ascending)]
+
+
+@functools.lru_cache(maxsize=8)
+def jacobi_coefficients(n: int, alpha: mpf, beta: mpf, prec: int) -> tuple[tuple[mpf, mpf, mpf], ...]:
+    """(c1_j, c0_j, c2_j), j = 2 … n, of the recurrence P_j = (c1_j x + c0_j) P_{j−1} − c2_j P_{j−2}:
+    2j(j+α+β)(2j+α+β−2) P_j
+        = (2j+α+β−1)((2j+α+β)(2j+α+β−2) x + α² − β²) P_{j−1}
+          − 2(j+α−1)(j+β−1)(2j+α+β) P_{j−2},
+    at `prec` bits (computed once for all the nodes of a rule)."""
+    with mpmath.workprec(prec):
+        ab, diff = alpha + beta, alpha * alpha - beta * beta
+        out = []
+        for j in range(2, n + 1):
+            s = 2 * j + ab
+            lead = 2 * j * (j + ab) * (s - 2)
+            out.append(
+                (
+                    (s - 1) * s * (s - 2) / lead,
+                    (s - 1) * diff / lead,
+                    2 * (j + alpha - 1) * (j + beta - 1) * s / lead,
+                )
+            )
+        return tuple(out)
+
+
+def jacobi_pair(n: int, alpha: mpf, beta: mpf, x: mpf) -> tuple[mpf, mpf]:
+    """(P_n(x), P_{n−1}(x)) by the recurrence (jacobi_coefficients) from P_0 = 1
+    and P_1 = (α + 1) + (α + β + 2)(x − 1)/2, at the caller's working precision."""
+    prev, cur = mpf(1), (alpha + 1) + (alpha + beta + 2) * (x - 1) / 2
+    if n == 0:
+        return prev, mpf(0)
+    for c1, c0, c2 in jacobi_coefficients(n, alpha, beta, mpmath.mp.prec):
+        prev, cur = cur, (c1 * x + c0) * cur - c2 * prev
+    return cur, prev
+
+
+def jacobi_log_scale(n: int, alpha: mpf, beta: mpf) -> mpf:
+    """ln C_n = (α+β+1) ln 2 + ln Γ(n+α+1) + ln Γ(n+β+1) − ln Γ(n+α+β+1) − ln n!."""
+    return (
+        (alpha + beta + 1) * mpmath.ln(2)
+        + mpmath.loggamma(n + alpha + 1)
+        + mpmath.loggamma(n + beta + 1)
+        - mpmath.loggamma(n + alpha + beta + 1)
+        - mpmath.loggamma(n + 1)
+    )
+
+
+def jacobi_log_total(alpha: float | mpf, beta: float | mpf, digits: int = JACOBI_DIGITS) -> mpf:
+    """ln μ₀ = ln(2^(α+β+1) B(α+1, β+1)), the log of the weights' sum."""
+    with mpmath.workdps(digits + 10):
+        a, b = mpf(alpha), mpf(beta)
+        return (
+            (a + b + 1) * mpmath.ln(2)
+            + mpmath.loggamma(a + 1)
+            + mpmath.loggamma(b + 1)
+            - mpmath.loggamma(a + b + 2)
+        )
+
+
+def _jacobi_guard_digits(n: int, alpha: mpf, beta: mpf) -> int:
+    size = max(n, 2) * (1 + abs(float(alpha)) + abs(float(beta)))
+    return 2 * int(math.log10(size)) + 20
+
+
+def jacobi_node(
+    n: int,
+    k: int,
+    alpha: float | mpf,
+    beta: float | mpf,
+    start: float | None = None,
+    gap: tuple[float, float] | None = None,
+    digits: int = JACOBI_DIGITS,
+) -> tuple[mpf, mpf, mpf]:
+    """θ_k, w_k and ln w_k of the n-point Gauss–Jacobi rule (1 ≤ k ≤ n), to about
+    `digits` digits, by Newton's method in θ from x = `start`. `gap` bounds the
+    zero from both sides in x (open interval); both default to LAPACK's values
+    for node k and its neighbours."""
+    if not (n >= 1 and 1 <= k <= n):
+        raise ValueError(f"no node {k} in the {n}-point Gauss–Jacobi rule")
+    if not (alpha > -1 and beta > -1):
+        raise ValueError(f"need α, β > −1, got α={alpha}, β={beta}")
+    if start is None or gap is None:
+        around = jacobi_start_nodes(n, float(alpha), float(beta), max(1, k - 1), min(n, k + 1))
+        here = around[k - max(1, k - 1)]
+        above = around[0] if k > 1 else math.inf
+        below = around[-1] if k < n else -math.inf
+        start = here if start is None else start
+        gap = ((below + here) / 2, (here + above) / 2) if gap is None else gap
+    work = digits + _jacobi_guard_digits(n, mpf(alpha), mpf(beta))
+    with mpmath.workdps(work):
+        a, b = mpf(alpha), mpf(beta)
+        low, high = gap
+        theta_high = mpmath.acos(max(-1.0, low)) if low > -1 else mpmath.pi
+        theta_low = mpmath.acos(min(1.0, high)) if high < 1 else mpf(0)
+        theta = mpmath.acos(mpf(start))
+
+        def newton_step(theta: mpf) -> tuple[mpf, mpf]:
+            """The step P_n/f' at θ, and f'(θ) = −sin θ P_n'(x) by the derivative formula."""
+            x, s = mpmath.cos(theta), mpmath.sin(theta)
+            p, q = jacobi_pair(n, a, b, x)
+            lead = 2 * (n + a) * (n + b) / (2 * n + a + b)
+            slope = -(n * ((a - b) - (2 * n + a + b) * x) * p / (2 * n + a + b) + lead * q) / s
+            return p / slope, slope
+
+        # Quadratic convergence: to 10^−(digits/2 + 4) at about half the
+        # precision (with all the guard digits: near an end, x = cos θ holds
+        # θ only to its precision over θ²), then steps at the full one until the step is below
+        # 10^−(digits + 8); the slope of that last evaluation is within the
+        # step's size times |f''/f'| of f'(θ_k).
+        for phase_digits, tol, steps in (
+            (digits // 2 + 4 + (work - digits), mpf(10) ** (-(digits // 2) - 4), 60),
+            (work, mpf(10) ** (-digits - 8), 3),
+        ):
+            with mpmath.workdps(phase_digits):
+                for _ in range(steps):
+                    step, slope = newton_step(theta)
+                    theta -= step
+                    if not theta_low < theta < theta_high:
+                        raise ValueError(
+                            f"Newton left the gap of node {k} (n={n}, α={alpha}, β={beta}): θ = {theta}"
+                        )
+                    if abs(step) < tol * theta:
+                        break
+                else:
+                    raise ArithmeticError(
+                        f"Newton did not converge for node {k} (n={n}, α={alpha}, β={beta})"
+                    )
+        log_weight = jacobi_log_scale(n, a, b) - 2 * mpmath.ln(abs(slope))
+        return +theta, mpmath.exp(log_weight), log_weight
+
+
+def nearest_double_or_inf(value: Fraction) -> float:
+    """The double nearest `value` under round-to-nearest, inf beyond the largest
+    finite double (subnormals and 0 from Fraction's correctly rounded division)."""
+    try:
+        return float(value)
+    except OverflowError:
+        return math.inf if value > 0 else -math.inf
+
+
+def jacobi_exact(
+    n: int,
+    k: int,
+    alpha: float | mpf,
+    beta: float | mpf,
+    start: float | None = None,
+    gap: tuple[float, float] | None = None,
+) -> tuple[Fraction, Fraction, Fraction, Fraction]:
+    """θ, x = cos θ, w and ln w of node k as exact binary fractions (50 digits
+    and more); x = 0 exactly at the centre of a symmetric rule of odd order."""
+    theta, weight, log_weight = jacobi_node(n, k, alpha, beta, start, gap)
+    with mpmath.workdps(JACOBI_DIGITS + 10):
+        if alpha == beta and 2 * k == n + 1:
+            return to_fraction(+mpmath.pi / 2), Fraction(0), to_fraction(weight), to_fraction(log_weight)
+        return (
+            to_fraction(theta),
+            to_fraction(mpmath.cos(theta)),
+            to_fraction(weight),
+            to_fraction(log_weight),
+        )
+
+
+def jacobi_rule(
+    n: int, alpha: float | mpf, beta: float | mpf
+) -> list[tuple[Fraction, Fraction, Fraction, Fraction]]:
+    """jacobi_exact for every node of the rule, the starts and gaps from one
+    eigenvalue computation."""
+    starts = jacobi_start_nodes(n, float(alpha), float(beta))
+    nodes = []
+    for k in range(1, n + 1):
+        here = starts[k - 1]
+        above = starts[k - 2] if k > 1 else math.inf
+        below = starts[k] if k < n else -math.inf
+        gap = ((below + here) / 2, (here + above) / 2)
+        nodes.append(jacobi_exact(n, k, alpha, beta, here, gap))
+    return nodes
+
+
+def jacobi_rounded(n: int, k: int, alpha: float, beta: float) -> tuple[float, float, float, float]:
+    """The correctly rounded doubles of θ, x, w and ln w of node k."""
+    theta, x, w, log_w = (nearest_double_or_inf(v) for v in jacobi_exact(n, k, alpha, beta))
+    return theta, x, w, log_w
+
+
 if __name__ == "__main__":
     sys.exit(main())

@@ -1,0 +1,396 @@
+// Gauss–Jacobi nodes and weights by Newton's method on the recurrence
+// (general.hpp), on the faithful evaluator's double-double arithmetic.
+//
+// 1. The zero is isolated in double: the zeros of P_n are the eigenvalues of
+//    the symmetric tridiagonal Jacobi matrix, and a Sturm count (the signs of
+//    the pivots of T − xI) tells how many lie above x, so bisection from
+//    [−1, 1] brackets zero k alone to a few ulps.
+// 2. Newton's method in x in double-double, the unknown carried as the
+//    distance t of x from its nearer end (x = 1 − t or t − 1), on P_n with
+//    (P_n, P_{n−1}) from the three-term recurrence
+//      2j(j+α+β)(2j+α+β−2) P_j
+//        = (2j+α+β−1)((2j+α+β)(2j+α+β−2) x + α² − β²) P_{j−1}
+//          − 2(j+α−1)(j+β−1)(2j+α+β) P_{j−2}
+//    rescaled by powers of two against overflow, and
+//      (2n+α+β)(1 − x²) P_n'(x) = n((α−β) − (2n+α+β)x) P_n + 2(n+α)(n+β) P_{n−1}.
+//    The iterates must stay inside the bracket of step 1; from its double
+//    start, two or three steps reach double-double accuracy. No sine or
+//    cosine is on this path: t keeps 1 − x² = t(2 − t) relatively accurate
+//    next to the ends, which x = cos θ from the table sine/cosine (2^-68)
+//    would not (there the error of θ would be that of x over θ²).
+// 3. w = C_n (1 − x²)(2n+α+β)² / (n((α−β) − (2n+α+β)x) P_n + 2(n+α)(n+β) P_{n−1})²
+//    as exp of its logarithm, with ln C_n from ln Γ in double-double
+//    (Stirling's series after shifting the argument above 64).
+// 4. θ from t by two Newton steps on 2 sin²(θ/2) = t: accurate to the table
+//    sine's 2^-68 only, so its bound is 2^-64.
+//
+// Error bound (stated, measured rather than proven): relative to the value,
+// 2^-80 for x, 2^-64 for θ, and 2^-76 for w and ln w (for ln w, relative to
+// max(|ln w|, 1)). Checked, not derived: with these bounds every value of the
+// reference data of tests/data (every node of orders up to 30 and 100, samples
+// of orders up to 4096, parameters up to 1000) is correctly rounded and 3 of
+// its 26712 values are flagged; so is every value of every node of orders
+// 1–150 for the sweep's 17 parameter pairs (tools/jacobi_sweep.py sweep
+// --orders 1-150: 577575 values, 118 flagged). The recurrence's rounding errors grow with the
+// order and with the parameters, which is why the orders served stop at
+// kGeneralMaxOrder.
+#define KELVOR_FAITHFUL_FMA 0
+#include "families/jacobi/general.hpp"
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+#include "families/legendre/faithful/rounding_test.hpp"
+#include "families/legendre/faithful/sincos.hpp"
+#include "numeric/double_double.hpp"
+
+namespace kelvor::jacobi {
+namespace {
+
+using faithful_detail::DD;
+
+std::atomic<unsigned long long> doubt_count{0};
+std::atomic<unsigned long long> not_converged_count{0};
+
+constexpr double kAngleBound = 0x1p-80;
+constexpr double kWeightBound = 0x1p-76;
+
+// --- double-double helpers ------------------------------------------------------------
+
+DD dd(double a) noexcept { return {a, 0.0}; }
+DD sub(DD a, DD b) noexcept { return faithful_detail::add(a, faithful_detail::neg(b)); }
+DD quotient(DD a, DD b) noexcept { return faithful_detail::mul(a, faithful_detail::recip(b)); }
+DD scaled(DD a, int e) noexcept { return {std::ldexp(a.hi, e), std::ldexp(a.lo, e)}; }
+DD integer(unsigned long m) noexcept { return faithful_detail::exact_integer_plus(m, 0.0); }
+
+// ln 2 = 0x1.62e42fefa39efp-1 + 0x1.abc9e3b39803fp-56 (mpmath at 200 bits, split
+// into the nearest double and the nearest double to the rest).
+constexpr DD kLn2{0x1.62e42fefa39efp-1, 0x1.abc9e3b39803fp-56};
+
+// e^a for |a| < 709: a = m ln 2 + r, |r| ≤ ln 2 / 2; e^r = (1 + e)^1024 with
+// e = expm1(r/1024) by Taylor's series (r/1024 < 3.4e-4: ten terms reach
+// 2^-110), squared up as e ← 2e + e² to keep e's relative accuracy.
+DD exp_dd(DD a) noexcept {
+    using namespace faithful_detail;
+    const double m = std::nearbyint(a.hi / kLn2.hi);
+    const DD r = scaled(sub(a, mul(kLn2, m)), -10);
+    DD e = dd(0.0);
+    for (int i = 10; i >= 1; --i) e = mul(add(e, 1.0), quotient(r, dd(i)));
+    for (int i = 0; i < 10; ++i) e = add(scaled(e, 1), mul(e, e));
+    return scaled(add(e, 1.0), static_cast<int>(m));
+}
+
+// ln a for a > 0: one Newton step y + a e^−y − 1 from the double logarithm.
+DD log_dd(DD a) noexcept {
+    using namespace faithful_detail;
+    const int e = std::ilogb(a.hi);
+    const DD unit = scaled(a, -e);  // in [1, 2): e^−y stays in range
+    const DD y = dd(std::log(unit.hi));
+    const DD correction = add(mul(unit, exp_dd(neg(y))), -1.0);
+    return add(add(y, correction), mul(kLn2, static_cast<double>(e)));
+}
+
+// ln Γ(z), z > 0: ln Γ(z) = ln Γ(z + m) − ln(z (z+1) … (z+m−1)) with z + m ≥ 64,
+// then Stirling's series (z − ½) ln z − z + ½ ln 2π + Σ_{i=1}^{10} c_i / z^(2i−1),
+// c_i = B_2i / (2i (2i − 1)); the first term dropped is below 1e-34.
+DD log_gamma_dd(DD z) noexcept {
+    using namespace faithful_detail;
+    static constexpr double kNum[10] = {1, -1, 1, -1, 1, -691, 1, -3617, 43867, -174611};
+    static constexpr double kDen[10] = {12,     360, 1260,   1680,   1188,
+                                        360360, 156, 122400, 244188, 125400};
+    DD product = dd(1.0);
+    while (z.hi < 64.0) {
+        product = mul(product, z);
+        z = add(z, 1.0);
+    }
+    const DD inverse = recip(z);
+    const DD inverse2 = mul(inverse, inverse);
+    DD series = dd(0.0);
+    for (int i = 9; i >= 0; --i) {
+        series = add(mul(series, inverse2), quotient(dd(kNum[i]), dd(kDen[i])));
+    }
+    series = mul(series, inverse);
+    const DD half_log_two_pi = scaled(log_dd(scaled(kPiDD, 1)), -1);
+    DD result = add(mul(add(z, -0.5), log_dd(z)), neg(z));
+    result = add(add(result, half_log_two_pi), series);
+    return sub(result, log_dd(product));
+}
+
+// --- the recurrence -----------------------------------------------------------------
+
+struct Params {
+    double alpha;
+    double beta;
+    DD sum;         // α + β
+    DD difference;  // α − β
+    DD squares;     // α² − β²
+};
+
+Params params_of(double alpha, double beta) noexcept {
+    using namespace faithful_detail;
+    const DD sum = two_sum(alpha, beta);
+    const DD difference = two_sum(alpha, -beta);
+    return {alpha, beta, sum, difference, mul(sum, difference)};
+}
+
+// P_n(x)·2^−scale and P_{n−1}(x)·2^−scale.
+struct Pair {
+    DD p;
+    DD q;
+    int scale;
+};
+
+constexpr int kRescale = 600;
+
+Pair recurrence(const Params& a, unsigned long n, DD x) noexcept {
+    using namespace faithful_detail;
+    // P_1 = (α + 1) + (α + β + 2)(x − 1)/2
+    DD prev = dd(1.0);
+    DD cur = add(mul(add(a.sum, 2.0), scaled(add(x, -1.0), -1)), add(dd(a.alpha), 1.0));
+    int scale = 0;
+    for (unsigned long j = 2; j <= n; ++j) {
+        const DD jj = integer(j);
+        const DD s = add(scaled(jj, 1), a.sum);  // 2j + α + β
+        const DD s1 = add(s, -1.0), s2 = add(s, -2.0);
+        const DD lead = mul(scaled(jj, 1), mul(add(jj, a.sum), s2));
+        const DD factor = add(mul(mul(s, s2), x), a.squares);
+        const DD j1 = add(jj, -1.0);  // exact: the sums with α and β below are then double-double
+        const DD back = scaled(mul(mul(add(j1, a.alpha), add(j1, a.beta)), s), 1);
+        const DD next = quotient(sub(mul(mul(s1, factor), cur), mul(back, prev)), lead);
+        prev = cur;
+        cur = next;
+        if (std::fabs(cur.hi) > 0x1p600) {
+            cur = scaled(cur, -kRescale);
+            prev = scaled(prev, -kRescale);
+            scale += kRescale;
+        }
+    }
+    return {cur, prev, scale};
+}
+
+// --- isolating the zero -------------------------------------------------------------
+
+// The number of zeros of P_n above x: n minus the negative pivots of
+// LDLᵀ = T − xI, the Jacobi matrix's diagonal a_j = (β² − α²)/(s(s + 2)) and
+// squared off-diagonal b_j² = 4j(j+α)(j+β)(j+α+β)/(s²(s+1)(s−1)), s = 2j + α + β
+// (j = 0 and j = 1 in their cancelled forms).
+unsigned long zeros_above(double alpha, double beta, unsigned long n, double x) noexcept {
+    const double ab = alpha + beta;
+    double d = (beta - alpha) / (ab + 2.0) - x;
+    unsigned long negative = 0;
+    for (unsigned long j = 1;; ++j) {
+        if (d == 0.0) d = -0x1p-1000;
+        negative += d < 0.0;
+        if (j == n) break;
+        const double jd = static_cast<double>(j);
+        const double s = 2.0 * jd + ab;
+        const double b2 =
+            j == 1 ? 4.0 * (1.0 + alpha) * (1.0 + beta) / ((2.0 + ab) * (2.0 + ab) * (3.0 + ab))
+                   : 4.0 * jd * (jd + alpha) * (jd + beta) * (jd + ab) /
+                         (s * s * (s + 1.0) * (s - 1.0));
+        const double diag = (beta - alpha) * (beta + alpha) / (s * (s + 2.0));
+        d = (diag - x) - b2 / d;
+    }
+    return n - negative;
+}
+
+struct Bracket {
+    double low;
+    double high;
+};
+
+// Zero k alone in [low, high], to within 2^-60 or adjacent doubles, then
+// widened by 2^-46: the counts in double may misplace a zero by a few units of
+// 2^-53 (the pivots' recurrence is backward stable), while neighbouring zeros
+// of the orders served lie more than 1e-7 apart.
+Bracket isolate(double alpha, double beta, unsigned long n, unsigned long k) noexcept {
+    Bracket b{-1.0, 1.0};
+    while (b.high - b.low > 0x1p-60) {
+        const double mid = 0.5 * (b.low + b.high);
+        if (mid <= b.low || mid >= b.high) break;
+        (zeros_above(alpha, beta, n, mid) >= k ? b.low : b.high) = mid;
+    }
+    return {std::fmax(-1.0, b.low - 0x1p-46), std::fmin(1.0, b.high + 0x1p-46)};
+}
+
+// --- x, w and θ ------------------------------------------------------------------------
+
+// The unknown of Newton's method: the distance t of x from its nearer end,
+// x = 1 − t (x ≥ 0) or x = t − 1, so that x and 1 − x² = t(2 − t) keep their
+// relative accuracy next to the ends, where a double-double x alone would not
+// give 1 − x to the accuracy the weights need.
+struct Solved {
+    bool upper;  // x = 1 − t
+    DD t;
+    DD x;
+    DD derivative;  // n((α−β) − (2n+α+β)x) P_n + 2(n+α)(n+β) P_{n−1}, times 2^−scale
+    int scale;
+};
+
+DD x_of(bool upper, DD t) noexcept {
+    using namespace faithful_detail;
+    return upper ? add(neg(t), 1.0) : add(t, -1.0);
+}
+
+// Newton's method in x from the bracket's midpoint, with
+//   P_n'(x) = derivative / ((2n+α+β)(1 − x²));
+// once a step is below 2^-52 t it is taken, and one more evaluation gives the
+// last (noise-level) step and the derivative at the result.
+Solved solve(const Params& a, unsigned long n, unsigned long k) noexcept {
+    using namespace faithful_detail;
+    const Bracket b = isolate(a.alpha, a.beta, n, k);
+    const double start = 0.5 * (b.low + b.high);
+    Solved out{};
+    out.upper = start >= 0.0;
+    // t = 1 − x or 1 + x, exact for a double start
+    out.t = out.upper ? two_sum(1.0, -start) : two_sum(1.0, start);
+    const DD nn = integer(n);
+    const DD s = add(scaled(nn, 1), a.sum);  // 2n + α + β
+    const DD lead = scaled(mul(add(nn, a.alpha), add(nn, a.beta)), 1);
+    const auto newton = [&](Solved& state) {  // the step in x
+        state.x = x_of(state.upper, state.t);
+        const Pair v = recurrence(a, n, state.x);
+        state.derivative =
+            add(mul(sub(mul(nn, a.difference), mul(mul(nn, s), state.x)), v.p), mul(lead, v.q));
+        state.scale = v.scale;
+        const DD one_minus_x2 = mul(state.t, add(neg(state.t), 2.0));
+        return quotient(mul(mul(v.p, s), one_minus_x2), state.derivative);
+    };
+    const auto advance = [&](Solved& state, DD step) {  // x − step
+        state.t = state.upper ? add(state.t, step) : sub(state.t, step);
+    };
+    for (int iteration = 0; iteration < 12; ++iteration) {
+        const DD step = newton(out);
+        advance(out, step);
+        const double x = x_of(out.upper, out.t).hi;
+        if (!(x >= b.low && x <= b.high)) break;
+        if (std::fabs(step.hi) <= 0x1p-52 * out.t.hi) {
+            advance(out, newton(out));
+            out.x = x_of(out.upper, out.t);
+            return out;
+        }
+    }
+    not_converged_count.fetch_add(1, std::memory_order_relaxed);
+    return out;
+}
+
+// θ from t: 2 sin²(θ/2) = t for x ≥ 0 (θ ≤ π/2), θ = π − φ with 2 sin²(φ/2) = t
+// otherwise; Newton's method on h = θ/2 or φ/2 ≤ π/4 from the double estimate:
+// h ← h − (2 sin²h − t)/(2 sin 2h). Accurate to the table sine's 2^-68.
+DD theta_of(bool upper, DD t) noexcept {
+    using namespace faithful_detail;
+    DD h = dd(std::asin(std::sqrt(0.5 * t.hi)));
+    for (int i = 0; i < 2; ++i) {
+        const SinCos sc = sincos(h);
+        const DD residual = sub(scaled(mul(sc.sin, sc.sin), 1), t);
+        h = sub(h, quotient(residual, scaled(mul(sc.sin, sc.cos), 2)));
+    }
+    const DD angle = scaled(h, 1);
+    return upper ? angle : sub(kPiDD, angle);
+}
+
+constexpr double kThetaBound = 0x1p-64;
+
+DD log_scale(const Params& a, unsigned long n) noexcept {
+    using namespace faithful_detail;
+    const DD nn = integer(n);
+    DD log_c = mul(kLn2, add(a.sum, 1.0));
+    log_c = add(log_c, log_gamma_dd(add(add(nn, a.alpha), 1.0)));
+    log_c = add(log_c, log_gamma_dd(add(add(nn, a.beta), 1.0)));
+    log_c = sub(log_c, log_gamma_dd(add(add(nn, a.sum), 1.0)));
+    return sub(log_c, log_gamma_dd(add(nn, 1.0)));
+}
+
+// |v| rounded once, the doubt counted when the bound does not decide it.
+double rounded(DD v, double bound) noexcept {
+    using namespace faithful_detail;
+    const DD magnitude = v.hi < 0 ? neg(v) : v;
+    if (in_doubt(magnitude, bound)) doubt_count.fetch_add(1, std::memory_order_relaxed);
+    return v.hi;
+}
+
+// e^{ln w} as the double nearest it: overflow to inf, and the subnormal range
+// through a scaled exponential (one more rounding there, counted as doubt).
+double weight_from_log(DD log_w) noexcept {
+    using namespace faithful_detail;
+    if (log_w.hi > 709.8) return std::numeric_limits<double>::infinity();
+    if (log_w.hi < -746.0) return 0.0;
+    if (log_w.hi < -708.0) {
+        doubt_count.fetch_add(1, std::memory_order_relaxed);
+        const DD w = exp_dd(add(log_w, mul(kLn2, 600.0)));
+        return std::ldexp(w.hi, -600);
+    }
+    return rounded(exp_dd(log_w), kWeightBound);
+}
+
+Node node_of(const Params& a, DD log_c, unsigned long n, unsigned long k) noexcept {
+    using namespace faithful_detail;
+    const Solved s = solve(a, n, k);
+    // w = C_n (1 − x²) (2n+α+β)² / derivative², derivative = d·2^scale
+    const DD nn = integer(n);
+    const DD one_minus_x2 = mul(s.t, add(neg(s.t), 2.0));
+    const DD log_derivative = add(log_dd(s.derivative.hi < 0 ? neg(s.derivative) : s.derivative),
+                                  mul(kLn2, static_cast<double>(s.scale)));
+    const DD log_s = log_dd(add(scaled(nn, 1), a.sum));
+    const DD log_w = add(add(log_c, log_dd(one_minus_x2)), scaled(sub(log_s, log_derivative), 1));
+    Node out;
+    const bool centre = a.alpha == a.beta && 2 * k == n + 1;  // θ = π/2, x = 0 exactly
+    out.theta = centre ? kHalfPiDD.hi : rounded(theta_of(s.upper, s.t), kThetaBound);
+    out.x = centre ? 0.0 : rounded(s.x, kAngleBound);
+    out.weight = weight_from_log(log_w);
+    const double log_magnitude = std::fmax(std::fabs(log_w.hi), 1.0);
+    out.log_weight = rounded(log_w, kWeightBound * log_magnitude / std::fabs(log_w.hi));
+    return out;
+}
+
+class GeneralEvaluator final : public engine::Evaluator {
+  public:
+    GeneralEvaluator(double alpha, double beta, unsigned long n) noexcept
+        : Evaluator(false, 60 * n, 1),
+          params_(params_of(alpha, beta)),
+          log_c_(log_scale(params_, n)),
+          n_(n) {}
+
+    void evaluate(const engine::Target& t, const engine::IndexRun& run) const noexcept override {
+        for (unsigned long m = run.m_begin; m < run.m_end; ++m) {
+            const Node node = node_of(params_, log_c_, n_, m);
+            t.x[n_ - m - t.start] = node.x;
+            t.w[n_ - m - t.start] = node.weight;
+        }
+    }
+
+  private:
+    Params params_;
+    DD log_c_;
+    unsigned long n_;
+};
+
+}  // namespace
+
+bool general_accepts(double alpha, double beta, unsigned long n) noexcept {
+    return alpha > -1.0 && beta > -1.0 && alpha <= kGeneralMaxParameter &&
+           beta <= kGeneralMaxParameter && n >= 1 && n <= kGeneralMaxOrder;
+}
+
+Node general_node(double alpha, double beta, unsigned long n, unsigned long k) noexcept {
+    if (!general_accepts(alpha, beta, n) || k == 0 || k > n) {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        return {nan, nan, nan, nan};
+    }
+    const Params a = params_of(alpha, beta);
+    return node_of(a, log_scale(a, n), n, k);
+}
+
+engine::Status general_slice(double alpha, double beta, unsigned long n, unsigned long start,
+                             unsigned long stop, double* x, double* w,
+                             const engine::Options& options) noexcept {
+    return engine::run(GeneralEvaluator(alpha, beta, n), n, start, stop, x, w, options);
+}
+
+GeneralStats general_stats() noexcept {
+    return {doubt_count.load(std::memory_order_relaxed),
+            not_converged_count.load(std::memory_order_relaxed)};
+}
+
+}  // namespace kelvor::jacobi

@@ -1,0 +1,61 @@
+// Gauss–Jacobi rules for any α, β > −1 at moderate orders: Newton's method in
+// double-double on the three-term recurrence, O(n) per node. The path for
+// large parameters and small orders, where asymptotic expansions in n do not
+// yet hold; internal, not installed.
+//
+// Weight (1 − x)^α (1 + x)^β on [−1, 1]; node k = 1 nearest x = +1, x = cos θ.
+// The weight is the Christoffel number
+//   w_k = C_n / f'(θ_k)²,  f(θ) = P_n^(α,β)(cos θ),
+//   C_n = 2^(α+β+1) Γ(n+α+1) Γ(n+β+1) / (Γ(n+α+β+1) n!),
+// formed as exp(ln C_n − 2 ln |f'|), so that ln w stays finite where w is
+// beyond the double range (w is then inf or 0, or a subnormal).
+#ifndef KELVOR_FAMILIES_JACOBI_GENERAL_HPP
+#define KELVOR_FAMILIES_JACOBI_GENERAL_HPP
+
+#include "engine/rule_engine.hpp"
+
+namespace kelvor::jacobi {
+
+// The range served: orders 1 ≤ n ≤ kGeneralMaxOrder, parameters
+// −1 < α, β ≤ kGeneralMaxParameter (finite doubles).
+inline constexpr unsigned long kGeneralMaxOrder = 4096;
+inline constexpr double kGeneralMaxParameter = 1e4;
+
+// One node: θ, x = cos θ, w and ln w, each rounded once from its double-double.
+struct Node {
+    double theta;
+    double x;
+    double weight;
+    double log_weight;
+};
+
+// Whether (α, β, n) lies in the range above.
+bool general_accepts(double alpha, double beta, unsigned long n) noexcept;
+
+// Node k of the n-point rule. Invalid input (see general_accepts, and
+// 1 ≤ k ≤ n) returns four quiet NaNs. O(n) time: about 60 passes of a
+// Sturm count in double to isolate the zero, then three or four
+// double-double evaluations of the recurrence; no allocation; thread-safe.
+Node general_node(double alpha, double beta, unsigned long n, unsigned long k) noexcept;
+
+// Positions [start, stop) of the n-point rule in ascending x (position p is
+// node n − p) through the whole-rule driver: the x and w of general_node.
+// Requires general_accepts(α, β, n) and start ≤ stop ≤ n. O(n) per node.
+engine::Status general_slice(double alpha, double beta, unsigned long n, unsigned long start,
+                             unsigned long stop, double* x, double* w,
+                             const engine::Options& options) noexcept;
+
+// Totals since the library was loaded, over every thread: values whose
+// rounding the stated error bound leaves in doubt (they keep the
+// double-double's rounding, within one ulp: this path has no precise
+// fallback yet), and nodes where Newton's method failed to converge inside
+// its bracket (none is expected; they keep the last iterate).
+struct GeneralStats {
+    unsigned long long in_doubt;
+    unsigned long long not_converged;
+};
+GeneralStats general_stats() noexcept;
+
+}  // namespace kelvor::jacobi
+
+#endif  // KELVOR_FAMILIES_JACOBI_GENERAL_HPP
