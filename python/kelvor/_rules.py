@@ -316,6 +316,19 @@ def pair(
         ...
     ValueError: k must satisfy 1 <= k <= n = 5, got k=6
     """
+    # The plain call of a valid pair skips building a Request: for one pair the checks cost
+    # more than the pair itself. Anything else, wrong arguments included, takes the checks below.
+    if type(n) is int and type(k) is int and type(faithful) is bool and type(kind) is str and not parameters:
+        family = _request.BY_NAME.get(kind)
+        if (
+            family is not None
+            and not family.parameters
+            and (faithful or family.formula_path)
+            and family.min_order <= n <= _ext.MAX_ORDER
+            and 1 <= k <= n
+        ):
+            theta, x, weight = _ext.pair(n, k, faithful=faithful, kind=family.name)
+            return Node(theta, x, weight)
     request = Request.at_node(n, faithful=faithful, kind=kind, keywords=parameters)
     index = _request.integer_of(k, "k")
     if not 1 <= index <= request.n:
