@@ -225,7 +225,7 @@ py::object barycentric_weights(unsigned long n, bool faithful, const std::string
         return status;
     };
     kelvor_py::compute_keeping_gil_up_to(kLargestHeldSlice, n, compute);
-    return kelvor_py::hand_to_numpy(std::move(rule))[1];
+    return kelvor_py::hand_weights_to_numpy(std::move(rule));
 }
 
 // Positions [start, stop) of the rule of `kind` mapped onto the interval from
