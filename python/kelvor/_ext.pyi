@@ -45,4 +45,19 @@ def mapped_rule(
     params: Sequence[float] = (),
     /,
 ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]] | None: ...
+def placed_rule(
+    n: SupportsIndex,
+    start: SupportsIndex,
+    stop: SupportsIndex,
+    faithful: bool,
+    kind: str,
+    loc: float,
+    scale: float,
+    out: tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]] | None,
+    params: Sequence[float] = (),
+    /,
+) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]] | None: ...
+def barycentric_weights(
+    n: SupportsIndex, faithful: bool, kind: str, params: Sequence[float] = (), /
+) -> npt.NDArray[np.float64]: ...
 def affine_map(a: float, b: float, /) -> tuple[float, float, float, float, float]: ...

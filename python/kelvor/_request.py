@@ -404,7 +404,7 @@ class Request(NamedTuple):
             self.n,
             start,
             stop,
-            self.interval,
+            self.map,
             faithful=self.faithful,
             kind=self.kind,
             out=out,
@@ -416,20 +416,22 @@ def rule_slice(
     n: int,
     start: int,
     stop: int,
-    affine: AffineMap,
+    place: Map,
     *,
     faithful: bool = True,
     kind: str = "legendre",
     out: tuple[FloatArray, FloatArray] | None = None,
     parameters: tuple[float, ...] = (),
 ) -> tuple[FloatArray, FloatArray]:
-    """Positions [start, stop) of the rule mapped by *affine*: the same bits as the whole rule's
+    """Positions [start, stop) of the rule mapped by *place*: the same bits as the whole rule's
     (into *out* when given, checked as ``_ext.rule_slice`` checks it). The arguments are those
     of a Request, checked already."""
-    if parameters:
-        mapped = _ext.mapped_rule(n, start, stop, faithful, kind, affine.a, affine.b, out, parameters)
+    if isinstance(place, LocationScale):
+        mapped = _ext.placed_rule(n, start, stop, faithful, kind, place.loc, place.scale, out, parameters)
+    elif parameters:
+        mapped = _ext.mapped_rule(n, start, stop, faithful, kind, place.a, place.b, out, parameters)
     else:  # an argument fewer to convert: a small rule takes about as long to compute
-        mapped = _ext.mapped_rule(n, start, stop, faithful, kind, affine.a, affine.b, out)
+        mapped = _ext.mapped_rule(n, start, stop, faithful, kind, place.a, place.b, out)
     if mapped is None:
         raise ValueError(f"no rule slice [{start}, {stop}) of n={n}, kind={kind!r}, faithful={faithful!r}")
     return mapped

@@ -6,7 +6,7 @@ from __future__ import annotations
 import operator
 from typing import Literal, NamedTuple, SupportsIndex, overload
 
-import numpy as np
+import numpy as np  # noqa: F401  (the examples in the docstrings use it)
 
 import _kelvor
 from kelvor import _ext, _request
@@ -395,29 +395,9 @@ def barycentric_weights(n: SupportsIndex, *, faithful: bool = True, kind: Kind =
     True
     """
     request = Request.of(n, faithful=faithful, kind=kind)
-    family = request.family
-    if family.weight != "1":
-        raise ValueError(f"barycentric weights of kind={family.name!r} are not available")
-    x, w = request.slice(0, request.n)
-    # ℓ'(x_k)² ∝ 1/(w_k·r(x_k)), r the factors 1 − x and 1 + x of 1 − x² whose end is not a
-    # fixed node. In place on fresh arrays, one temporary: NumPy releases the GIL inside
-    # each step.
-    # The factors first, then the weight: ((1 − x)(1 + x))·w, (1 − x)·w, (1 + x)·w or w.
-    factors: FloatArray | None = None if family.fixed_upper else np.subtract(1.0, x)
-    if not family.fixed_lower:
-        if factors is None:
-            factors = np.add(x, 1.0)
-        else:
-            np.add(x, 1.0, out=x)
-            factors *= x
-    v = w
-    if factors is not None:
-        v = factors
-        v *= w
-    np.sqrt(v, out=v)
-    v[1::2] *= -1.0
-    v /= max(float(v.max()), -float(v.min()))
-    return v
+    # The arithmetic, and which factors each family takes, are the registry's: the native
+    # layer computes the rule and its weights in one call, without the GIL for large n.
+    return _ext.barycentric_weights(request.n, request.faithful, request.kind, request.parameters)
 
 
 # ---------------------------------------------------------------------------------------

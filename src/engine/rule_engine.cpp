@@ -275,6 +275,12 @@ Status run(const Evaluator& evaluator, unsigned long n, unsigned long start, uns
     return run_in_chunks(evaluator, plan, target, threads, options);
 }
 
+Status run(EvaluatorFactory make, Parameters parameters, unsigned long n, unsigned long start,
+           unsigned long stop, double* x, double* w, const Options& options) noexcept {
+    EvaluatorSlot slot;
+    return run(make(n, parameters, options, slot), n, start, stop, x, w, options);
+}
+
 Status zeroed_rule(unsigned long n, Rule& rule, const Options& options) {
     if (n > kMaxRuleLength)
         throw std::length_error("cannot create std::vector larger than max_size()");
@@ -351,8 +357,9 @@ bool map_in_pieces(double* x, double* w, unsigned long n, const Options& options
 
 }  // namespace
 
-Status fresh_rule(SliceFunction slice, unsigned long n, unsigned long start, unsigned long stop,
-                  FreshRule& rule, const Options& options) {
+Status fresh_rule(EvaluatorFactory make, Parameters parameters, unsigned long n,
+                  unsigned long start, unsigned long stop, FreshRule& rule,
+                  const Options& options) {
     const unsigned long length = stop > start ? stop - start : 0;
     if (length > kMaxRuleLength)
         throw std::length_error("cannot create std::vector larger than max_size()");
@@ -383,16 +390,19 @@ Status fresh_rule(SliceFunction slice, unsigned long n, unsigned long start, uns
         rule = FreshRule{};
         return Status::cancelled;
     }
-    if (slice(n, start, start + length, rule.x.get(), rule.w.get(), options) == Status::cancelled) {
+    if (run(make, parameters, n, start, start + length, rule.x.get(), rule.w.get(), options) ==
+        Status::cancelled) {
         rule = FreshRule{};  // partly written: given back unseen
         return Status::cancelled;
     }
     return Status::complete;
 }
 
-Status whole_rule(SliceFunction slice, unsigned long n, Rule& rule, const Options& options) {
+Status whole_rule(EvaluatorFactory make, Parameters parameters, unsigned long n, Rule& rule,
+                  const Options& options) {
     if (zeroed_rule(n, rule, options) == Status::cancelled) return Status::cancelled;
-    if (slice(n, 0, n, rule.first.data(), rule.second.data(), options) == Status::cancelled) {
+    if (run(make, parameters, n, 0, n, rule.first.data(), rule.second.data(), options) ==
+        Status::cancelled) {
         rule = Rule{};
         return Status::cancelled;
     }

@@ -11,8 +11,11 @@
 #ifndef KELVOR_ENGINE_RULE_ENGINE_HPP
 #define KELVOR_ENGINE_RULE_ENGINE_HPP
 
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -79,6 +82,44 @@ class Evaluator {
     ~Evaluator() = default;
 };
 
+// A family's parameter values in its registry row's order (Jacobi's α and β,
+// Laguerre's α; none for a family without parameters).
+struct Parameters {
+    const double* values = nullptr;
+    std::size_t count = 0;
+
+    double operator[](std::size_t i) const noexcept { return values[i]; }
+};
+
+// Room on the driver's stack for the evaluator a family builds for one call:
+// the family constructs it in place (emplace) inside the instruction-set build
+// it chose, and the driver runs it. An evaluator placed here is never
+// destroyed, so it must be trivially destructible (it holds numbers and
+// pointers to tables, nothing it owns). The largest today, the end-point
+// rules' with its two orders' constants, takes 720 bytes; emplace refuses, at
+// compile time, one that does not fit.
+struct alignas(64) EvaluatorSlot {
+    unsigned char bytes[1024];
+};
+
+template <class Concrete, class... Arguments>
+const Evaluator& emplace(EvaluatorSlot& slot, Arguments&&... arguments) noexcept {
+    static_assert(
+        sizeof(Concrete) <= sizeof slot.bytes && alignof(Concrete) <= alignof(EvaluatorSlot),
+        "an evaluator must fit the driver's slot");
+    static_assert(std::is_trivially_destructible_v<Concrete>,
+                  "the driver never destroys an evaluator");
+    return *::new (static_cast<void*>(slot.bytes)) Concrete(std::forward<Arguments>(arguments)...);
+}
+
+struct Options;
+
+// A family's evaluator factory: the evaluator of the rule of order n with these
+// parameters, built in `slot` by the instruction-set build that suits this CPU
+// (and the options' lane width). The driver asks it once per call.
+using EvaluatorFactory = const Evaluator& (*)(unsigned long n, Parameters parameters,
+                                              const Options& options, EvaluatorSlot& slot) noexcept;
+
 // How a call runs. Public functions use the defaults; the tests and the
 // Python bindings set the fields they need.
 struct Options {
@@ -103,6 +144,11 @@ enum class Status { complete, cancelled };
 // partly written.
 Status run(const Evaluator& evaluator, unsigned long n, unsigned long start, unsigned long stop,
            double* x, double* w, const Options& options) noexcept;
+
+// The same with the evaluator the family's factory builds for this order and
+// these parameters: the driver's one entry for a family's slice.
+Status run(EvaluatorFactory make, Parameters parameters, unsigned long n, unsigned long start,
+           unsigned long stop, double* x, double* w, const Options& options) noexcept;
 
 using Rule = std::pair<std::vector<double>, std::vector<double>>;
 
@@ -131,22 +177,20 @@ struct FreshRule {
     unsigned long size = 0;
 };
 
-// A slice function of a family: positions [start, stop) of the rule of order n.
-using SliceFunction = Status (*)(unsigned long n, unsigned long start, unsigned long stop,
-                                 double* x, double* w, const Options& options) noexcept;
-
-// The whole rule of order n: storage, then every position. Same failures as
-// zeroed_rule; a cancelled call leaves `rule` empty.
-Status whole_rule(SliceFunction slice, unsigned long n, Rule& rule, const Options& options);
+// The whole rule of order n of the family whose factory is `make`: storage,
+// then every position. Same failures as zeroed_rule; a cancelled call leaves
+// `rule` empty.
+Status whole_rule(EvaluatorFactory make, Parameters parameters, unsigned long n, Rule& rule,
+                  const Options& options);
 
 // Positions [start, stop) of the rule of order n into `rule`, fresh storage of
 // stop − start elements each (see FreshRule): the same values as whole_rule and
-// the slice function give, without the pass over the memory before them.
+// run() give, without the pass over the memory before them.
 // Throws std::length_error ("cannot create std::vector larger than max_size()")
 // when stop − start > 2^60 − 1, std::bad_alloc when memory runs out; leaves
 // `rule` empty, storage given back, when the poll stops it.
-Status fresh_rule(SliceFunction slice, unsigned long n, unsigned long start, unsigned long stop,
-                  FreshRule& rule, const Options& options);
+Status fresh_rule(EvaluatorFactory make, Parameters parameters, unsigned long n,
+                  unsigned long start, unsigned long stop, FreshRule& rule, const Options& options);
 
 // False in a child created by fork() from a process that may have run a
 // parallel region: there everything runs on the calling thread.

@@ -1,5 +1,5 @@
 // The registry's rows (registry.hpp): today's families on [−1, 1] with the
-// weight function 1, none with parameters.
+// weight function 1 (both exponents 0), none with parameters.
 #include "families/registry.hpp"
 
 #include "families/endpoint/rules.hpp"
@@ -11,20 +11,22 @@
 namespace kelvor::families {
 namespace {
 
-FaithfulPair legendre_formula_pair(unsigned long n, unsigned long k, const double*) noexcept {
+FaithfulPair legendre_formula_pair(unsigned long n, unsigned long k, engine::Parameters) noexcept {
     QuadPair q = GLPair(n, k);
     return {q.theta, q.x(), q.weight};
 }
-FaithfulPair legendre_rounded_pair(unsigned long n, unsigned long k, const double*) noexcept {
+FaithfulPair legendre_rounded_pair(unsigned long n, unsigned long k, engine::Parameters) noexcept {
     return faithful_pair(n, k);
 }
-FaithfulPair lobatto_rounded_pair(unsigned long n, unsigned long k, const double*) noexcept {
+FaithfulPair lobatto_rounded_pair(unsigned long n, unsigned long k, engine::Parameters) noexcept {
     return lobatto_pair(n, k);
 }
-FaithfulPair radau_left_rounded_pair(unsigned long n, unsigned long k, const double*) noexcept {
+FaithfulPair radau_left_rounded_pair(unsigned long n, unsigned long k,
+                                     engine::Parameters) noexcept {
     return radau_pair(n, k, RadauEnd::left);
 }
-FaithfulPair radau_right_rounded_pair(unsigned long n, unsigned long k, const double*) noexcept {
+FaithfulPair radau_right_rounded_pair(unsigned long n, unsigned long k,
+                                      engine::Parameters) noexcept {
     return radau_pair(n, k, RadauEnd::right);
 }
 
@@ -32,31 +34,32 @@ FaithfulPair radau_right_rounded_pair(unsigned long n, unsigned long k, const do
 // from 1, its correctly rounded path only, no fixed end, not mirrored: the
 // rows below say how each differs.
 Family unit_weight_family(std::string_view name, std::string_view title, PairFunction pair,
-                          engine::SliceFunction slice, BarycentricRule barycentric) {
+                          engine::EvaluatorFactory evaluator, BarycentricRule barycentric) {
     Family f{};
     f.name = name;
     f.title = title;
     f.min_order = 1;
     f.domain = Domain::interval;
     f.weight = "1";
+    f.exponents = {{0.0, -1}, {0.0, -1}};
     f.barycentric = barycentric;
     f.rounded_pair = pair;
-    f.rounded_slice = slice;
+    f.rounded_evaluator = evaluator;
     return f;
 }
 
 Family legendre() {
     Family f = unit_weight_family("legendre", "Gauss–Legendre", &legendre_rounded_pair,
-                                  &detail::roots_legendre_faithful_slice, {1, 1});
+                                  &detail::legendre_rounded_evaluator, {1, 1});
     f.mirrored = true;
     f.formula_pair = &legendre_formula_pair;
-    f.formula_slice = &detail::roots_legendre_slice;
+    f.formula_evaluator = &detail::legendre_formula_evaluator;
     return f;
 }
 
 Family lobatto() {
     Family f = unit_weight_family("lobatto", "Gauss–Lobatto", &lobatto_rounded_pair,
-                                  &detail::roots_lobatto_slice, {0, 0});
+                                  &detail::lobatto_evaluator, {0, 0});
     f.min_order = 2;
     f.min_order_reason = "both ends";
     f.mirrored = true;
@@ -67,14 +70,14 @@ Family lobatto() {
 
 Family radau_left() {
     Family f = unit_weight_family("radau-left", "Gauss–Radau", &radau_left_rounded_pair,
-                                  &detail::roots_radau_left_slice, {0, 1});
+                                  &detail::radau_left_evaluator, {0, 1});
     f.fixed_lower = true;
     return f;
 }
 
 Family radau_right() {
     Family f = unit_weight_family("radau-right", "Gauss–Radau", &radau_right_rounded_pair,
-                                  &detail::roots_radau_right_slice, {1, 0});
+                                  &detail::radau_right_evaluator, {1, 0});
     f.fixed_upper = true;
     return f;
 }

@@ -7,6 +7,7 @@
 #ifndef KELVOR_FAMILIES_REGISTRY_HPP
 #define KELVOR_FAMILIES_REGISTRY_HPP
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -46,7 +47,18 @@ std::string_view domain_name(Domain domain) noexcept;
 // the family's parameters (as many as it has; none today): (θ, x, w). A
 // request outside the family's orders and indices gives quiet NaNs.
 using PairFunction = FaithfulPair (*)(unsigned long n, unsigned long k,
-                                      const double* params) noexcept;
+                                      engine::Parameters parameters) noexcept;
+
+// An exponent of the weight function: a fixed number, or the value of one of
+// the family's parameters (its index in `parameters`).
+struct Exponent {
+    double fixed;
+    int parameter;  // −1: the fixed number
+
+    double value(engine::Parameters values) const noexcept {
+        return parameter < 0 ? fixed : values[static_cast<std::size_t>(parameter)];
+    }
+};
 
 // The barycentric interpolation weights of a rule, from its nodes and weights:
 // v_k ∝ (−1)^k √((1 + x_k)^lower_power · (1 − x_k)^upper_power · w_k), k in
@@ -73,15 +85,29 @@ struct Family {
     bool fixed_upper;
     // The weight function on the domain, in one line: "1", "(1 − x)^α (1 + x)^β".
     std::string_view weight;
+    // Its exponents: of (1 − x) and (1 + x) on the interval, of x on the
+    // half-line (x^α e^(−x)), none on the real line (e^(−x²)).
+    std::vector<Exponent> exponents;
     BarycentricRule barycentric;
-    // The correctly rounded rule (faithful=True): its pairs and slices.
+    // The correctly rounded rule (faithful=True): its pairs, and the factory of
+    // the evaluator the driver runs for a whole rule or a slice.
     PairFunction rounded_pair;
-    engine::SliceFunction rounded_slice;
+    engine::EvaluatorFactory rounded_evaluator;
     // The formula path (faithful=False), where the family has one; null otherwise.
     PairFunction formula_pair;
-    engine::SliceFunction formula_slice;
+    engine::EvaluatorFactory formula_evaluator;
 
-    bool has_formula_path() const noexcept { return formula_slice != nullptr; }
+    bool has_formula_path() const noexcept { return formula_evaluator != nullptr; }
+    // The power of the map's stretch that scales the weights: 1 + the sum of
+    // the weight function's exponents (1 for the weight function 1).
+    double weight_power(engine::Parameters values) const noexcept {
+        double power = 1.0;
+        for (const Exponent& e : exponents) power += e.value(values);
+        return power;
+    }
+    engine::EvaluatorFactory evaluator(bool faithful) const noexcept {
+        return faithful ? rounded_evaluator : formula_evaluator;
+    }
     // Order 0, the empty rule, exists for every family.
     bool accepts_order(unsigned long n) const noexcept { return n == 0 || n >= min_order; }
 };

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "engine/rule_engine.hpp"
+#include "families/barycentric.hpp"
+#include "families/domain_map.hpp"
 #include "families/registry.hpp"
 #include "kelvor/faithful.hpp"
 #include "numeric/limits.hpp"
@@ -114,35 +116,21 @@ void check_parameters(const Family& family, const std::vector<double>& params) {
     }
 }
 
-kelvor::engine::SliceFunction slice_function(const Family& family, bool faithful) noexcept {
-    return faithful ? family.rounded_slice : family.formula_slice;
-}
-
-// ---- the map onto an interval ---------------------------------------------
+// ---- the map onto the family's domain ---------------------------------------
 //
-// t = mid + half·x maps [−1, 1] onto [lo, hi], the interval from a to b in
-// ascending order; the weights scale by sign·half (sign −1 when a > b, the
-// oriented integral). mid and half are each rounded once (halving is exact for
-// normal numbers); mid does not overflow even when a + b does. [−1, 1] maps to
-// itself with mid = 0 and half = 1 and is left untouched, so its nodes and
-// weights keep every bit (−0.0 included).
-struct AffineMap {
-    double mid;
-    double half;
-    double lo;
-    double hi;
-    double scale;  // sign·half
-    bool identity() const noexcept { return mid == 0.0 && half == 1.0 && scale == 1.0; }
-};
+// The arithmetic is families/domain_map.hpp's; here the checks and their
+// messages.
 
-// The map onto the interval from a to b, both finite. Refused (ValueError): an
-// interval whose width overflows (its weights could not be represented), and
-// one so narrow that half its width is subnormal (halving, and the weights,
-// would lose bits).
-AffineMap affine_map(double a, double b) {
+using kelvor::families::DomainMap;
+
+// The map onto the interval from a to b, both finite, the weights scaled by
+// sign·((b − a)/2)^power. Refused (ValueError): an interval whose width
+// overflows (its weights could not be represented), one so narrow that half
+// its width is subnormal (halving, and the weights, would lose bits), and one
+// whose weight factor overflows or vanishes.
+DomainMap affine_map(double a, double b, double power = 1.0) {
     const double lo = a <= b ? a : b;
     const double hi = a <= b ? b : a;
-    const double total = lo + hi;
     const double width = hi - lo;
     if (!std::isfinite(width)) {
         throw py::value_error("the interval from a=" + repr(a) + " to b=" + repr(b) +
@@ -156,39 +144,23 @@ AffineMap affine_map(double a, double b) {
                               repr(2 * std::numeric_limits<double>::min()) +
                               "); half of it, and the weights, would lose their precision");
     }
-    // (lo + hi)·0.5, or lo·0.5 + hi·0.5 when the sum overflows: each step rounded once.
-    const double mid = std::isfinite(total) ? total * 0.5 : lo * 0.5 + hi * 0.5;
-    return {mid, half, lo, hi, a > b ? -half : half};
+    const DomainMap map = kelvor::families::interval_map(a, b, power);
+    if (width > 0.0 && (!std::isfinite(map.weight_factor) || map.weight_factor == 0.0)) {
+        throw py::value_error("the interval from a=" + repr(a) + " to b=" + repr(b) +
+                              " scales the weights by ((b - a)/2)**" + repr(power) + ", which " +
+                              (map.weight_factor == 0.0 ? "underflows" : "overflows") +
+                              " a double");
+    }
+    return map;
 }
 
-// Maps `length` positions of a rule on [−1, 1], the first at position
-// `start`, in place. Elementwise, so slices agree with the whole rule: x·half,
-// then + mid, each rounded once, in that order (deliberately: the bits do not
-// depend on the evaluation order), then held within [lo, hi], which the rounded
-// mid and half can miss by a hair (a value equal to an end stays as it is, so
-// −0.0 stays). The fixed nodes of the end-point rules are the ends themselves,
-// exactly: mid ∓ half rounded need not be (on [0.1, 0.3], mid − half
-// rounds to 0.10000000000000002).
-void map_positions(const AffineMap& m, const Family& family, unsigned long n, unsigned long start,
-                   unsigned long length, double* x, double* w) noexcept {
-    if (m.identity() || length == 0) return;
-    for (unsigned long i = 0; i < length; ++i) {
-        double t = x[i] * m.half;
-        t = t + m.mid;
-        if (t < m.lo) {
-            t = m.lo;
-        } else if (t > m.hi) {
-            t = m.hi;
-        }
-        x[i] = t;
-        w[i] = w[i] * m.scale;
-    }
-    if (start == 0 && family.fixed_lower) x[0] = m.lo;
-    if (start + length == n && family.fixed_upper) x[length - 1] = m.hi;
+kelvor::engine::Parameters parameters_of(const std::vector<double>& params) noexcept {
+    return {params.data(), params.size()};
 }
 
 py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, bool faithful,
-                     const Family& family, const py::object& out, const AffineMap* onto = nullptr) {
+                     const Family& family, const std::vector<double>& params, const py::object& out,
+                     const DomainMap* onto = nullptr) {
     if (n > kMaxRuleLength) {
         throw py::value_error("order n=" + std::to_string(n) +
                               " exceeds the largest rule, 2**60 - 1");
@@ -200,15 +172,17 @@ py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, b
     }
     check_order(family, n);
     const unsigned long length = stop > start ? stop - start : 0;
-    const kelvor::engine::SliceFunction slice = slice_function(family, faithful);
+    const kelvor::engine::EvaluatorFactory make = family.evaluator(faithful);
+    const kelvor::engine::Parameters parameters = parameters_of(params);
     if (!out.is_none()) {  // into the caller's arrays: checked whole before anything is written
         kelvor_py::OutBuffers b = kelvor_py::checked_out(out, length);
         double* const x = static_cast<double*>(b.x.mutable_data());
         double* const w = static_cast<double*>(b.w.mutable_data());
         const auto compute = [&](const kelvor::engine::Options& options) {
-            const auto status = slice(n, start, start + length, x, w, options);
+            const auto status =
+                kelvor::engine::run(make, parameters, n, start, start + length, x, w, options);
             if (onto != nullptr && status == kelvor::engine::Status::complete) {
-                map_positions(*onto, family, n, start, length, x, w);
+                kelvor::families::map_positions(*onto, family, n, start, length, x, w);
             }
             return status;
         };
@@ -218,14 +192,40 @@ py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, b
     kelvor::engine::FreshRule rule;
     const auto compute = [&](const kelvor::engine::Options& options) {
         const auto status =
-            kelvor::engine::fresh_rule(slice, n, start, start + length, rule, options);
+            kelvor::engine::fresh_rule(make, parameters, n, start, start + length, rule, options);
         if (onto != nullptr && status == kelvor::engine::Status::complete) {
-            map_positions(*onto, family, n, start, length, rule.x.get(), rule.w.get());
+            kelvor::families::map_positions(*onto, family, n, start, length, rule.x.get(),
+                                            rule.w.get());
         }
         return status;
     };
     kelvor_py::compute_keeping_gil_up_to(kLargestHeldSlice, length, compute);
     return kelvor_py::hand_to_numpy(std::move(rule));
+}
+
+// The barycentric interpolation weights of the whole rule of order n on the
+// family's standard domain (families/barycentric.hpp), into fresh storage.
+py::object barycentric_weights(unsigned long n, bool faithful, const std::string& kind_name,
+                               const std::vector<double>& params) {
+    const Family& family = family_of(kind_name, faithful);
+    check_parameters(family, params);
+    if (n > kMaxRuleLength) {
+        throw py::value_error("order n=" + std::to_string(n) +
+                              " exceeds the largest rule, 2**60 - 1");
+    }
+    check_order(family, n);
+    const kelvor::engine::EvaluatorFactory make = family.evaluator(faithful);
+    kelvor::engine::FreshRule rule;
+    const auto compute = [&](const kelvor::engine::Options& options) {
+        const auto status =
+            kelvor::engine::fresh_rule(make, parameters_of(params), n, 0, n, rule, options);
+        if (status == kelvor::engine::Status::complete) {
+            kelvor::families::barycentric_weights(family, n, rule.x.get(), rule.w.get());
+        }
+        return status;
+    };
+    kelvor_py::compute_keeping_gil_up_to(kLargestHeldSlice, n, compute);
+    return kelvor_py::hand_weights_to_numpy(std::move(rule));
 }
 
 // Positions [start, stop) of the rule of `kind` mapped onto the interval from
@@ -242,8 +242,33 @@ py::object mapped_rule(unsigned long n, unsigned long start, unsigned long stop,
         !std::isfinite(a) || !std::isfinite(b) || n > kMaxRuleLength || start > n || stop > n) {
         return py::none();
     }
-    const AffineMap onto = affine_map(a, b);
-    return rule_slice(n, start, stop, faithful, *family, out, &onto);
+    if (family->domain != kelvor::families::Domain::interval) return py::none();
+    const DomainMap onto = affine_map(a, b, family->weight_power(parameters_of(params)));
+    return rule_slice(n, start, stop, faithful, *family, params, out, &onto);
+}
+
+// Positions [start, stop) of the rule of `kind`, a family on the half-line or
+// the real line, placed by t = loc + scale·x; None as for mapped_rule, and for
+// a family on an interval, a location that is not finite or a scale that is
+// not finite and above 0. A weight factor scale^(1 + α) that overflows or
+// vanishes is refused (ValueError).
+py::object placed_rule(unsigned long n, unsigned long start, unsigned long stop, bool faithful,
+                       const std::string& kind_name, double loc, double scale,
+                       const py::object& out, const std::vector<double>& params) {
+    const Family* family = known_family(kind_name, faithful);
+    if (family == nullptr || family->domain == kelvor::families::Domain::interval ||
+        !family->accepts_order(n) || !parameters_fit(*family, params) || !std::isfinite(loc) ||
+        !std::isfinite(scale) || !(scale > 0.0) || n > kMaxRuleLength || start > n || stop > n) {
+        return py::none();
+    }
+    const double power = family->weight_power(parameters_of(params));
+    const DomainMap onto = kelvor::families::location_scale_map(family->domain, loc, scale, power);
+    if (!std::isfinite(onto.weight_factor) || onto.weight_factor == 0.0) {
+        throw py::value_error(
+            "scale=" + repr(scale) + " scales the weights by scale**" + repr(power) + ", which " +
+            (onto.weight_factor == 0.0 ? "underflows" : "overflows") + " a double");
+    }
+    return rule_slice(n, start, stop, faithful, *family, params, out, &onto);
 }
 
 // (θ, x, w) of node k (1 ≤ k ≤ n, counted from x = +1) of the n-point rule.
@@ -257,7 +282,7 @@ py::tuple pair(unsigned long n, unsigned long k, bool faithful, const std::strin
     }
     check_order(family, n);
     const kelvor::FaithfulPair p =
-        (faithful ? family.rounded_pair : family.formula_pair)(n, k, params.data());
+        (faithful ? family.rounded_pair : family.formula_pair)(n, k, parameters_of(params));
     return py::make_tuple(p.theta, p.x, p.weight);
 }
 
@@ -340,7 +365,7 @@ PYBIND11_MODULE(_ext, m) {
            const py::object& out, const std::vector<double>& params) {
             const Family& family = family_of(kind, faithful);
             check_parameters(family, params);
-            return rule_slice(n.value, start.value, stop.value, faithful, family, out);
+            return rule_slice(n.value, start.value, stop.value, faithful, family, params, out);
         },
         py::arg("n"), py::arg("start"), py::arg("stop"), py::kw_only(), py::arg("faithful") = false,
         py::arg("kind") = "legendre", py::arg("out") = py::none(), py::arg("params") = py::tuple(),
@@ -364,16 +389,47 @@ PYBIND11_MODULE(_ext, m) {
         py::arg("a"), py::arg("b"), py::arg("out"), py::arg("params") = py::tuple(), py::pos_only(),
         "Positions [start, stop) of the n-point rule mapped onto the interval from a to b:\n"
         "nodes mid + half*x (each step rounded once), held within the interval, the fixed nodes\n"
-        "of Lobatto and Radau rules exactly a or b; weights times (b - a)/2. Into out=(x, w) when\n"
-        "it is not None (checked as rule_slice checks it). None when the Python layer must check\n"
-        "the arguments (unknown kind, order or parameters the family refuses, non-finite bound,\n"
+        "of Lobatto and Radau rules exactly a or b; weights times ((b - a)/2)**p, p one plus the\n"
+        "sum of the weight function's exponents (1 for the weight 1). Into out=(x, w) when it is\n"
+        "not None (checked as rule_slice checks it). None when the Python layer must check the\n"
+        "arguments (unknown kind, a family not on an interval, order or parameters the family\n"
+        "refuses, non-finite bound,\n"
         "positions beyond the rule); ValueError for\n"
         "an interval whose width overflows or whose half-width is subnormal.");
+    // The rules of the families on the half-line and the real line, placed by loc and scale.
+    m.def(
+        "placed_rule",
+        [](Index n, Index start, Index stop, bool faithful, const std::string& kind, double loc,
+           double scale, const py::object& out, const std::vector<double>& params) {
+            return placed_rule(n.value, start.value, stop.value, faithful, kind, loc, scale, out,
+                               params);
+        },
+        py::arg("n"), py::arg("start"), py::arg("stop"), py::arg("faithful"), py::arg("kind"),
+        py::arg("loc"), py::arg("scale"), py::arg("out"), py::arg("params") = py::tuple(),
+        py::pos_only(),
+        "Positions [start, stop) of the n-point rule of a family on the half-line or the real\n"
+        "line, placed by t = loc + scale*x (each step rounded once; on the half-line held at or\n"
+        "above loc); weights times scale**p, p one plus the weight function's exponent (x**alpha\n"
+        "on the half-line; 1 on the real line). out and None as for mapped_rule, None also for\n"
+        "a family on an interval, a non-finite loc or a scale not finite and above 0;\n"
+        "ValueError when scale**p overflows or vanishes.");
+    m.def(
+        "barycentric_weights",
+        [](Index n, bool faithful, const std::string& kind, const std::vector<double>& params) {
+            return barycentric_weights(n.value, faithful, kind, params);
+        },
+        py::arg("n"), py::arg("faithful"), py::arg("kind"), py::arg("params") = py::tuple(),
+        py::pos_only(),
+        "Barycentric interpolation weights of the n-point rule on its standard domain, in\n"
+        "ascending x: v[k] = (-1)**k * sqrt(r(x[k]) * w[k]) scaled to max(abs(v)) == 1, r the\n"
+        "product of the distances to the domain's finite ends that are not nodes ((1 - x)(1 + x)\n"
+        "for Gauss-Legendre, 1 for Lobatto, 1 - x or 1 + x for Radau); kind and params as for\n"
+        "rule_slice.");
     m.def(
         "affine_map",
         [](double a, double b) {
-            const AffineMap m = affine_map(a, b);
-            return py::make_tuple(m.mid, m.half, m.lo, m.hi, m.scale);
+            const DomainMap m = affine_map(a, b);
+            return py::make_tuple(m.shift, m.stretch, m.lo, m.hi, m.weight_factor);
         },
         py::arg("a"), py::arg("b"), py::pos_only(),
         "(mid, half, lo, hi, scale) of the map t = mid + half*x of [-1, 1] onto the interval from\n"
@@ -386,7 +442,7 @@ PYBIND11_MODULE(_ext, m) {
     m.def(
         "legendre_rule",
         [](Index n, bool faithful) {  // the registry's first family is Gauss-Legendre
-            return rule_slice(n.value, 0, n.value, faithful, kelvor::families::all().front(),
+            return rule_slice(n.value, 0, n.value, faithful, kelvor::families::all().front(), {},
                               py::none());
         },
         py::arg("n"), py::arg("faithful"), py::pos_only(),

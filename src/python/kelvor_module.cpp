@@ -64,8 +64,8 @@ constexpr unsigned long kLargestHeldNewtonRule = 32;
 py::tuple roots_legendre(unsigned long n) {
     kelvor::engine::FreshRule rule;
     const auto compute = [&](const kelvor::engine::Options& options) {
-        return kelvor::engine::fresh_rule(&kelvor::detail::roots_legendre_slice, n, 0, n, rule,
-                                          options);
+        return kelvor::engine::fresh_rule(&kelvor::detail::legendre_formula_evaluator, {}, n, 0, n,
+                                          rule, options);
     };
     kelvor_py::compute_keeping_gil_up_to(kLargestHeldRule, n, compute);
     return kelvor_py::hand_to_numpy(std::move(rule));

@@ -48,6 +48,19 @@ inline pybind11::tuple hand_to_numpy(kelvor::engine::FreshRule&& computed) {
     return pybind11::make_tuple(view(rule->x.get()), view(rule->w.get()));
 }
 
+// The weights' buffer of a fresh rule alone, for a result computed over it in
+// place: the nodes' buffer is given back at once instead of living as long as
+// the array.
+inline pybind11::array_t<double> hand_weights_to_numpy(kelvor::engine::FreshRule&& computed) {
+    if (computed.size == 0) return pybind11::array_t<double>(0);
+    computed.x.reset();
+    auto holder = std::make_unique<kelvor::engine::FreshRule>(std::move(computed));
+    pybind11::capsule owner(holder.get(),
+                            [](void* p) { delete static_cast<kelvor::engine::FreshRule*>(p); });
+    kelvor::engine::FreshRule* rule = holder.release();  // the capsule owns it from here on
+    return pybind11::array_t<double>({rule->size}, {sizeof(double)}, rule->w.get(), owner);
+}
+
 }  // namespace kelvor_py
 
 #endif  // KELVOR_NUMPY_HANDOFF_HPP

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "engine/rule_engine.hpp"
+#include "families/domain_map.hpp"
 #include "families/registry.hpp"
 
 namespace {
 
 using kelvor::FaithfulPair;
+using kelvor::engine::EvaluatorFactory;
 using kelvor::engine::Options;
-using kelvor::engine::SliceFunction;
 using kelvor::engine::Status;
 using kelvor::families::Family;
 using kelvor::families::PairFunction;
@@ -24,16 +25,17 @@ struct Rule {
     std::vector<double> x, w;
 };
 
-Rule whole(SliceFunction slice, unsigned long n) {
+Rule whole(EvaluatorFactory make, unsigned long n) {
     Rule r{std::vector<double>(n), std::vector<double>(n)};
-    EXPECT_EQ(slice(n, 0, n, r.x.data(), r.w.data(), Options{}), Status::complete);
+    EXPECT_EQ(kelvor::engine::run(make, {}, n, 0, n, r.x.data(), r.w.data(), Options{}),
+              Status::complete);
     return r;
 }
 
 // Both paths of a family: the correctly rounded one, and the formula where it exists.
-std::vector<std::pair<PairFunction, SliceFunction>> paths(const Family& f) {
-    std::vector<std::pair<PairFunction, SliceFunction>> p{{f.rounded_pair, f.rounded_slice}};
-    if (f.has_formula_path()) p.emplace_back(f.formula_pair, f.formula_slice);
+std::vector<std::pair<PairFunction, EvaluatorFactory>> paths(const Family& f) {
+    std::vector<std::pair<PairFunction, EvaluatorFactory>> p{{f.rounded_pair, f.rounded_evaluator}};
+    if (f.has_formula_path()) p.emplace_back(f.formula_pair, f.formula_evaluator);
     return p;
 }
 
@@ -62,7 +64,7 @@ TEST(Families, PairsAreTheirSlicesPositions) {
             for (unsigned long n : kOrders) {
                 const Rule r = whole(slice, n);
                 for (unsigned long k : {1UL, 2UL, n / 2, n / 2 + 1, n - 1, n}) {
-                    const FaithfulPair p = pair(n, k, nullptr);
+                    const FaithfulPair p = pair(n, k, {});
                     EXPECT_EQ(p.x, r.x[n - k]) << f.name << " n=" << n << " k=" << k;
                     EXPECT_EQ(p.weight, r.w[n - k]) << f.name << " n=" << n << " k=" << k;
                 }
@@ -86,17 +88,117 @@ TEST(Families, FlagsDescribeTheRules) {
                 bool mirror = true;
                 for (unsigned long p = 0; p < n / 2; ++p) {
                     mirror = mirror && r.w[p] == r.w[n - 1 - p] &&
-                             (slice != f.rounded_slice || r.x[p] == -r.x[n - 1 - p]);
+                             (slice != f.rounded_evaluator || r.x[p] == -r.x[n - 1 - p]);
                 }
                 EXPECT_EQ(mirror, f.mirrored) << f.name << " n=" << n;
             }
             if (f.min_order > 1) {
-                EXPECT_TRUE(std::isnan(pair(f.min_order - 1, 1, nullptr).weight)) << f.name;
+                EXPECT_TRUE(std::isnan(pair(f.min_order - 1, 1, {}).weight)) << f.name;
                 EXPECT_FALSE(f.accepts_order(f.min_order - 1)) << f.name;
             }
             EXPECT_TRUE(f.accepts_order(0)) << f.name;  // the empty rule
         }
     }
+}
+
+// The power of the stretch that scales the weights is 1 plus the weight
+// function's exponents, fixed or read from the parameters; 1 exactly for
+// today's rows, whose weights then take the one rounding they always had.
+TEST(Families, WeightPowerSumsTheExponents) {
+    for (const Family& f : kelvor::families::all()) EXPECT_EQ(f.weight_power({}), 1.0) << f.name;
+    Family jacobi_like{};
+    jacobi_like.exponents = {{0.0, 0}, {0.0, 1}};  // (1 − x)^α (1 + x)^β, α and β parameters
+    const double alpha_beta[] = {0.75, -0.25};
+    EXPECT_EQ(jacobi_like.weight_power({alpha_beta, 2}), 1.5);
+    Family laguerre_like{};
+    laguerre_like.exponents = {{-0.5, -1}};  // x^(−1/2) e^(−x)
+    EXPECT_EQ(laguerre_like.weight_power({}), 0.5);
+}
+
+// The weight factor of each map, in cases whose exact value is a power of two
+// (so the expected doubles are exact by hand): the interval's sign·half^p,
+// the half-line's and the real line's scale^p, and exactly the stretch itself
+// for p = 1.
+TEST(DomainMap, ScalesTheWeightsByTheStretchToThePower) {
+    using kelvor::families::Domain;
+    struct Case {
+        const char* what;
+        kelvor::families::DomainMap map;
+        double shift, stretch, lo, hi, factor;
+    };
+    constexpr double inf = INFINITY;
+    const Case cases[] = {
+        {"[0, 8], p = 1", kelvor::families::interval_map(0.0, 8.0, 1.0), 4.0, 4.0, 0.0, 8.0, 4.0},
+        {"[0, 8], p = 5/2", kelvor::families::interval_map(0.0, 8.0, 2.5), 4.0, 4.0, 0.0, 8.0,
+         32.0},
+        {"from 8 to 0, p = 5/2: oriented", kelvor::families::interval_map(8.0, 0.0, 2.5), 4.0, 4.0,
+         0.0, 8.0, -32.0},
+        {"[−3, 5], p = 1/2", kelvor::families::interval_map(-3.0, 5.0, 0.5), 1.0, 4.0, -3.0, 5.0,
+         2.0},
+        {"[−1, 1], p = 3: identity", kelvor::families::interval_map(-1.0, 1.0, 3.0), 0.0, 1.0, -1.0,
+         1.0, 1.0},
+        {"a + b overflows", kelvor::families::interval_map(0x1p1023, 0x1.8p1023, 1.0), 0x1.4p1023,
+         0x1p1021, 0x1p1023, 0x1.8p1023, 0x1p1021},
+        {"half-line, scale 1/4, p = 3/2",
+         kelvor::families::location_scale_map(Domain::half_line, -2.0, 0.25, 1.5), -2.0, 0.25, -2.0,
+         inf, 0.125},
+        {"real line, scale 9, p = 1",
+         kelvor::families::location_scale_map(Domain::real_line, 3.0, 9.0, 1.0), 3.0, 9.0, -inf,
+         inf, 9.0},
+        {"half-line, scale 0.1, p = 1: the scale itself",
+         kelvor::families::location_scale_map(Domain::half_line, 0.0, 0.1, 1.0), 0.0, 0.1, 0.0, inf,
+         0.1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.map.shift, c.shift) << c.what;
+        EXPECT_EQ(c.map.stretch, c.stretch) << c.what;
+        EXPECT_EQ(c.map.lo, c.lo) << c.what;
+        EXPECT_EQ(c.map.hi, c.hi) << c.what;
+        EXPECT_EQ(c.map.weight_factor, c.factor) << c.what;
+    }
+}
+
+// Positions are mapped one by one, so a slice maps as the whole rule does;
+// the fixed ends land exactly on the domain's ends (mid − half rounded misses
+// 0.1 on [0.1, 0.3]); the identity keeps −0.0; the half-line holds nodes at or
+// above loc, the real line nowhere.
+TEST(DomainMap, MapsPositionsOneByOneAndPutsFixedEndsOnTheEnds) {
+    using kelvor::families::Domain;
+    Family both_ends{};
+    both_ends.fixed_lower = true;
+    both_ends.fixed_upper = true;
+    const kelvor::families::DomainMap onto = kelvor::families::interval_map(0.1, 0.3, 1.0);
+    std::vector<double> x = {-1.0, -0.5, 0.0, 0.5, 1.0}, w = {0.1, 0.2, 0.4, 0.2, 0.1};
+    std::vector<double> xs(x.begin() + 1, x.begin() + 3), ws(w.begin() + 1, w.begin() + 3);
+    kelvor::families::map_positions(onto, both_ends, 5, 0, 5, x.data(), w.data());
+    kelvor::families::map_positions(onto, both_ends, 5, 1, 2, xs.data(), ws.data());
+    EXPECT_EQ(x.front(), 0.1);
+    EXPECT_EQ(x.back(), 0.3);
+    EXPECT_EQ(xs[0], x[1]);
+    EXPECT_EQ(xs[1], x[2]);
+    EXPECT_EQ(ws[0], w[1]);
+    EXPECT_EQ(w[2], 0.4 * onto.weight_factor);
+
+    std::vector<double> zero = {-0.0}, one = {2.0};
+    kelvor::families::map_positions(kelvor::families::interval_map(-1.0, 1.0, 1.0), Family{}, 1, 0,
+                                    1, zero.data(), one.data());
+    EXPECT_TRUE(std::signbit(zero[0]));
+    EXPECT_EQ(one[0], 2.0);
+
+    std::vector<double> nodes = {0.0, 0x1p-60, 3.0}, weights = {1.0, 1.0, 1.0};
+    kelvor::families::map_positions(
+        kelvor::families::location_scale_map(Domain::half_line, 0.1, 0.5, 1.0), Family{}, 3, 0, 3,
+        nodes.data(), weights.data());
+    EXPECT_EQ(nodes[0], 0.1);
+    EXPECT_GE(nodes[1], 0.1);
+    EXPECT_EQ(nodes[2], 1.6);
+    EXPECT_EQ(weights[2], 0.5);
+    std::vector<double> line = {-3.0, 3.0}, line_w = {1.0, 1.0};
+    kelvor::families::map_positions(
+        kelvor::families::location_scale_map(Domain::real_line, -1.0, 2.0, 1.0), Family{}, 2, 0, 2,
+        line.data(), line_w.data());
+    EXPECT_EQ(line[0], -7.0);
+    EXPECT_EQ(line[1], 5.0);
 }
 
 }  // namespace

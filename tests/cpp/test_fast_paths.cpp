@@ -65,7 +65,8 @@ Rule fast_slice(unsigned long n, unsigned long start, unsigned long stop,
 // The whole fast rule through the driver with the given options.
 Rule fast_rule(unsigned long n, const Options& options) {
     kelvor::engine::Rule rule;
-    EXPECT_EQ(kelvor::engine::whole_rule(&kelvor::detail::roots_legendre_slice, n, rule, options),
+    EXPECT_EQ(kelvor::engine::whole_rule(&kelvor::detail::legendre_formula_evaluator, {}, n, rule,
+                                         options),
               kelvor::engine::Status::complete);
     return Rule{std::move(rule.first), std::move(rule.second)};
 }

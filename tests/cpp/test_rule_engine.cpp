@@ -195,15 +195,15 @@ TEST(RuleEngine, StorageIsZeroFilledAndChecked) {
 }
 
 // Fresh storage has no zeros to rely on: every position must come from the
-// slice function, the same bits as the slice written into zero-filled vectors,
-// on both paths, on one thread and with a chunked parallel run.
+// evaluator, the same bits as the slice written into zero-filled vectors, on
+// both paths, on one thread and with a chunked parallel run.
 TEST(RuleEngine, FreshStorageHoldsTheSliceBitForBit) {
-    const kelvor::engine::SliceFunction families[] = {
-        &kelvor::detail::roots_legendre_slice, &kelvor::detail::roots_legendre_faithful_slice};
+    const kelvor::engine::EvaluatorFactory families[] = {
+        &kelvor::detail::legendre_formula_evaluator, &kelvor::detail::legendre_rounded_evaluator};
     struct Case {
         unsigned long n, start, stop;
     };
-    for (const auto slice : families) {
+    for (const auto make : families) {
         for (const Case c :
              {Case{1, 0, 1}, Case{7, 2, 7}, Case{101, 0, 101}, Case{200001, 0, 200001},
               Case{1UL << 40, (1UL << 39) - 70000, (1UL << 39) + 3}, Case{5, 3, 3}}) {
@@ -213,10 +213,11 @@ TEST(RuleEngine, FreshStorageHoldsTheSliceBitForBit) {
                 options.chunk = serial_work == 1 ? 64 : 0;
                 const unsigned long length = c.stop - c.start;
                 std::vector<double> x(length), w(length);
-                ASSERT_EQ(slice(c.n, c.start, c.stop, x.data(), w.data(), options),
+                ASSERT_EQ(kelvor::engine::run(make, {}, c.n, c.start, c.stop, x.data(), w.data(),
+                                              options),
                           Status::complete);
                 kelvor::engine::FreshRule rule;
-                ASSERT_EQ(kelvor::engine::fresh_rule(slice, c.n, c.start, c.stop, rule, options),
+                ASSERT_EQ(kelvor::engine::fresh_rule(make, {}, c.n, c.start, c.stop, rule, options),
                           Status::complete);
                 ASSERT_EQ(rule.size, length);
                 const std::size_t bytes = length * sizeof(double);
@@ -237,13 +238,13 @@ TEST(RuleEngine, CancelledFreshStorageIsGivenBack) {
     options.chunk = 64;
     kelvor::engine::FreshRule rule;
     // 10^7 positions take far longer than the first look at the poll.
-    const Status status = kelvor::engine::fresh_rule(&kelvor::detail::roots_legendre_faithful_slice,
-                                                     1UL << 40, 0, 10000000, rule, options);
+    const Status status = kelvor::engine::fresh_rule(&kelvor::detail::legendre_rounded_evaluator,
+                                                     {}, 1UL << 40, 0, 10000000, rule, options);
     if (calls.load() == 0) GTEST_SKIP() << "finished before the first poll was due";
     EXPECT_EQ(status, Status::cancelled);
     EXPECT_TRUE(rule.x == nullptr && rule.w == nullptr && rule.size == 0);
-    EXPECT_THROW(kelvor::engine::fresh_rule(&kelvor::detail::roots_legendre_slice, 1UL << 60, 0,
-                                            1UL << 60, rule, Options{}),
+    EXPECT_THROW(kelvor::engine::fresh_rule(&kelvor::detail::legendre_formula_evaluator, {},
+                                            1UL << 60, 0, 1UL << 60, rule, Options{}),
                  std::length_error);
 }
 

@@ -194,6 +194,20 @@ def test_slices_and_pairs_are_the_whole_rule(
         assert wp == w[p] and abs(math.cos(theta) - xp) <= 2 * math.ulp(1.0)
 
 
+@pytest.mark.parametrize(("family", "faithful", "parameters"), PATHS)
+def test_only_the_map_of_the_family_s_domain_places_its_rule(
+    family: Family, faithful: bool, parameters: tuple[float, ...]
+) -> None:
+    n = max(family.min_order, 7)
+    x, w = whole(family, faithful, n, parameters)
+    interval = _ext.mapped_rule(n, 0, n, faithful, family.name, -1.0, 1.0, None, parameters)
+    placed = _ext.placed_rule(n, 0, n, faithful, family.name, 0.0, 1.0, None, parameters)
+    # The domain's own place (the standard interval, loc 0 and scale 1) keeps every bit.
+    kept = interval if family.finite else placed
+    assert kept is not None and kept[0].tobytes() == x.tobytes() and kept[1].tobytes() == w.tobytes()
+    assert (placed if family.finite else interval) is None
+
+
 # Every family and path of the registry, at orders split between threads or not, hashed; the same
 # script in a child per thread count, and in a child made by fork() after the parent ran them.
 DIGESTS = """

@@ -131,6 +131,21 @@ SLOTS = [
         lambda v: (5, 0, v, True, "lobatto", 0.0, 1.0, None),
         _ext.mapped_rule,
     ),
+    Slot(
+        "placed_rule n",
+        "placed_rule",
+        "strict",
+        lambda v: (v, 0, 1, True, "legendre", 0.0, 1.0, None),
+        _ext.placed_rule,
+    ),
+    Slot(
+        "barycentric_weights n",
+        "barycentric_weights",
+        "strict",
+        lambda v: (v, True, "lobatto"),
+        _ext.barycentric_weights,
+        largest=10**6,
+    ),
 ]
 
 
@@ -255,6 +270,29 @@ REFUSED_CALLS = [
     ),
     Call(
         "mapped_rule bound str", "mapped_rule", _ext.mapped_rule, (3, 0, 3, True, "legendre", "0", 1.0, None)
+    ),
+    Call(
+        "placed_rule by keyword",
+        "placed_rule",
+        _ext.placed_rule,
+        (3, 0, 3, True, "legendre", 0.0, 1.0),
+        {"out": None},
+    ),
+    Call(
+        "placed_rule scale str", "placed_rule", _ext.placed_rule, (3, 0, 3, True, "legendre", 0.0, "1", None)
+    ),
+    Call(
+        "barycentric_weights by keyword",
+        "barycentric_weights",
+        _ext.barycentric_weights,
+        (3, True),
+        {"kind": "legendre"},
+    ),
+    Call(
+        "barycentric_weights faithful str",
+        "barycentric_weights",
+        _ext.barycentric_weights,
+        (3, "yes", "legendre"),
     ),
     Call("affine_map bound None", "affine_map", _ext.affine_map, (None, 1.0)),
     Call("affine_map by keyword", "affine_map", _ext.affine_map, (), {"a": 0.0, "b": 1.0}),
@@ -437,6 +475,8 @@ def test_module_entry_points_are_all_covered() -> None:
         "mapped_rule",
         "affine_map",
         "families",
+        "placed_rule",
+        "barycentric_weights",
     }
     public = {n for m in (_kelvor, _ext) for n in dir(m) if not n.startswith("_") and callable(getattr(m, n))}
     assert public <= covered, public - covered

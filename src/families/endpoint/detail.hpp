@@ -20,6 +20,10 @@ struct Kernel {
     // requires n < 2^60, start ≤ stop ≤ n (and n ≥ 2 for Lobatto).
     engine::Status (*slice)(Rule rule, unsigned long n, unsigned long start, unsigned long stop,
                             double* x, double* w, const engine::Options& options) noexcept;
+    // The evaluator of the rule of order n built in `slot`, for the driver;
+    // requires n < 2^60 (and n ≥ 2 for Lobatto).
+    const engine::Evaluator& (*evaluator)(Rule rule, unsigned long n,
+                                          engine::EvaluatorSlot& slot) noexcept;
 };
 
 // Exact products by fused multiply–add: only where simd::runs_fused_multiply_add().

@@ -1,6 +1,6 @@
 // Gauss–Lobatto and Gauss–Radau rules: the public functions of
-// kelvor/endpoint.hpp, their slice functions for the driver, and the run-time
-// choice of kernel build.
+// kelvor/endpoint.hpp, their evaluator factories and slice functions for the
+// driver, and the run-time choice of kernel build.
 #include "kelvor/endpoint.hpp"
 
 #include <limits>
@@ -36,33 +36,52 @@ FaithfulPair nan_pair() noexcept {
 }
 
 // There is no 1-point Lobatto rule: its positions get quiet NaNs.
-engine::Status nan_slice(unsigned long start, unsigned long stop, double* x, double* w) noexcept {
-    for (unsigned long p = start; p < stop; ++p) {
-        x[p - start] = std::numeric_limits<double>::quiet_NaN();
-        w[p - start] = std::numeric_limits<double>::quiet_NaN();
+class NanEvaluator final : public engine::Evaluator {
+  public:
+    NanEvaluator() noexcept : Evaluator(false, 1, 1) {}
+    void evaluate(const engine::Target& t, const engine::IndexRun& run) const noexcept override {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        for (unsigned long m = run.m_begin; m < run.m_end; ++m) t.put_right(m, nan, nan);
     }
-    return engine::Status::complete;
-}
+};
 
 }  // namespace
+
+const engine::Evaluator& detail::lobatto_evaluator(unsigned long n, engine::Parameters,
+                                                   const engine::Options&,
+                                                   engine::EvaluatorSlot& slot) noexcept {
+    if (n == 1) return engine::emplace<NanEvaluator>(slot);
+    return endpoint_detail::active_kernel().evaluator(Rule::lobatto, n, slot);
+}
+
+const engine::Evaluator& detail::radau_left_evaluator(unsigned long n, engine::Parameters,
+                                                      const engine::Options&,
+                                                      engine::EvaluatorSlot& slot) noexcept {
+    return endpoint_detail::active_kernel().evaluator(Rule::radau_left, n, slot);
+}
+
+const engine::Evaluator& detail::radau_right_evaluator(unsigned long n, engine::Parameters,
+                                                       const engine::Options&,
+                                                       engine::EvaluatorSlot& slot) noexcept {
+    return endpoint_detail::active_kernel().evaluator(Rule::radau_right, n, slot);
+}
 
 engine::Status detail::roots_lobatto_slice(unsigned long n, unsigned long start, unsigned long stop,
                                            double* x, double* w,
                                            const engine::Options& options) noexcept {
-    if (n == 1) return nan_slice(start, stop, x, w);
-    return endpoint_detail::active_kernel().slice(Rule::lobatto, n, start, stop, x, w, options);
+    return engine::run(&lobatto_evaluator, {}, n, start, stop, x, w, options);
 }
 
 engine::Status detail::roots_radau_left_slice(unsigned long n, unsigned long start,
                                               unsigned long stop, double* x, double* w,
                                               const engine::Options& options) noexcept {
-    return endpoint_detail::active_kernel().slice(Rule::radau_left, n, start, stop, x, w, options);
+    return engine::run(&radau_left_evaluator, {}, n, start, stop, x, w, options);
 }
 
 engine::Status detail::roots_radau_right_slice(unsigned long n, unsigned long start,
                                                unsigned long stop, double* x, double* w,
                                                const engine::Options& options) noexcept {
-    return endpoint_detail::active_kernel().slice(Rule::radau_right, n, start, stop, x, w, options);
+    return engine::run(&radau_right_evaluator, {}, n, start, stop, x, w, options);
 }
 
 FaithfulPair lobatto_pair(unsigned long n, unsigned long k) noexcept {
@@ -89,15 +108,15 @@ void roots_radau_slice(unsigned long n, RadauEnd fixed, unsigned long start, uns
 std::pair<std::vector<double>, std::vector<double>> roots_lobatto(unsigned long n) {
     if (n == 1) throw std::domain_error("a Gauss-Lobatto rule has at least 2 points");
     engine::Rule rule;
-    engine::whole_rule(&detail::roots_lobatto_slice, n, rule, engine::Options{});
+    engine::whole_rule(&detail::lobatto_evaluator, {}, n, rule, engine::Options{});
     return rule;
 }
 
 std::pair<std::vector<double>, std::vector<double>> roots_radau(unsigned long n, RadauEnd fixed) {
     engine::Rule rule;
-    engine::whole_rule(fixed == RadauEnd::left ? &detail::roots_radau_left_slice
-                                               : &detail::roots_radau_right_slice,
-                       n, rule, engine::Options{});
+    engine::whole_rule(
+        fixed == RadauEnd::left ? &detail::radau_left_evaluator : &detail::radau_right_evaluator,
+        {}, n, rule, engine::Options{});
     return rule;
 }
 

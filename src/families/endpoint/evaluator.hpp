@@ -570,8 +570,13 @@ engine::Status slice_entry(endpoint_detail::Rule rule, unsigned long n, unsigned
     return engine::run(EndpointEvaluator(rule, n), n, start, stop, x, w, options);
 }
 
+const engine::Evaluator& evaluator_entry(endpoint_detail::Rule rule, unsigned long n,
+                                         engine::EvaluatorSlot& slot) noexcept {
+    return engine::emplace<EndpointEvaluator>(slot, rule, n);
+}
+
 // The kernel of the build that includes this header.
-constexpr endpoint_detail::Kernel kThisBuild{&pair_entry, &slice_entry};
+constexpr endpoint_detail::Kernel kThisBuild{&pair_entry, &slice_entry, &evaluator_entry};
 
 }  // namespace
 }  // namespace kelvor::faithful_detail

@@ -1,13 +1,25 @@
-// The internal entry points of the Gauss–Lobatto and Gauss–Radau rules, slice
-// functions of the driver (rule_engine.hpp) that take its options as an
-// argument, as families/legendre/rules.hpp describes them. Internal, not
-// installed.
+// The internal entry points of the Gauss–Lobatto and Gauss–Radau rules: their
+// evaluator factories and slice functions, as families/legendre/rules.hpp
+// describes them. Internal, not installed.
 #ifndef KELVOR_FAMILIES_ENDPOINT_RULES_HPP
 #define KELVOR_FAMILIES_ENDPOINT_RULES_HPP
 
 #include "engine/rule_engine.hpp"
 
 namespace kelvor::detail {
+
+// The evaluators of the Gauss–Lobatto rule (order 1, which has no such rule:
+// quiet NaNs) and of the Gauss–Radau rules with the fixed node at x = −1 or
+// x = +1; none of them has parameters.
+const engine::Evaluator& lobatto_evaluator(unsigned long n, engine::Parameters,
+                                           const engine::Options&,
+                                           engine::EvaluatorSlot& slot) noexcept;
+const engine::Evaluator& radau_left_evaluator(unsigned long n, engine::Parameters,
+                                              const engine::Options&,
+                                              engine::EvaluatorSlot& slot) noexcept;
+const engine::Evaluator& radau_right_evaluator(unsigned long n, engine::Parameters,
+                                               const engine::Options&,
+                                               engine::EvaluatorSlot& slot) noexcept;
 
 // Positions [start, stop) of the Gauss–Lobatto rule and of the Gauss–Radau rules
 // with the fixed node at x = −1 (left) or x = +1 (right), as kelvor/endpoint.hpp

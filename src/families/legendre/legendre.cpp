@@ -202,13 +202,18 @@ QuadPair GLPair(unsigned long n, unsigned long k) noexcept {
     return pair_of(n, k).pair;
 }
 
+const engine::Evaluator& detail::legendre_formula_evaluator(unsigned long n, engine::Parameters,
+                                                            const engine::Options& options,
+                                                            engine::EvaluatorSlot& slot) noexcept {
+    if (n > kMaxTabulatedOrder)
+        return engine::emplace<FormulaEvaluator>(slot, n, options.lane_width);
+    return engine::emplace<TableEvaluator>(slot, n);
+}
+
 engine::Status detail::roots_legendre_slice(unsigned long n, unsigned long start,
                                             unsigned long stop, double* x, double* w,
                                             const engine::Options& options) noexcept {
-    if (n > kMaxTabulatedOrder) {
-        return engine::run(FormulaEvaluator(n, options.lane_width), n, start, stop, x, w, options);
-    }
-    return engine::run(TableEvaluator(n), n, start, stop, x, w, options);
+    return engine::run(&legendre_formula_evaluator, {}, n, start, stop, x, w, options);
 }
 
 void roots_legendre_slice(unsigned long n, unsigned long start, unsigned long stop, double* x,
@@ -218,7 +223,7 @@ void roots_legendre_slice(unsigned long n, unsigned long start, unsigned long st
 
 std::pair<std::vector<double>, std::vector<double>> roots_legendre(unsigned long n) {
     engine::Rule rule;
-    engine::whole_rule(&detail::roots_legendre_slice, n, rule, engine::Options{});
+    engine::whole_rule(&detail::legendre_formula_evaluator, {}, n, rule, engine::Options{});
     return rule;
 }
 

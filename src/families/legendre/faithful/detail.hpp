@@ -31,6 +31,8 @@ struct Kernel {
     // driver; requires 100 < n < 2^60, start ≤ stop ≤ n.
     engine::Status (*rule_slice)(unsigned long n, unsigned long start, unsigned long stop,
                                  double* x, double* w, const engine::Options& options) noexcept;
+    // The evaluator of order n (100 < n < 2^60) built in `slot`, for the driver.
+    const engine::Evaluator& (*evaluator)(unsigned long n, engine::EvaluatorSlot& slot) noexcept;
     // sin t and cos t for |t| < 1 + 2^-9.
     void (*sincos)(DoubleDouble t, DoubleDouble* sin_t, DoubleDouble* cos_t) noexcept;
     // θ, π − θ, x and w of node k of the expansion as double-doubles, before

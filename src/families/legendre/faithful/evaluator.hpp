@@ -129,6 +129,10 @@ engine::Status rule_slice_entry(unsigned long n, unsigned long start, unsigned l
     return engine::run(FaithfulEvaluator(n), n, start, stop, x, w, options);
 }
 
+const engine::Evaluator& evaluator_entry(unsigned long n, engine::EvaluatorSlot& slot) noexcept {
+    return engine::emplace<FaithfulEvaluator>(slot, n);
+}
+
 void sincos_entry(DoubleDouble t, DoubleDouble* sin_t, DoubleDouble* cos_t) noexcept {
     const SinCos sc = sincos(DD{t.hi, t.lo});
     *sin_t = {sc.sin.hi, sc.sin.lo};
@@ -145,7 +149,7 @@ void expansion_values_entry(unsigned long n, unsigned long k, DoubleDouble out[4
 }
 
 // The kernel of the build that includes this header.
-constexpr Kernel kThisBuild{&lower_node_entry, &rule_slice_entry, &sincos_entry,
+constexpr Kernel kThisBuild{&lower_node_entry, &rule_slice_entry, &evaluator_entry, &sincos_entry,
                             &expansion_values_entry};
 
 }  // namespace

@@ -62,7 +62,7 @@ namespace {
 // --- the asymptotic evaluator ---------------------------------------------------------
 
 // The correction polynomials poly_A1 … poly_W3 and Horner's rule are the fast
-// evaluator's (core/polynomials.hpp), in double, with its coefficients exactly
+// evaluator's (polynomials.hpp over numeric/horner.hpp), in double, with its coefficients exactly
 // as stored.
 
 // McMahon's series for j_{0,k} − β in u = 1/β without its first term u/8:

@@ -1,6 +1,6 @@
 // Faithful Gauss–Legendre rules: the public functions of kelvor/faithful.hpp,
 // the evaluator of the tabulated orders up to 100, and the run-time choice of
-// the double-double kernel (evaluator.hpp) for the orders above.
+// the double-double kernel (evaluator.hpp) that builds the evaluator above.
 #include "kelvor/faithful.hpp"
 
 #include <limits>
@@ -79,12 +79,17 @@ FaithfulPair faithful_pair(unsigned long n, unsigned long k) noexcept {
     return {p.theta_mirror, -p.x, p.weight};
 }
 
+const engine::Evaluator& detail::legendre_rounded_evaluator(unsigned long n, engine::Parameters,
+                                                            const engine::Options&,
+                                                            engine::EvaluatorSlot& slot) noexcept {
+    if (n > kMaxTabulatedOrder) return faithful_detail::active_kernel().evaluator(n, slot);
+    return engine::emplace<TableEvaluator>(slot, n);
+}
+
 engine::Status detail::roots_legendre_faithful_slice(unsigned long n, unsigned long start,
                                                      unsigned long stop, double* x, double* w,
                                                      const engine::Options& options) noexcept {
-    if (n > kMaxTabulatedOrder)
-        return faithful_detail::active_kernel().rule_slice(n, start, stop, x, w, options);
-    return engine::run(TableEvaluator(n), n, start, stop, x, w, options);
+    return engine::run(&legendre_rounded_evaluator, {}, n, start, stop, x, w, options);
 }
 
 void roots_legendre_faithful_slice(unsigned long n, unsigned long start, unsigned long stop,
@@ -94,7 +99,7 @@ void roots_legendre_faithful_slice(unsigned long n, unsigned long start, unsigne
 
 std::pair<std::vector<double>, std::vector<double>> roots_legendre_faithful(unsigned long n) {
     engine::Rule rule;
-    engine::whole_rule(&detail::roots_legendre_faithful_slice, n, rule, engine::Options{});
+    engine::whole_rule(&detail::legendre_rounded_evaluator, {}, n, rule, engine::Options{});
     return rule;
 }
 
