@@ -150,6 +150,12 @@ GaussNode hermite_node(unsigned long n, unsigned long k, HermiteWeight kind) {
         }
         return out;
     }
+    if (n > kHermiteRecurrenceMaxOrder) {
+        throw std::domain_error(
+            "hermite_node: the nodes within " + std::to_string(kBulkFromEdge - 1) +
+            " of the edges are answered up to order " + std::to_string(kHermiteRecurrenceMaxOrder) +
+            ", got n = " + std::to_string(n) + ", k = " + std::to_string(k));
+    }
     const HermiteFamily family{n};
     const double start =
         centre ? 0.0 : zero_double(family, upper, start_node(n, upper - (n + 1) / 2));
