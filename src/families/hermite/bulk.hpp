@@ -14,9 +14,10 @@
 // (m = 1 the largest zero) is summed as a series without cancellation.
 //
 // Truncation: the terms fall like E^{j} with E^{−1/2} = ν (1 − t²)^{3/2} ≈ 4.7 m.
-// For m ≥ kBulkFromEdge the first omitted term is below 2^−110 of the sum
-// (measured against the recurrence at 60 digits: 4e−43 at m = 101, 2e−31 at
-// m = 30, so m ≥ 40 leaves ample room); the double-double arithmetic of a few
+// For m ≥ kBulkFromEdge the truncation is below 2^−110 of the sum (measured,
+// not proven: against the recurrence at 60 digits 4e−43 at m = 101 and 2e−31
+// at m = 30; against 16 terms 3e−34 at m = 40 for w e^{x²} and 2e−36 for x,
+// at every order from 10^3 to 2^60); the double-double arithmetic of a few
 // hundred operations adds a few units of 2^−100. kBulkRelativeError bounds both.
 //
 // Include after defining KELVOR_FAITHFUL_FMA. Internal linkage.
