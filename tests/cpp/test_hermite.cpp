@@ -1,8 +1,9 @@
 // Gauss–Hermite nodes against the mpmath reference on file (every node of the
 // orders 1 to 300 and 1000, and the extreme, central and random nodes of 40
-// orders up to 2^16 and of 12 up to 10^6; tools/hermite_laguerre_sweep.py): x and w the
-// nearest doubles unless the rounding test reports doubt, and then within one
-// ulp; ln w within one ulp; the mirror images of the nodes below 0.
+// orders up to 2^16 and of 12 up to 10^6; tools/hermite_laguerre_sweep.py; and the
+// nodes 40 and more from the edges of orders 10^6 to 2^60, tools/hermite_large_orders.py): x and w
+// the nearest doubles unless the rounding test reports doubt, and then within one ulp; ln w within
+// one ulp; the mirror images of the nodes below 0.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -127,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SweepCase{"hermite_orders.txt.gz", HermiteWeight::physicists},
                       SweepCase{"hermite_prob_orders.txt.gz", HermiteWeight::probabilists},
                       SweepCase{"hermite_samples.txt", HermiteWeight::physicists},
-                      SweepCase{"hermite_samples_1e6.txt", HermiteWeight::physicists}));
+                      SweepCase{"hermite_samples_1e6.txt", HermiteWeight::physicists},
+                      SweepCase{"hermite_large_orders.txt", HermiteWeight::physicists}));
 
 // Orders beyond the reference file: increasing nodes, symmetric bit for bit,
 // and the weights' sum, taken in log space, against √π.
@@ -182,7 +184,11 @@ TEST(ScaledRounding, SubnormalsAreRoundedOnceToTheNearest) {
 
 TEST(Hermite, RefusesNodesOutsideTheRule) {
     const unsigned long too_large = kelvor::hermite::kHermiteMaxOrder + 1;
-    const unsigned long cases[][2] = {{0, 1}, {5, 0}, {5, 6}, {too_large, 1}};
+    // and the nodes within 39 of the edges beyond the recurrence's orders
+    const unsigned long beyond = kelvor::hermite::kHermiteRecurrenceMaxOrder + 1;
+    const unsigned long cases[][2] = {
+        {0, 1},      {5, 0},       {5, 6},           {too_large, 1},
+        {beyond, 1}, {beyond, 39}, {beyond, beyond}, {beyond, beyond - 38}};
     for (const auto& c : cases) {
         EXPECT_THROW(hermite_node(c[0], c[1], HermiteWeight::physicists), std::domain_error)
             << "n=" << c[0] << " k=" << c[1];

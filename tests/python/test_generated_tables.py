@@ -136,3 +136,22 @@ def test_committed_stirling_coefficients_match_generator(tmp_path: Path) -> None
         "src/families/legendre/faithful/stirling_coefficients.inc differs from the generator output; regenerate it with "
         "python tools/gen_stirling.py --output src/families/legendre/faithful/stirling_coefficients.inc"
     )
+
+
+HERMITE_GENERATOR = REPO / "tools" / "gen_hermite_expansion.py"
+HERMITE_EXPANSION = REPO / "src" / "families" / "hermite" / "expansion.inc"
+
+
+def test_committed_hermite_expansion_matches_generator(tmp_path: Path) -> None:
+    pytest.importorskip("mpmath", reason="mpmath is needed to regenerate the coefficients")
+    fresh = tmp_path / "expansion.inc"
+    subprocess.run(
+        [sys.executable, str(HERMITE_GENERATOR), "--output", str(fresh)], check=True, cwd=REPO, timeout=120
+    )
+    expected = fresh.read_text(encoding="ascii").replace(
+        fresh.as_posix(), "src/families/hermite/expansion.inc"
+    )
+    assert expected == HERMITE_EXPANSION.read_text(encoding="ascii"), (
+        "src/families/hermite/expansion.inc differs from the generator output; regenerate it with "
+        "python tools/gen_hermite_expansion.py --output src/families/hermite/expansion.inc"
+    )

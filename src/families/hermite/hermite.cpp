@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "families/hermite/bulk.hpp"
 #include "numeric/airy_zero.hpp"
 #include "numeric/double_double.hpp"
 #include "numeric/recurrence_rule.hpp"
@@ -29,19 +30,28 @@ namespace {
 using faithful_detail::add;
 using faithful_detail::DD;
 using faithful_detail::mul;
+using faithful_detail::neg;
+using hermite_detail::bulk_node;
+using hermite_detail::BulkNode;
+using hermite_detail::kBulkFromEdge;
+using hermite_detail::kBulkRelativeError;
 using recurrence_detail::kRelativeErrorPerStep;
 using recurrence_detail::NodeDD;
 using recurrence_detail::refine;
 using recurrence_detail::round_node;
 using recurrence_detail::zero_double;
 using scaled_detail::exp_scaled;
+using scaled_detail::in_doubt;
 using scaled_detail::kLn2;
 using scaled_detail::kSqrt2;
 using scaled_detail::kSqrtPi;
 using scaled_detail::log_scaled;
+using scaled_detail::nearest;
 using scaled_detail::normalized;
+using scaled_detail::round_scaled;
 using scaled_detail::scale;
 using scaled_detail::Scaled;
+using scaled_detail::scaled_in_doubt;
 
 // p_{j+1} = x p_j − (j/2) p_{j−1}: b_j = 0, c_j = j/2 (exact).
 struct HermiteFamily {
@@ -82,6 +92,44 @@ double start_node(unsigned long n, unsigned long i) noexcept {
     return std::sqrt(nu) * std::sin(phi);
 }
 
+// From this order on, the zeros kBulkFromEdge and more from the edges come from
+// the expansion (O(1) each) rather than the recurrence (O(n)).
+constexpr unsigned long kBulkFromOrder = 256;
+
+// Below e^−800 a weight rounds to 0 beyond doubt (half the smallest subnormal
+// is e^−745.13).
+constexpr double kLogWeightNeverRepresented = -800.0;
+
+// x, w, ln w and w e^{x²} of a node from the expansion, with the rounding test:
+// x and w e^{x²} within kBulkRelativeError relative; ln w = ln(w e^{x²}) − x²
+// within that times 2 + 2x² absolutely, and w = e^{ln w} within as much relative.
+GaussNode round_bulk(const BulkNode& node, HermiteWeight kind) noexcept {
+    DD x = node.x;
+    Scaled scaled_w = normalized({node.scaled, 0});
+    DD log_w = add(log_scaled(scaled_w), neg(mul(x, x)));
+    const double log_bound = kBulkRelativeError * (2.0 + 2.0 * x.hi * x.hi);
+    if (kind == HermiteWeight::probabilists) {
+        x = mul(x, kSqrt2);
+        log_w = add(log_w, scale(kLn2, 0.5));
+        scaled_w = normalized({mul(scaled_w.m, kSqrt2), scaled_w.exponent});
+    }
+    GaussNode out{};
+    out.x = nearest(x);
+    out.log_weight = nearest(log_w);
+    out.scaled_weight = round_scaled(scaled_w);
+    bool doubt = !node.settled || in_doubt(x, kBulkRelativeError * x.hi) ||
+                 in_doubt(log_w, log_bound) || scaled_in_doubt(scaled_w, kBulkRelativeError);
+    if (log_w.hi < kLogWeightNeverRepresented) {
+        out.weight = 0.0;
+    } else {
+        const Scaled w = exp_scaled(log_w);
+        out.weight = round_scaled(w);
+        doubt = doubt || scaled_in_doubt(w, log_bound + 0x1p-94);
+    }
+    out.in_doubt = doubt;
+    return out;
+}
+
 }  // namespace
 
 GaussNode hermite_node(unsigned long n, unsigned long k, HermiteWeight kind) {
@@ -94,6 +142,20 @@ GaussNode hermite_node(unsigned long n, unsigned long k, HermiteWeight kind) {
     const bool negative = 2 * k < n + 1;
     const unsigned long upper = negative ? n + 1 - k : k;
     const bool centre = 2 * upper == n + 1;
+    const unsigned long from_edge = n + 1 - upper;  // 1 for the largest node
+    if (n >= kBulkFromOrder && from_edge >= kBulkFromEdge && !centre) {
+        GaussNode out = round_bulk(bulk_node(n, from_edge), kind);
+        if (negative) {
+            out.x = -out.x;
+        }
+        return out;
+    }
+    if (n > kHermiteRecurrenceMaxOrder) {
+        throw std::domain_error(
+            "hermite_node: the nodes within " + std::to_string(kBulkFromEdge - 1) +
+            " of the edges are answered up to order " + std::to_string(kHermiteRecurrenceMaxOrder) +
+            ", got n = " + std::to_string(n) + ", k = " + std::to_string(k));
+    }
     const HermiteFamily family{n};
     const double start =
         centre ? 0.0 : zero_double(family, upper, start_node(n, upper - (n + 1) / 2));

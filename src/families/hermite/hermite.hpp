@@ -9,9 +9,13 @@
 // and the scaled weight w·e^{x²} (physicists') or w·e^{x²/2} (probabilists'),
 // which stays near the spacing of the nodes at every order.
 //
-// Orders 1 to kHermiteMaxOrder, evaluated in double-double from the monic
-// three-term recurrence: O(n) per node. Orders above need the asymptotic
-// expansions, which are not part of this evaluator.
+// Two methods, chosen per node:
+// * from order 256 on, every node but the 39 nearest each edge: Newton's method
+//   in double-double on the large-order expansion of the Hermite function's
+//   phase (bulk.hpp, O(1) per node, orders up to kHermiteMaxOrder);
+// * the other nodes: the monic three-term recurrence in double-double, O(n)
+//   per node, orders up to kHermiteRecurrenceMaxOrder. The edge nodes of larger
+//   orders need the Airy-type expansion, which is not part of this evaluator.
 #ifndef KELVOR_FAMILIES_HERMITE_HERMITE_HPP
 #define KELVOR_FAMILIES_HERMITE_HERMITE_HPP
 
@@ -19,16 +23,25 @@
 
 namespace kelvor::hermite {
 
-// The largest order this evaluator answers (beyond 10^6). A node costs about
-// 0.15 µs per unit of n (measured here: 1.3 ms per node at n = 10^4, 8.5 ms at
-// 2^16, the median of three runs on a loaded machine), so a whole rule of
-// order n costs about 0.15 n² µs: 15 s at n = 10^4, on one core.
-constexpr unsigned long kHermiteMaxOrder = 1UL << 20;
+// The largest order whose every node this evaluator answers. A recurrence node
+// costs about 0.15 µs per unit of n (measured here: 1.3 ms per node at n = 10^4,
+// 8.5 ms at 2^16, the median of three runs on a loaded machine); an expansion
+// node about 50 µs at every order (2·10^5 random nodes each at n = 10^3, 10^5,
+// 10^9 and 2^60, one core, not yet tuned). A whole rule of order n ≥ 256 thus
+// costs about 78 recurrence nodes and n − 78 expansion nodes.
+constexpr unsigned long kHermiteRecurrenceMaxOrder = 1UL << 20;
+
+// The largest order answered at all: up to here the expansion serves the
+// nodes kBulkFromEdge (40) and more from each edge. The nodes beyond 2^60
+// would still be found, but the orders are bounded where ν = 2n + 1 and
+// 4m − 1 stay exact integers below 2^64.
+constexpr unsigned long kHermiteMaxOrder = 1UL << 60;
 
 enum class HermiteWeight { physicists, probabilists };
 
 // Node k (1 ≤ k ≤ n ≤ kHermiteMaxOrder) of the n-point rule. Thread-safe, no
-// allocation. Throws std::domain_error naming n and k when they are out of range.
+// allocation. Throws std::domain_error naming n and k when they are out of
+// range, and for the 39 nodes nearest each edge above kHermiteRecurrenceMaxOrder.
 GaussNode hermite_node(unsigned long n, unsigned long k, HermiteWeight kind);
 
 }  // namespace kelvor::hermite

@@ -1,0 +1,183 @@
+// Gauss–Hermite nodes and scaled weights at large orders away from the edges,
+// in O(1) per node: Newton's method in double-double on the asymptotic
+// expansion of the non-oscillating phase of the Hermite function
+// (tools/gen_hermite_expansion.py derives it and states why it holds).
+//
+// With ν = 2n + 1 and x = √ν t, the phase α of e^{−x²/2} H_n(x) obeys
+//     α(x) − α(0) = ν F_0(t) + ν t (1 − t²)^{3/2} Σ_{j=1}^{10} E^j q_j(t²),
+//     α'(x)       = √ν √(1 − t²) (1 + Σ_{j=1}^{10} E^j p_j(t²)),     E = 1/(ν² (1 − t²)³),
+// F_0(t) = ½ (arcsin t + t √(1 − t²)); positive zero number i (from 0) sits where
+// α(x) − α(0) = (2i − 1 + n mod 2) π/2, and its scaled weight is exactly
+// w e^{x²} = π / α'(x). Near 0 the unknown is φ = arcsin t, near the largest
+// zeros ψ = arccos t, whose phase measured from the turning point,
+//     ν π/4 − ν F_0 = ν (ψ − sin ψ cos ψ)/2 = (m − ¼) π − (the sum above),
+// (m = 1 the largest zero) is summed as a series without cancellation.
+//
+// Truncation: the terms fall like E^{j} with E^{−1/2} = ν (1 − t²)^{3/2} ≈ 4.7 m.
+// For m ≥ kBulkFromEdge the truncation is below 2^−110 of the sum (measured,
+// not proven: against the recurrence at 60 digits 4e−43 at m = 101 and 2e−31
+// at m = 30; against 16 terms 3e−34 at m = 40 for w e^{x²} and 2e−36 for x,
+// at every order from 10^3 to 2^60); the double-double arithmetic of a few
+// hundred operations adds a few units of 2^−100. kBulkRelativeError bounds both.
+//
+// Include after defining KELVOR_FAITHFUL_FMA. Internal linkage.
+#ifndef KELVOR_FAMILIES_HERMITE_BULK_HPP
+#define KELVOR_FAMILIES_HERMITE_BULK_HPP
+
+#include <cmath>
+
+#include "numeric/double_double.hpp"
+
+namespace kelvor::hermite_detail {
+namespace {
+
+using faithful_detail::add;
+using faithful_detail::DD;
+using faithful_detail::exact_integer_plus;
+using faithful_detail::mul;
+using faithful_detail::neg;
+using faithful_detail::recip;
+using faithful_detail::two_prod;
+
+#include "families/hermite/expansion.inc"
+
+// The zeros this many and more below the largest (and above the smallest) are
+// served by the expansion.
+constexpr unsigned long kBulkFromEdge = 40;
+// Relative error of x and of the scaled weight (see the notes above).
+constexpr double kBulkRelativeError = 0x1p-96;
+
+inline DD sqrt_dd(DD a) noexcept {
+    const double root = std::sqrt(a.hi);
+    const DD square = two_prod(root, root);
+    const double correction = ((a.hi - square.hi) - square.lo + a.lo) / (2.0 * root);
+    return faithful_detail::fast_two_sum(root, correction);
+}
+
+// sin r and cos r for |r| ≤ 0.8 by their Taylor series to r^29 and r^30.
+struct SineCosine {
+    DD sin, cos;
+};
+
+inline SineCosine sin_cos(DD r) noexcept {
+    const DD r2 = mul(r, r);
+    DD s{0.0, 0.0}, c{0.0, 0.0};
+    for (int k = 14; k >= 0; --k) {
+        s = add(mul(s, r2),
+                k % 2 == 0 ? kInverseFactorial[2 * k + 1] : neg(kInverseFactorial[2 * k + 1]));
+        c = add(mul(c, r2), k % 2 == 0 ? kInverseFactorial[2 * k] : neg(kInverseFactorial[2 * k]));
+    }
+    return {mul(s, r), c};
+}
+
+// (ψ − sin ψ cos ψ)/2 = (2ψ − sin 2ψ)/4 = ¼ Σ_{k≥1} (−1)^{k+1} (2ψ)^{2k+1}/(2k+1)!
+// for 0 ≤ ψ ≤ 0.8, without the cancellation of the closed form.
+inline DD phase_from_edge(DD psi) noexcept {
+    const DD z = mul(psi, 2.0);
+    const DD z2 = mul(z, z);
+    DD sum{0.0, 0.0};
+    for (int k = 14; k >= 1; --k) {
+        sum = add(mul(sum, z2),
+                  k % 2 == 1 ? kInverseFactorial[2 * k + 1] : neg(kInverseFactorial[2 * k + 1]));
+    }
+    return mul(mul(sum, mul(z2, z)), 0.25);
+}
+
+// Σ_{j=1}^{kBulkTerms} E^j c_j(w) for the table c (by its starts).
+inline DD expansion_sum(const DD* table, const int* start, DD e, DD w) noexcept {
+    DD total{0.0, 0.0};
+    for (int j = kBulkTerms; j >= 1; --j) {
+        DD poly{0.0, 0.0};
+        for (int i = start[j] - 1; i >= start[j - 1]; --i) {
+            poly = add(mul(poly, w), table[i]);
+        }
+        total = mul(add(total, poly), e);
+    }
+    return total;
+}
+
+struct BulkNode {
+    DD x;          // the node, x ≥ 0
+    DD scaled;     // w e^{x²} = π / α'(x)
+    bool settled;  // false: Newton's steps did not settle
+};
+
+// The phase residual and its slope at an angle: from 0 (φ) or from the edge (ψ).
+struct PhaseValues {
+    DD residual;
+    DD slope;  // d residual / d angle
+    DD t, s;   // t = sin φ = cos ψ, s = √(1 − t²)
+    DD slope_sum;
+};
+
+inline PhaseValues phase_values(DD angle, bool from_edge, DD target, DD nu) noexcept {
+    const SineCosine sc = sin_cos(angle);
+    const DD t = from_edge ? sc.cos : sc.sin;
+    const DD s = from_edge ? sc.sin : sc.cos;
+    const DD u = mul(s, s);
+    const DD nu_u3 = mul(nu, mul(u, s));  // ν (1 − t²)^{3/2}
+    const DD e = recip(mul(nu_u3, nu_u3));
+    const DD w = mul(t, t);
+    const DD corrections = mul(mul(t, mul(u, s)), expansion_sum(kPhase, kPhaseStart, e, w));
+    const DD slope_sum = expansion_sum(kPhaseSlope, kPhaseSlopeStart, e, w);
+    DD main;
+    if (from_edge) {
+        main = add(phase_from_edge(angle), neg(corrections));
+    } else {
+        // (φ + sin φ cos φ)/2: two positive terms
+        main = add(add(mul(angle, 0.5), mul(mul(sc.sin, sc.cos), 0.5)), corrections);
+    }
+    return {add(main, neg(target)), mul(u, add(slope_sum, 1.0)), t, s, slope_sum};
+}
+
+// Positive zero m (m = 1 the largest) of H_n, for kBulkFromEdge ≤ m ≤ n/2.
+inline BulkNode bulk_node(unsigned long n, unsigned long m) noexcept {
+    const DD nu = exact_integer_plus(2 * n + 1, 0.0);
+    const double nu_d = nu.hi;
+    // Phase targets over ν: (n − 2m + 1) π/(2ν) from 0, (4m − 1) π/(4ν) from the edge.
+    const unsigned long from_zero = n - 2 * m + 1;
+    const bool from_edge = 4.0 * static_cast<double>(from_zero) > nu_d;
+    const DD inverse_nu = recip(nu);
+    DD target;
+    double angle_d;
+    if (from_edge) {
+        target = mul(mul(mul(kPi, 0.25), inverse_nu), exact_integer_plus(4 * m - 1, 0.0));
+        angle_d = std::cbrt(1.5 * target.hi);  // (ψ − sin ψ cos ψ)/2 ≈ ψ³/3
+    } else {
+        target = mul(mul(kHalfPi, inverse_nu), exact_integer_plus(from_zero, 0.0));
+        angle_d = target.hi;  // (φ + sin φ cos φ)/2 ≈ φ
+    }
+    // Newton in double on the leading term, then in double-double on the whole.
+    for (int step = 0; step < 60; ++step) {
+        const double s = std::sin(angle_d), c = std::cos(angle_d);
+        const double value = from_edge ? 0.5 * (angle_d - s * c) : 0.5 * (angle_d + s * c);
+        const double slope = from_edge ? s * s : c * c;
+        const double change = (value - target.hi) / slope;
+        angle_d -= change;
+        if (std::fabs(change) <= 0x1p-40 * angle_d) {
+            break;
+        }
+    }
+    DD angle{angle_d, 0.0};
+    bool settled = false;
+    for (int step = 0; step < 8; ++step) {
+        const PhaseValues v = phase_values(angle, from_edge, target, nu);
+        const DD change = mul(v.residual, recip(v.slope));
+        angle = add(angle, neg(change));
+        if (std::fabs(change.hi) <= 0x1p-60 * angle.hi) {
+            settled = true;
+            break;
+        }
+    }
+    const PhaseValues v = phase_values(angle, from_edge, target, nu);
+    const DD root_nu = sqrt_dd(nu);
+    const DD x = mul(root_nu, v.t);
+    // π / (√ν s (1 + Σ E^j p_j))
+    const DD scaled = mul(kPi, recip(mul(mul(root_nu, v.s), add(v.slope_sum, 1.0))));
+    return {x, scaled, settled};
+}
+
+}  // namespace
+}  // namespace kelvor::hermite_detail
+
+#endif  // KELVOR_FAMILIES_HERMITE_BULK_HPP
