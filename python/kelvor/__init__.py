@@ -20,15 +20,14 @@ from __future__ import annotations
 
 import _kelvor as _kelvor
 from _kelvor import GLPair, QuadPair
+from kelvor._dropins import leggauss, roots_legendre
 from kelvor._integrate import integrate
 from kelvor._rules import (
     Node,
     barycentric_weights,
-    leggauss,
     lobatto,
     pair,
     radau,
-    roots_legendre,
     roots_legendre_brute,
     rule,
 )

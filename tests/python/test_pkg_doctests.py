@@ -7,7 +7,7 @@ import importlib
 
 import pytest
 
-MODULES = ["kelvor._rules", "kelvor._integrate", "kelvor.dask", "kelvor.cli"]
+MODULES = ["kelvor._rules", "kelvor._dropins", "kelvor._integrate", "kelvor.dask", "kelvor.cli"]
 
 
 @pytest.mark.parametrize("name", MODULES)
