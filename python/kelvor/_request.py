@@ -59,6 +59,7 @@ class Family:
     parameters: tuple[Parameter, ...]
     min_order: int
     min_order_reason: str  # "both ends"; "" when min_order is 1
+    order_limited: bool  # a largest order of its own: _ext.largest_order(name, parameters)
     mirrored: bool
     domain: str  # "interval", "half-line" or "real-line"
     fixed_lower: bool  # x = −1 (on the interval) is a node
@@ -75,6 +76,7 @@ class Family:
             parameters=tuple(Parameter(**parameter) for parameter in row["parameters"]),
             min_order=row["min_order"],
             min_order_reason=row["min_order_reason"],
+            order_limited=row["order_limited"],
             mirrored=row["mirrored"],
             domain=row["domain"],
             fixed_lower=row["fixed_lower"],
@@ -193,13 +195,16 @@ def family_of(kind: object, faithful: bool) -> Family:
     return family
 
 
-def family_order_of(order: int, family: Family) -> int:
-    """An order checked against its family's least one: a Gauss–Lobatto rule has both ends, n ≥ 2."""
+def family_order_of(order: int, family: Family, parameters: tuple[float, ...] = ()) -> int:
+    """An order checked against its family's least one (a Gauss–Lobatto rule has both ends,
+    n ≥ 2) and, where the family has one, its largest with these parameters."""
     if order < family.min_order:
         raise ValueError(
             f"a {family.title} rule has at least {family.min_order} points ({family.min_order_reason}), "
             f"got n={order}"
         )
+    if family.order_limited:  # the binding words the message, from the registry's row
+        _ext.check_order(family.name, order, parameters)
     return order
 
 
@@ -371,7 +376,7 @@ class Request(NamedTuple):
         if given:
             given = {name: value for name, value in given.items() if name not in MAP_KEYWORDS}
         parameters = parameters_of(family, given)
-        return Request(family, parameters, family_order_of(order, family), place, precise)
+        return Request(family, parameters, family_order_of(order, family, parameters), place, precise)
 
     @staticmethod
     def at_node(
@@ -394,7 +399,7 @@ class Request(NamedTuple):
             )
         parameters = parameters_of(family, keywords or {})
         place = STANDARD_INTERVAL if family.finite else STANDARD_PLACE
-        return Request(family, parameters, family_order_of(order, family), place, precise)
+        return Request(family, parameters, family_order_of(order, family, parameters), place, precise)
 
     def slice(
         self, start: int, stop: int, out: tuple[FloatArray, FloatArray] | None = None

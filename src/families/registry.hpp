@@ -49,6 +49,11 @@ std::string_view domain_name(Domain domain) noexcept;
 using PairFunction = FaithfulPair (*)(unsigned long n, unsigned long k,
                                       engine::Parameters parameters) noexcept;
 
+// The largest order a family answers with the given parameters, where it is
+// less than the engine's (an evaluator whose cost or accuracy is proven only
+// up to some order).
+using LargestOrder = unsigned long (*)(engine::Parameters parameters) noexcept;
+
 // An exponent of the weight function: a fixed number, or the value of one of
 // the family's parameters (its index in `parameters`).
 struct Exponent {
@@ -76,6 +81,10 @@ struct Family {
     // The smallest order, and why it is not 1 ("both ends"; empty when it is 1).
     unsigned long min_order;
     std::string_view min_order_reason;
+    // The largest order, where the family has one of its own (null: none), and
+    // why, for messages ("the recurrence's cost grows with n").
+    LargestOrder largest_order;
+    std::string_view largest_order_reason;
     // Node n + 1 − m is the reflection of node m.
     bool mirrored;
     Domain domain;
@@ -110,6 +119,11 @@ struct Family {
     }
     // Order 0, the empty rule, exists for every family.
     bool accepts_order(unsigned long n) const noexcept { return n == 0 || n >= min_order; }
+    // The largest order with these parameters; the largest unsigned long when
+    // the family has no limit of its own.
+    unsigned long max_order(engine::Parameters values) const noexcept {
+        return largest_order == nullptr ? static_cast<unsigned long>(-1) : largest_order(values);
+    }
 };
 
 // Every family, in a fixed order: "legendre", "lobatto", "radau-left",

@@ -77,15 +77,31 @@ const Family& family_of(const std::string& name, bool faithful) {
         quoted_names([](const Family& f) { return f.has_formula_path(); }, " or ") + " only");
 }
 
-// The smallest order's message, in the Python layer's words.
-void check_order(const Family& family, unsigned long n) {
-    if (family.accepts_order(n)) return;
-    std::string reason;
-    if (!family.min_order_reason.empty())
-        reason = " (" + std::string(family.min_order_reason) + ")";
-    throw py::value_error("a " + std::string(family.title) + " rule has at least " +
-                          std::to_string(family.min_order) + " points" + reason +
-                          ", got n=" + std::to_string(n));
+kelvor::engine::Parameters parameters_of(const std::vector<double>& params) noexcept {
+    return {params.data(), params.size()};
+}
+
+// The family's least and largest orders' messages, in the Python layer's words.
+void check_order(const Family& family, unsigned long n, const std::vector<double>& params) {
+    if (!family.accepts_order(n)) {
+        std::string reason;
+        if (!family.min_order_reason.empty())
+            reason = " (" + std::string(family.min_order_reason) + ")";
+        throw py::value_error("a " + std::string(family.title) + " rule has at least " +
+                              std::to_string(family.min_order) + " points" + reason +
+                              ", got n=" + std::to_string(n));
+    }
+    const unsigned long largest = family.max_order(parameters_of(params));
+    if (n <= largest) return;
+    std::string with;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        with += (i == 0 ? " for " : ", ") + std::string(family.parameters[i].name) + "=" +
+                repr(params[i]);
+    }
+    throw py::value_error("a " + std::string(family.title) + " rule has at most " +
+                          std::to_string(largest) + " points" + with + " (" +
+                          std::string(family.largest_order_reason) +
+                          "), got n=" + std::to_string(n));
 }
 
 // Whether `params` holds one value per parameter of the family, each within
@@ -154,10 +170,6 @@ DomainMap affine_map(double a, double b, double power = 1.0) {
     return map;
 }
 
-kelvor::engine::Parameters parameters_of(const std::vector<double>& params) noexcept {
-    return {params.data(), params.size()};
-}
-
 py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, bool faithful,
                      const Family& family, const std::vector<double>& params, const py::object& out,
                      const DomainMap* onto = nullptr) {
@@ -170,7 +182,7 @@ py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, b
                               ") lies outside the rule of order " + std::to_string(n) +
                               " (positions 0 … " + std::to_string(n) + ")");
     }
-    check_order(family, n);
+    check_order(family, n, params);
     const unsigned long length = stop > start ? stop - start : 0;
     const kelvor::engine::EvaluatorFactory make = family.evaluator(faithful);
     const kelvor::engine::Parameters parameters = parameters_of(params);
@@ -213,7 +225,7 @@ py::object barycentric_weights(unsigned long n, bool faithful, const std::string
         throw py::value_error("order n=" + std::to_string(n) +
                               " exceeds the largest rule, 2**60 - 1");
     }
-    check_order(family, n);
+    check_order(family, n, params);
     const kelvor::engine::EvaluatorFactory make = family.evaluator(faithful);
     kelvor::engine::FreshRule rule;
     const auto compute = [&](const kelvor::engine::Options& options) {
@@ -280,7 +292,7 @@ py::tuple pair(unsigned long n, unsigned long k, bool faithful, const std::strin
         throw py::value_error("pair(n, k) needs n >= 1 and 1 <= k <= n; got n=" +
                               std::to_string(n) + ", k=" + std::to_string(k));
     }
-    check_order(family, n);
+    check_order(family, n, params);
     const kelvor::FaithfulPair p =
         (faithful ? family.rounded_pair : family.formula_pair)(n, k, parameters_of(params));
     return py::make_tuple(p.theta, p.x, p.weight);
@@ -309,6 +321,7 @@ py::dict family_dict(const Family& f) {
     d["parameters"] = py::tuple(parameters);
     d["min_order"] = f.min_order;
     d["min_order_reason"] = py::str(std::string(f.min_order_reason));
+    d["order_limited"] = f.largest_order != nullptr;
     d["mirrored"] = f.mirrored;
     d["domain"] = py::str(std::string(kelvor::families::domain_name(f.domain)));
     d["fixed_lower"] = f.fixed_lower;
@@ -316,6 +329,13 @@ py::dict family_dict(const Family& f) {
     d["formula_path"] = f.has_formula_path();
     d["weight"] = py::str(std::string(f.weight));
     return d;
+}
+
+// The largest order of a family with these parameters.
+unsigned long largest_order(const std::string& name, const std::vector<double>& params) {
+    const Family& family = family_of(name, true);
+    check_parameters(family, params);
+    return family.max_order(parameters_of(params));
 }
 
 py::tuple families() {
@@ -338,9 +358,23 @@ PYBIND11_MODULE(_ext, m) {
     m.def("families", &families,
           "The rule families, one dict per family, in a fixed order: name (the kind= string),\n"
           "title, aliases, parameters (name, lower, lower_open, upper, upper_open, default),\n"
-          "min_order and min_order_reason, mirrored, domain ('interval', 'half-line' or\n"
+          "min_order and min_order_reason, order_limited (largest_order() says how far),\n"
+          "mirrored, domain ('interval', 'half-line' or\n"
           "'real-line'), fixed_lower, fixed_upper, formula_path (faithful=False exists) and\n"
           "weight (the weight function).");
+    m.def("largest_order", &largest_order, py::arg("kind"), py::arg("params") = py::tuple(),
+          "The largest order of the family with these parameter values, where it has a limit of\n"
+          "its own (families()'s order_limited); the largest unsigned long otherwise.");
+    m.def(
+        "check_order",
+        [](const std::string& kind, Index n, const std::vector<double>& params) {
+            const Family& family = family_of(kind, true);
+            check_parameters(family, params);
+            check_order(family, n.value, params);
+        },
+        py::arg("kind"), py::arg("n"), py::arg("params") = py::tuple(),
+        "Raise ValueError, in the words rule() and pair() use, when order n lies outside the\n"
+        "family's orders with these parameter values.");
     m.def(
         "pair",
         [](Index n, Index k, bool faithful, const std::string& kind,

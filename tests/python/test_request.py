@@ -27,6 +27,7 @@ def row(name: str, domain: str, *parameters: Parameter) -> Family:
         parameters=parameters,
         min_order=1,
         min_order_reason="",
+        order_limited=False,
         mirrored=False,
         domain=domain,
         fixed_lower=False,
