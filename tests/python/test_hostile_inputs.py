@@ -138,6 +138,7 @@ SLOTS = [
         lambda v: (v, 0, 1, True, "legendre", 0.0, 1.0, None),
         _ext.placed_rule,
     ),
+    Slot("check_order n", "check_order", "strict", lambda v: ("legendre", v), _ext.check_order),
     Slot(
         "barycentric_weights n",
         "barycentric_weights",
@@ -297,6 +298,9 @@ REFUSED_CALLS = [
     Call("affine_map bound None", "affine_map", _ext.affine_map, (None, 1.0)),
     Call("affine_map by keyword", "affine_map", _ext.affine_map, (), {"a": 0.0, "b": 1.0}),
     Call("families surplus", "families", _ext.families, (1,)),
+    Call("largest_order kind int", "largest_order", _ext.largest_order, (1,)),
+    Call("largest_order params str", "largest_order", _ext.largest_order, ("legendre", "ab")),
+    Call("check_order missing n", "check_order", _ext.check_order, ("legendre",)),
     Call("QuadPair one argument", "__init__", QuadPair, (1.0,), kind="constructor"),
     Call("QuadPair three arguments", "__init__", QuadPair, (1.0, 2.0, 3.0), kind="constructor"),
     Call("QuadPair str", "__init__", QuadPair, ("0.5", 1.0), kind="constructor"),
@@ -475,6 +479,8 @@ def test_module_entry_points_are_all_covered() -> None:
         "mapped_rule",
         "affine_map",
         "families",
+        "largest_order",
+        "check_order",
         "placed_rule",
         "barycentric_weights",
     }
