@@ -17,13 +17,13 @@
 
 #include <cmath>
 
-// Everything on the path of one node is forced inline, so that a block of
-// nodes is one straight-line loop body the compiler can vectorise.
-#define KELVOR_FAITHFUL_INLINE inline __attribute__((always_inline))
-
 #include "simd/lanes.hpp"
 
+#define KELVOR_FAITHFUL_INLINE KELVOR_LANES_INLINE
+
 namespace kelvor::faithful_detail {
+// The lane type and its operations, for every kernel built on this arithmetic.
+using namespace ::kelvor::simd;
 namespace {
 
 // --- double-double arithmetic ---------------------------------------------------

@@ -187,7 +187,7 @@ class FormulaEvaluator final : public engine::Evaluator {
 }  // namespace
 
 void detail::series_pairs_scalar(const RuleTarget& t, const engine::IndexRun& run) noexcept {
-    series_pairs<ScalarLanes>(t, run);
+    series_pairs<double>(t, run);
 }
 
 QuadPair detail::tabulated_node(unsigned long n, unsigned long k) noexcept {

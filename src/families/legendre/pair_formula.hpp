@@ -1,6 +1,6 @@
 // The asymptotic node–weight formula for orders above 100, written once over a
 // lane type D: `double` for a single pair, or a SIMD vector of doubles
-// (simd_lanes.hpp) evaluating several consecutive indices side by side.
+// (simd/lanes.hpp) evaluating several consecutive indices side by side.
 //
 // D provides +, −, ×, ÷ as single IEEE double operations lane by lane (rounded
 // to nearest, never fused into a multiply–add) and construction from a double

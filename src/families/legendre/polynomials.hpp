@@ -1,6 +1,6 @@
 // The six correction polynomials of the asymptotic formula, by Horner's rule
 // over a lane type D (numeric/horner.hpp), for every evaluator: the fast one in
-// `double` and in SIMD lanes (simd_lanes.hpp), the faithful one in `double`.
+// `double` and in SIMD lanes (simd/lanes.hpp), the faithful one in `double`.
 #ifndef KELVOR_FAMILIES_LEGENDRE_POLYNOMIALS_HPP
 #define KELVOR_FAMILIES_LEGENDRE_POLYNOMIALS_HPP
 

@@ -1,10 +1,9 @@
 // The whole-rule kernel for half-rule indices ≥ 22, over a lane type D
-// (simd_lanes.hpp): each block of consecutive indices goes through the formula
-// of pair_formula.hpp in D's lanes, with libm's scalar `sin` and `cos` called
-// lane by lane in between. Every lane performs the operations of GLPairS for
-// its index in the same order, so every stored bit equals the single-pair
-// evaluation. Each pair is evaluated once and stored in both of its output
-// slots (the two mirrored nodes share the weight and differ in the cosine).
+// (`double` or simd/lanes.hpp's Lanes<W>): each block of consecutive indices goes through the
+// formula of pair_formula.hpp in D's lanes, with libm's scalar `sin` and `cos` called lane by lane
+// in between. Every lane performs the operations of GLPairS for its index in the same order, so
+// every stored bit equals the single-pair evaluation. Each pair is evaluated once and stored in
+// both of its output slots (the two mirrored nodes share the weight and differ in the cosine).
 #ifndef KELVOR_FAMILIES_LEGENDRE_SERIES_KERNEL_HPP
 #define KELVOR_FAMILIES_LEGENDRE_SERIES_KERNEL_HPP
 
@@ -12,7 +11,7 @@
 
 #include "families/legendre/dispatch.hpp"
 #include "families/legendre/pair_formula.hpp"
-#include "simd/simd_lanes.hpp"
+#include "simd/lanes.hpp"
 
 namespace kelvor {
 namespace {
@@ -22,7 +21,7 @@ namespace {
 template <typename D>
 [[gnu::flatten]] inline void series_pairs(const detail::RuleTarget& t,
                                           const engine::IndexRun& run) noexcept {
-    constexpr int W = D::width;
+    constexpr int W = simd::kWidth<D>;
     const OrderScale o{t.v, t.v2, t.two_v};
     // Staging between the lanes and the scalar libm calls.
     alignas(64) double index_of[W];
@@ -37,17 +36,17 @@ template <typename D>
             remaining < static_cast<unsigned long>(W) ? static_cast<int>(remaining) : W;
         // The index as GLPairS converts it (nearest double of the unsigned value).
         for (int i = 0; i < W; ++i) index_of[i] = nearest_double(m0 + i);
-        const D h = D::load(index_of) - D(0.25);
+        const D h = simd::load<D>(index_of) - D(0.25);
         const BesselAtZero<D> b = bessel_series(h);
         const D alpha = bessel_argument(o, b.j);
-        alpha.store(alpha_of);
+        simd::store(alpha, alpha_of);
         for (int i = 0; i < count; ++i) sine_of[i] = sin(alpha_of[i]);
         // Lanes past the end of the run are computed but never stored.
         for (int i = count; i < W; ++i) sine_of[i] = 1.0;
-        const AngleWeight<D> aw = pair_from_sine(o, b, alpha, D::load(sine_of));
-        aw.theta.store(theta_of);
-        (D(kPi) - aw.theta).store(mirror_of);  // π − θ: one subtraction
-        aw.weight.store(weight_of);
+        const AngleWeight<D> aw = pair_from_sine(o, b, alpha, simd::load<D>(sine_of));
+        simd::store(aw.theta, theta_of);
+        simd::store(D(kPi) - aw.theta, mirror_of);  // π − θ: one subtraction
+        simd::store(aw.weight, weight_of);
         if (run.right) {
             double* x = t.x + (t.n - m0 - t.start);
             double* w = t.w + (t.n - m0 - t.start);

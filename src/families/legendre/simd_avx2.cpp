@@ -4,5 +4,5 @@
 
 void kelvor::detail::series_pairs_avx2(const RuleTarget& t, const engine::IndexRun& run) noexcept {
     // Eight registers per block (32 indices): measured fastest among 1, 2, 4, 6, 8 and 12.
-    series_pairs<Unrolled<Avx2Lanes, 8>>(t, run);
+    series_pairs<simd::Lanes<32>>(t, run);
 }

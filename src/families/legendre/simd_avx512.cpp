@@ -5,5 +5,5 @@
 void kelvor::detail::series_pairs_avx512(const RuleTarget& t,
                                          const engine::IndexRun& run) noexcept {
     // Eight registers per block (64 indices): measured fastest among 1, 2, 4, 6, 8 and 12.
-    series_pairs<Unrolled<Avx512Lanes, 8>>(t, run);
+    series_pairs<simd::Lanes<64>>(t, run);
 }

@@ -3,5 +3,5 @@
 
 void kelvor::detail::series_pairs_neon(const RuleTarget& t, const engine::IndexRun& run) noexcept {
     // Eight registers per block (16 indices), as the two-lane SSE2 build on x86-64.
-    series_pairs<Unrolled<NeonLanes, 8>>(t, run);
+    series_pairs<simd::Lanes<16>>(t, run);
 }

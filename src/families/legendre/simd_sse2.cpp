@@ -3,5 +3,5 @@
 
 void kelvor::detail::series_pairs_sse2(const RuleTarget& t, const engine::IndexRun& run) noexcept {
     // Eight registers per block (16 indices): measured fastest among 1, 2, 4, 6, 8 and 12.
-    series_pairs<Unrolled<Sse2Lanes, 8>>(t, run);
+    series_pairs<simd::Lanes<16>>(t, run);
 }
