@@ -132,6 +132,19 @@ KELVOR_LANES_INLINE void store(const Lanes<W>& v, double* p) noexcept {
     v.store(p);
 }
 
+// Covers the indices [begin, end), at least `width` of them, with blocks of
+// `width` consecutive indices: block(k0) for whole blocks from begin, then one
+// last block ending at end, overlapping the one before instead of running past
+// the end (its overlapping indices are computed twice and stored twice, with
+// the same bits).
+template <typename Block>
+KELVOR_LANES_INLINE void cover_with_blocks(unsigned long begin, unsigned long end,
+                                           unsigned long width, Block&& block) noexcept {
+    unsigned long k0 = begin;
+    for (; k0 + width <= end; k0 += width) block(k0);
+    if (k0 < end) block(end - width);
+}
+
 // Applies a register operation to every register of its operands.
 #define KELVOR_LANES_BINARY(op)                                                   \
     template <int W>                                                              \

@@ -461,13 +461,9 @@ KELVOR_FAITHFUL_INLINE void endpoint_family_run(const EndpointOrder& o, unsigned
                 i = end;
                 continue;
             }
-            for (; i + kEndpointBlock <= end; i += kEndpointBlock) {
-                endpoint_store_block(o, i, kEndpointBlock, middle, short_series, store);
-            }
-            if (i < end) {
-                endpoint_store_block(o, end - kEndpointBlock, kEndpointBlock, middle, short_series,
-                                     store);
-            }
+            cover_with_blocks(i, end, kEndpointBlock, [&](unsigned long k0) {
+                endpoint_store_block(o, k0, kEndpointBlock, middle, short_series, store);
+            });
             i = end;
         }
     }

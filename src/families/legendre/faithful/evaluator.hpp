@@ -60,9 +60,7 @@ class FaithfulEvaluator final : public engine::Evaluator {
                           unsigned long end, bool middle) const noexcept {
         if (end <= begin) return begin;
         if (end - begin < kBlock) return one_by_one(t, run, begin, end);
-        unsigned long k0 = begin;
-        for (; k0 + kBlock <= end; k0 += kBlock) block(t, run, k0, middle);
-        if (k0 < end) block(t, run, end - kBlock, middle);
+        cover_with_blocks(begin, end, kBlock, [&](unsigned long k0) { block(t, run, k0, middle); });
         return end;
     }
 
