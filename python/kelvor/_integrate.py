@@ -149,7 +149,7 @@ class LostWeights:
         warnings.warn(
             LostWeightsWarning(
                 f"{self.count} of the {request.n} weights of the {request.family.title} rule are below "
-                f"the smallest double and were summed as 0; their total is exp({self.log_total:.6g}). "
+                f"the smallest double and were summed as 0; their total is exp({self.log_total:.10g}). "
                 "Where f grows fast enough for that to matter, sum in log space with "
                 "kelvor.rule(..., weights='log')"
             ),
@@ -336,8 +336,8 @@ def integrate(
         sum that exceeds the largest double. The weight function is part of
         the rule, so the result approximates ∫ f(x) w(x) dx: for
         ``kind="hermite"`` ∫ f(x) e^(−x²) dx over the real line, for
-        ``"laguerre"`` ∫ f(x) x^α e^(−x) dx over [0, ∞) (after ``loc``/``scale``,
-        of the weight function of ``(x − loc)/scale``). Weights below the
+        ``"laguerre"`` ∫ f(x) x^α e^(−x) dx over [0, ∞) (placed by ``loc`` and
+        ``scale``, the weight function is the one :func:`kelvor.rule` states). Weights below the
         smallest double count as 0; :class:`LostWeightsWarning` then says how
         many and what they total.
 

@@ -118,8 +118,10 @@ def rule(
         ``loc=`` or ``scale=``, which place the rules of the half-line and
         real-line families: ``t = loc + scale·x``, weights times
         ``scale**(1 + α)`` (``α = 0`` on the real line), so that the rule
-        integrates against the weight function of ``(t − loc)/scale``. Those
-        families take no *a*, *b*.
+        integrates against e^(−((t − loc)/scale)²) (``"hermite"``; halved
+        exponent for ``"hermite-prob"``: a normal N(loc, scale²) up to the
+        factor scale·√(2π)) or (t − loc)^α e^(−(t − loc)/scale)
+        (``"laguerre"``). Those families take no *a*, *b*.
 
     Returns
     -------

@@ -1057,7 +1057,7 @@ def run_total_check(args: argparse.Namespace) -> int:
         if lost.count:
             out.write(
                 f"{lost.count} weights are below the smallest double and count as 0: their total is "
-                f"exp({lost.log_total:.6g}) (from ln w), {math.exp(lost.log_total - math.log(total)):.3g} "
+                f"exp({lost.log_total:.10g}) (from ln w), {math.exp(lost.log_total - math.log(total)):.3g} "
                 "of the total\n"
             )
         else:
