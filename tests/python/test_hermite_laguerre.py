@@ -28,7 +28,8 @@ def reference(name: str) -> dict[tuple[float, int], list[tuple[float, ...]]]:
     """The reference file's nodes by (α, n) (α = 0 for Hermite), each (x, w, ln w, scaled)
     in ascending x: the doubles nearest the 50-digit values."""
     path = DATA / name
-    lines = (gzip.open(path, "rt") if name.endswith(".gz") else path.open()).read().splitlines()
+    text = gzip.decompress(path.read_bytes()).decode() if name.endswith(".gz") else path.read_text()
+    lines = text.splitlines()
     rules: dict[tuple[float, int], list[tuple[float, ...]]] = {}
     laguerre = name.startswith("laguerre")
     for line in lines:
