@@ -170,7 +170,7 @@ def roots_hermite(
     --------
     >>> import kelvor
     >>> kelvor.roots_hermite(3)
-    (array([-1.22474487,  0.        ,  1.22474487]), array([0.29540898, 1.18163551, 0.29540898]))
+    (array([-1.22474487,  0.        ,  1.22474487]), array([0.29540898, 1.1816359 , 0.29540898]))
     """
     return with_mu(rule(scipy_order(n), kind="hermite"), mu, math.sqrt(math.pi))
 
