@@ -5,7 +5,7 @@ from __future__ import annotations
 
 import math
 import warnings
-from collections.abc import Callable, Sequence
+from collections.abc import Callable, Mapping, Sequence
 from typing import Any, SupportsIndex
 
 import numpy as np
@@ -158,7 +158,7 @@ class LostWeights:
 
 
 def request_of(
-    n: object, a: object, b: object, faithful: object, kind: object, parameters: dict[str, object]
+    n: object, a: object, b: object, faithful: object, kind: object, parameters: Mapping[str, object]
 ) -> Request:
     """The rule integrate asks for: a, b bound an interval family's rule; a family on the
     half-line or the real line takes the ends of its (placed) domain, [loc, inf) or
