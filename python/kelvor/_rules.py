@@ -390,7 +390,9 @@ def pair(
     return Node(theta, x, weight)
 
 
-def barycentric_weights(n: SupportsIndex, *, faithful: bool = True, kind: Kind = "legendre") -> FloatArray:
+def barycentric_weights(
+    n: SupportsIndex, *, faithful: bool = True, kind: Kind = "legendre", **parameters: float
+) -> FloatArray:
     """Barycentric interpolation weights of the n points of a rule (Gauss–Legendre by default).
 
     For nodes ``x`` and weights ``w`` of ``kelvor.rule(n, kind=kind)`` (k counted from 0
@@ -417,7 +419,12 @@ def barycentric_weights(n: SupportsIndex, *, faithful: bool = True, kind: Kind =
         True (the default): from the correctly rounded rule; False: from the
         formula path's rule, as :func:`rule` (Gauss–Legendre only).
     kind : str
-        The node set, as for :func:`rule`.
+        The node set, as for :func:`rule`. On the real line (``"hermite"``,
+        ``"hermite-prob"``) ``v[k] = (−1)**k * sqrt(w[k])``, on the half-line
+        (``"laguerre"``) ``v[k] = (−1)**k * sqrt(x[k] * w[k])``, both formed from
+        ln w so that they do not vanish where the weights underflow.
+    **parameters : float
+        The family's parameters (``alpha=``), as for :func:`rule`.
 
     Returns
     -------
@@ -443,7 +450,12 @@ def barycentric_weights(n: SupportsIndex, *, faithful: bool = True, kind: Kind =
     >>> bool(abs(p - (t**7 - t)) < 1e-15)
     True
     """
-    request = Request.of(n, faithful=faithful, kind=kind)
+    placing = [name for name in _request.MAP_KEYWORDS if name in parameters]
+    if placing:
+        raise TypeError(
+            f"{placing[0]}= places a rule; barycentric weights are those of the rule on its standard domain"
+        )
+    request = Request.of(n, faithful=faithful, kind=kind, keywords=parameters)
     # The arithmetic, and which factors each family takes, are the registry's: the native
     # layer computes the rule and its weights in one call, without the GIL for large n.
     return _ext.barycentric_weights(request.n, request.faithful, request.kind, request.parameters)

@@ -135,6 +135,7 @@ Family laguerre() {
     Family f = node_family("laguerre", "Gauss–Laguerre", Domain::half_line, "x^α e^(−x)", "w·e^x",
                            &detail::laguerre_pair, &detail::laguerre_evaluator,
                            &detail::laguerre_node_from_top);
+    f.barycentric = {1, 0};  // the factor x of the half-line's end
     f.parameters = {{"alpha", -1.0, true, 170.0, false, 0.0}};
     f.exponents = {{0.0, 0}};
     f.largest_order = &detail::laguerre_largest_order;

@@ -273,12 +273,21 @@ py::object barycentric_weights(unsigned long n, bool faithful, const std::string
     }
     check_order(family, n, params);
     const kelvor::engine::EvaluatorFactory make = family.evaluator(faithful);
+    // From ln w where the family has it: its outer weights may underflow.
+    const bool from_logs = family.has_weight_form(WeightForm::log);
     kelvor::engine::FreshRule rule;
     const auto compute = [&](const kelvor::engine::Options& options) {
+        kelvor::engine::Options with_form = options;
+        with_form.weights = from_logs ? WeightForm::log : WeightForm::plain;
         const auto status =
-            kelvor::engine::fresh_rule(make, parameters_of(params), n, 0, n, rule, options);
+            kelvor::engine::fresh_rule(make, parameters_of(params), n, 0, n, rule, with_form);
         if (status == kelvor::engine::Status::complete) {
-            kelvor::families::barycentric_weights(family, n, rule.x.get(), rule.w.get());
+            if (from_logs) {
+                kelvor::families::barycentric_weights_from_logs(family, n, rule.x.get(),
+                                                                rule.w.get());
+            } else {
+                kelvor::families::barycentric_weights(family, n, rule.x.get(), rule.w.get());
+            }
         }
         return status;
     };

@@ -277,3 +277,38 @@ def test_the_command_line_writes_every_weight_form_and_checks_the_weight_totals(
     assert check.stdout.splitlines()[-1].startswith("OK")
     refused = kelvor_command("check", "10", "--kind", "lobatto")
     assert refused.returncode == 2 and "not --kind lobatto" in refused.stderr
+
+
+@pytest.mark.parametrize(
+    ("kind", "alpha", "n"),
+    [("hermite", 0.0, 9), ("hermite-prob", 0.0, 40), ("laguerre", 0.0, 7), ("laguerre", 2.5, 30)],
+)
+def test_barycentric_weights_are_the_node_polynomial_s_reciprocal_derivatives(
+    kind: str, alpha: float, n: int
+) -> None:
+    # v_k ∝ 1/∏_{j≠k}(x_k − x_j), the products at 40 digits from the rule's own nodes.
+    parameters = {"alpha": alpha} if kind == "laguerre" else {}
+    x, _ = kelvor.rule(n, kind=kind, **parameters)  # type: ignore[arg-type]
+    v = kelvor.barycentric_weights(n, kind=kind, **parameters)  # type: ignore[arg-type]
+    with mpmath.workdps(40):
+        nodes = [mpmath.mpf(t) for t in x.tolist()]
+        exact = [1 / mpmath.fprod(nodes[k] - t for j, t in enumerate(nodes) if j != k) for k in range(n)]
+        top = max(exact, key=abs) * (1 if v[int(np.argmax(np.abs(v)))] > 0 else -1)  # one common sign
+        assert all(
+            abs(float(e / abs(top)) * np.sign(float(top)) - vk) <= 1e-13 for e, vk in zip(exact, v.tolist())
+        )
+
+
+def test_barycentric_weights_of_large_rules_do_not_underflow_with_the_weights() -> None:
+    # √w/max √w is below the smallest double only where ln w is 2·745 below the largest: the
+    # reference's ln w says where; the weights themselves vanish at 276 nodes.
+    log_w = np.array([log_w for _, _, log_w, _ in reference("hermite_orders.txt.gz")[0.0, 1000]])
+    _, w = kelvor.rule(1000, kind="hermite")
+    v = kelvor.barycentric_weights(1000, kind="hermite")
+    exponent = (log_w - log_w.max()) / 2  # e^exponent rounds to 0 below ln(2**-1075) = −745.13
+    vanishing = v == 0
+    assert np.count_nonzero(w == 0) == 276 and vanishing.sum() < 276
+    assert np.all(exponent[vanishing] < -745.0) and np.all(exponent[~vanishing] > -745.3)
+    kept = exponent > -700
+    assert np.all(np.sign(v[kept][:-1]) == -np.sign(v[kept][1:])) and np.max(np.abs(v)) == 1.0
+    assert np.allclose(np.abs(v[kept]), np.exp(exponent[kept]), rtol=1e-12, atol=0)
