@@ -93,8 +93,12 @@ TEST(Families, FlagsDescribeTheRules) {
         for (const auto& [pair, slice] : paths(f)) {
             for (unsigned long n : kOrders) {
                 const Rule r = whole(slice, n, view(parameters));
-                EXPECT_EQ(r.x.front() == -1.0, f.fixed_lower) << f.name << " n=" << n;
-                EXPECT_EQ(r.x.back() == 1.0, f.fixed_upper) << f.name << " n=" << n;
+                // ±1 are the interval's ends (the probabilists' two-point Hermite rule
+                // has them as nodes too, on the real line).
+                if (f.domain == kelvor::families::Domain::interval) {
+                    EXPECT_EQ(r.x.front() == -1.0, f.fixed_lower) << f.name << " n=" << n;
+                    EXPECT_EQ(r.x.back() == 1.0, f.fixed_upper) << f.name << " n=" << n;
+                }
                 // Mirrored: the same weights, and nodes at the angle π − θ, which the
                 // correctly rounded path gives as −x exactly (the formula path rounds
                 // cos(π − θ) itself).
