@@ -312,3 +312,15 @@ def test_barycentric_weights_of_large_rules_do_not_underflow_with_the_weights() 
     kept = exponent > -700
     assert np.all(np.sign(v[kept][:-1]) == -np.sign(v[kept][1:])) and np.max(np.abs(v)) == 1.0
     assert np.allclose(np.abs(v[kept]), np.exp(exponent[kept]), rtol=1e-12, atol=0)
+
+
+def test_dask_blocks_carry_the_family_its_place_and_weight_form() -> None:
+    dask = pytest.importorskip("dask")
+    import kelvor.dask
+
+    x, log_w = kelvor.dask.rule(501, kind="laguerre", alpha=0.5, scale=2.0, weights="log", chunks=100)
+    xs, ws = dask.compute(x, log_w, scheduler="sync")
+    expected = kelvor.rule(501, kind="laguerre", alpha=0.5, scale=2.0, weights="log")
+    assert xs.tobytes() == expected[0].tobytes() and ws.tobytes() == expected[1].tobytes()
+    total = kelvor.dask.integrate(lambda t: t**2, -math.inf, math.inf, 64, kind="hermite", chunks=10)
+    assert math.isclose(total, math.sqrt(math.pi) / 2, rel_tol=1e-14)
