@@ -10,6 +10,8 @@
 
 #include "engine/rule_engine.hpp"
 #include "families/domain_map.hpp"
+#include "families/hermite/rules.hpp"
+#include "families/laguerre/rules.hpp"
 #include "families/registry.hpp"
 
 namespace {
@@ -219,6 +221,37 @@ TEST(DomainMap, MapsPositionsOneByOneAndPutsFixedEndsOnTheEnds) {
         line.data(), line_w.data());
     EXPECT_EQ(line[0], -7.0);
     EXPECT_EQ(line[1], 5.0);
+}
+
+// The node evaluators of the rules on infinite domains count the nodes whose
+// rounding their error bound leaves in doubt. Across these orders of the
+// mpmath reference on file (every node of them correctly rounded, as the
+// Python tests check) one is, once per weight form: the one-node Laguerre rule
+// at α = 0, whose x = 1, w = 1 and ln w = 0 are doubles exactly, which no
+// error bound around them can certify.
+TEST(Families, NoNodeOfTheReferenceOrdersIsInDoubt) {
+    const unsigned long long hermite_before = kelvor::detail::hermite_in_doubt();
+    const unsigned long long laguerre_before = kelvor::detail::laguerre_in_doubt();
+    for (const char* name : {"hermite", "hermite-prob", "laguerre"}) {
+        const Family& f = *kelvor::families::find(name);
+        for (double alpha : {-0.9, 0.0, 10.0}) {
+            const std::vector<double> parameters =
+                f.parameters.empty() ? std::vector<double>{} : std::vector<double>{alpha};
+            for (auto form : {kelvor::engine::WeightForm::plain, kelvor::engine::WeightForm::log,
+                              kelvor::engine::WeightForm::scaled}) {
+                for (unsigned long n : {1UL, 2UL, 60UL, 300UL}) {
+                    Rule r{std::vector<double>(n), std::vector<double>(n)};
+                    Options options;
+                    options.weights = form;
+                    EXPECT_EQ(kelvor::engine::run(f.rounded_evaluator, view(parameters), n, 0, n,
+                                                  r.x.data(), r.w.data(), options),
+                              Status::complete);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(kelvor::detail::hermite_in_doubt(), hermite_before);
+    EXPECT_EQ(kelvor::detail::laguerre_in_doubt(), laguerre_before + 3);
 }
 
 }  // namespace
