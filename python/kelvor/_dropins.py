@@ -179,8 +179,26 @@ def roots_hermitenorm(
     n: SupportsIndex | float, mu: bool = False
 ) -> tuple[FloatArray, FloatArray] | tuple[FloatArray, FloatArray, float]:
     """The correctly rounded n-point Gauss–Hermite rule for e^(−x²/2) (probabilists'), called as
-    ``scipy.special.roots_hermitenorm``: ``kelvor.rule(n, kind="hermite-prob")``; with
-    ``mu=True`` also √(2π). Arguments and errors as for :func:`roots_hermite`.
+    ``scipy.special.roots_hermitenorm``.
+
+    Parameters
+    ----------
+    n : int
+        Number of nodes; like SciPy, any number whose value is a positive integer.
+    mu : bool, optional
+        If true, also return the sum of the weights, √(2π).
+
+    Returns
+    -------
+    x, w : ndarray of float64, shape (n,)
+        Nodes ascending and weights: ``kelvor.rule(n, kind="hermite-prob")``.
+    mu : float
+        √(2π), only with ``mu=True``.
+
+    Raises
+    ------
+    ValueError
+        If n is not a positive integer or exceeds the largest order (2**20).
 
     Examples
     --------
@@ -237,7 +255,26 @@ def roots_laguerre(
     n: SupportsIndex | float, mu: bool = False
 ) -> tuple[FloatArray, FloatArray] | tuple[FloatArray, FloatArray, float]:
     """The correctly rounded n-point Gauss–Laguerre rule for e^(−x) on [0, ∞), called as
-    ``scipy.special.roots_laguerre``: :func:`roots_genlaguerre` with α = 0 (``mu``: 1.0).
+    ``scipy.special.roots_laguerre``: :func:`roots_genlaguerre` with α = 0.
+
+    Parameters
+    ----------
+    n : int
+        Number of nodes; like SciPy, any number whose value is a positive integer.
+    mu : bool, optional
+        If true, also return the sum of the weights, 1.0.
+
+    Returns
+    -------
+    x, w : ndarray of float64, shape (n,)
+        Nodes ascending and weights: ``kelvor.rule(n, kind="laguerre")``.
+    mu : float
+        1.0, only with ``mu=True``.
+
+    Raises
+    ------
+    ValueError
+        If n is not a positive integer or exceeds the largest order (2**16).
 
     Examples
     --------
@@ -249,9 +286,26 @@ def roots_laguerre(
 
 
 def hermgauss(deg: SupportsIndex) -> tuple[FloatArray, FloatArray]:
-    """The correctly rounded Gauss–Hermite rule of *deg* points for e^(−x²), called as
-    ``numpy.polynomial.hermite.hermgauss``: ``kelvor.rule(deg, kind="hermite")``. Only
-    integers are accepted, as by NumPy (``TypeError`` otherwise; ``ValueError`` for deg < 1).
+    """The correctly rounded Gauss–Hermite rule for e^(−x²) of *deg* points, called as
+    ``numpy.polynomial.hermite.hermgauss``.
+
+    Parameters
+    ----------
+    deg : int
+        Number of sample points and weights, at least 1. Like NumPy, only
+        integers are accepted (``operator.index``): ``3.0`` is a TypeError.
+
+    Returns
+    -------
+    x, w : ndarray of float64, shape (deg,)
+        Nodes ascending and weights: ``kelvor.rule(deg, kind="hermite")``.
+
+    Raises
+    ------
+    TypeError
+        If deg is not an integer.
+    ValueError
+        If deg < 1 or deg exceeds the family's largest order.
 
     Examples
     --------
@@ -263,9 +317,26 @@ def hermgauss(deg: SupportsIndex) -> tuple[FloatArray, FloatArray]:
 
 
 def hermegauss(deg: SupportsIndex) -> tuple[FloatArray, FloatArray]:
-    """The correctly rounded Gauss–Hermite rule of *deg* points for e^(−x²/2), called as
-    ``numpy.polynomial.hermite_e.hermegauss``: ``kelvor.rule(deg, kind="hermite-prob")``.
-    Arguments as for :func:`hermgauss`.
+    """The correctly rounded Gauss–Hermite rule for e^(−x²/2) of *deg* points, called as
+    ``numpy.polynomial.hermite_e.hermegauss``.
+
+    Parameters
+    ----------
+    deg : int
+        Number of sample points and weights, at least 1. Like NumPy, only
+        integers are accepted (``operator.index``): ``3.0`` is a TypeError.
+
+    Returns
+    -------
+    x, w : ndarray of float64, shape (deg,)
+        Nodes ascending and weights: ``kelvor.rule(deg, kind="hermite-prob")``.
+
+    Raises
+    ------
+    TypeError
+        If deg is not an integer.
+    ValueError
+        If deg < 1 or deg exceeds the family's largest order.
 
     Examples
     --------
@@ -277,9 +348,26 @@ def hermegauss(deg: SupportsIndex) -> tuple[FloatArray, FloatArray]:
 
 
 def laggauss(deg: SupportsIndex) -> tuple[FloatArray, FloatArray]:
-    """The correctly rounded Gauss–Laguerre rule of *deg* points for e^(−x), called as
-    ``numpy.polynomial.laguerre.laggauss``: ``kelvor.rule(deg, kind="laguerre")``.
-    Arguments as for :func:`hermgauss`.
+    """The correctly rounded Gauss–Laguerre rule for e^(−x) of *deg* points, called as
+    ``numpy.polynomial.laguerre.laggauss``.
+
+    Parameters
+    ----------
+    deg : int
+        Number of sample points and weights, at least 1. Like NumPy, only
+        integers are accepted (``operator.index``): ``3.0`` is a TypeError.
+
+    Returns
+    -------
+    x, w : ndarray of float64, shape (deg,)
+        Nodes ascending and weights: ``kelvor.rule(deg, kind="laguerre")``.
+
+    Raises
+    ------
+    TypeError
+        If deg is not an integer.
+    ValueError
+        If deg < 1 or deg exceeds the family's largest order.
 
     Examples
     --------

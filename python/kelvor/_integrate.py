@@ -94,7 +94,18 @@ def slice_sum(
 class LostWeightsWarning(RuntimeWarning):
     """Some weights of the rule lie below the smallest double and were summed as 0: the
     message gives how many and their total (from ln w). Integrate with
-    ``kelvor.rule(..., weights="log")`` where f is large enough there to matter."""
+    ``kelvor.rule(..., weights="log")`` where f is large enough there to matter.
+
+    Examples
+    --------
+    >>> import math, warnings
+    >>> import kelvor
+    >>> with warnings.catch_warnings(record=True) as caught:
+    ...     warnings.simplefilter("always")
+    ...     value = kelvor.integrate(lambda x: x**2, -math.inf, math.inf, 1000, kind="hermite")
+    >>> str(caught[0].message).split(";")[0]
+    '276 of the 1000 weights of the Gauss–Hermite rule are below the smallest double and were summed as 0'
+    """
 
 
 def log_sum_exp(values: FloatArray) -> float:
