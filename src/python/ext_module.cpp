@@ -30,7 +30,8 @@ namespace {
 using kelvor::kMaxRuleLength;
 
 // Up to this many positions a slice takes about 20 µs (measured) and keeps the
-// GIL: every node costs O(1) on both paths.
+// GIL, where every node costs O(1); work_of scales it for the families whose
+// nodes cost more.
 constexpr unsigned long kLargestHeldSlice = 1024;
 
 using kelvor::families::Family;
@@ -352,9 +353,15 @@ py::tuple pair(unsigned long n, unsigned long k, bool faithful, const std::strin
                               std::to_string(n) + ", k=" + std::to_string(k));
     }
     check_order(family, n, params);
-    if (form != WeightForm::plain) {
+    if (family.node != nullptr) {
+        // One node costs O(n) by the recurrence (0.15 s at the largest Hermite
+        // order): computed without the GIL. θ has no meaning off the interval.
         const double parameter = params.empty() ? 0.0 : params.front();
-        const kelvor::GaussNode node = family.node(n, k, parameter);
+        kelvor::GaussNode node;
+        {
+            py::gil_scoped_release release;
+            node = family.node(n, k, parameter);
+        }
         return py::make_tuple(std::numeric_limits<double>::quiet_NaN(), node.x,
                               kelvor::engine::weight_in_form(node, form));
     }
@@ -427,8 +434,9 @@ PYBIND11_MODULE(_ext, m) {
           "title, aliases, parameters (name, lower, lower_open, upper, upper_open, default),\n"
           "min_order and min_order_reason, order_limited (largest_order() says how far),\n"
           "mirrored, domain ('interval', 'half-line' or\n"
-          "'real-line'), fixed_lower, fixed_upper, formula_path (faithful=False exists) and\n"
-          "weight (the weight function).");
+          "'real-line'), fixed_lower, fixed_upper, formula_path (faithful=False exists),\n"
+          "weight (the weight function), log_weights (weights='log' exists) and scaled_weight\n"
+          "(the scaled form, '' when weights='scaled' does not exist).");
     m.def("largest_order", &largest_order, py::arg("kind"), py::arg("params") = py::tuple(),
           "The largest order of the family with these parameter values, where it has a limit of\n"
           "its own (families()'s order_limited); the largest unsigned long otherwise.");
