@@ -49,6 +49,7 @@ from kelvor._request import (
     WEIGHT_FORMS,
     AffineMap,
     FloatArray,
+    LocationScale,
     NoFormulaPath,
     Request,
     rule_slice,
@@ -256,7 +257,7 @@ def build_parser() -> OneLineParser:
     rule.add_argument(
         "--format",
         choices=FORMATS,
-        help="table (default), csv (header x,w), json ({n, interval, faithful, kind, x, w}) or npy "
+        help="table (default), csv (header x,w), json ({n, interval (or loc, scale), faithful, kind, x, w}) or npy "
         "(a .npy array of shape (2, N): x, w = numpy.load(FILE); an .npz with arrays x and w if "
         "FILE ends in .npz); default: from the suffix of FILE, else table",
     )
@@ -715,13 +716,17 @@ def write_csv(out: IO[str], job: Job, progress: Progress) -> None:
 
 def write_json(out: IO[str], job: Job, progress: Progress) -> None:
     # Two passes (x, then w) so that no more than one slice exists at a time.
+    place = job.request.map
+    # The rules of the half-line and the real line are placed by loc and scale, not an interval;
+    # their weights' form is said where it is not w itself.
+    where: dict[str, object] = (
+        {"loc": place.loc, "scale": place.scale}
+        if isinstance(place, LocationScale)
+        else {"interval": list(job.interval)}
+    )
+    form = {"weights": job.request.weights} if job.request.weights != "plain" else {}
     head = json.dumps(
-        {
-            "n": job.n,
-            "interval": list(job.interval),
-            "faithful": job.request.faithful,
-            "kind": job.request.kind,
-        }
+        {"n": job.n, **where, "faithful": job.request.faithful, "kind": job.request.kind, **form}
     )
     out.write(head[:-1])
     for column, name in enumerate(("x", "w")):
