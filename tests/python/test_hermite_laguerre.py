@@ -6,6 +6,7 @@ NumPy drop-ins' contracts and the command line."""
 from __future__ import annotations
 
 import gzip
+import json
 import math
 import subprocess
 import sys
@@ -275,6 +276,12 @@ def test_the_command_line_writes_every_weight_form_and_checks_the_weight_totals(
     assert check.returncode == 0, check.stderr
     assert "276 weights are below the smallest double and count as 0" in check.stdout
     assert check.stdout.splitlines()[-1].startswith("OK")
+    placed = kelvor_command(
+        "rule", "4", "--kind", "hermite-prob", "--loc", "1", "--scale", "2", "--format", "json"
+    )
+    x, w = kelvor.rule(4, kind="hermite-prob", loc=1.0, scale=2.0)
+    expected = {"n": 4, "loc": 1.0, "scale": 2.0, "faithful": True, "kind": "hermite-prob"}
+    assert json.loads(placed.stdout) == {**expected, "x": x.tolist(), "w": w.tolist()}
     refused = kelvor_command("check", "10", "--kind", "lobatto")
     assert refused.returncode == 2 and "not --kind lobatto" in refused.stderr
 
