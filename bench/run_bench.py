@@ -169,6 +169,60 @@ def bench_whole_rules(report: Report, sizes: list[int], kelvor: object, bench: o
     bench.set_threads(bench.max_threads())  # type: ignore[attr-defined]
 
 
+# Whole Gauss–Hermite and Gauss–Laguerre rules (α = 0) beside SciPy's and NumPy's: the
+# series of each family, kelvor's first.
+INFINITE_FAMILIES: dict[str, tuple[str, ...]] = {
+    "Gauss–Hermite": ("kelvor-hermite", "scipy-hermite", "hermgauss"),
+    "Gauss–Laguerre": ("kelvor-laguerre", "scipy-laguerre", "laggauss"),
+}
+INFINITE_SIZES = (10, 1000, 10_000)
+
+
+def bench_infinite_families(report: Report, sizes: tuple[int, ...]) -> None:
+    """kelvor.rule(n, kind=...) on the machine's threads against the peers' O(n²)–O(n³) solvers;
+    NumPy's dense eigenvalue problem only up to n = 1000."""
+    import scipy.special
+    from numpy.polynomial import hermite, laguerre
+
+    import kelvor
+
+    calls: dict[str, Callable[[int], object]] = {
+        "kelvor-hermite": lambda n: kelvor.rule(n, kind="hermite"),
+        "scipy-hermite": lambda n: scipy.special.roots_hermite(n),
+        "hermgauss": lambda n: hermite.hermgauss(n),
+        "kelvor-laguerre": lambda n: kelvor.rule(n, kind="laguerre"),
+        "scipy-laguerre": lambda n: scipy.special.roots_laguerre(n),
+        "laggauss": lambda n: laguerre.laggauss(n),
+    }
+    print("Gauss–Hermite and Gauss–Laguerre rules beside SciPy and NumPy", flush=True)
+    for series, call in calls.items():
+        for n in sizes:
+            if series in ("hermgauss", "laggauss") and n > 1000:
+                continue  # a dense eigenproblem, O(n³): 15 s at n = 1000 here already
+            record(report, series, n, lambda call=call, n=n: call(n))
+
+
+def infinite_families_markdown(report: Report) -> list[str]:
+    lines = [
+        "### Gauss–Hermite and Gauss–Laguerre beside SciPy and NumPy",
+        "",
+        "Median seconds per whole rule from Python (Laguerre with α = 0), kelvor correctly rounded on "
+        "the machine's threads; SciPy's `roots_hermite`/`roots_laguerre` and NumPy's "
+        "`hermgauss`/`laggauss` (a dense eigenproblem: not run beyond n = 1000).",
+        "",
+        "| family | n | kelvor | SciPy | NumPy |",
+        "|---|---|---|---|---|",
+    ]
+    for family, (ours, scipy_series, numpy_series) in INFINITE_FAMILIES.items():
+        for n in INFINITE_SIZES:
+            cells = []
+            for series in (ours, scipy_series, numpy_series):
+                t = report.get(series, n)
+                cells.append("—" if t is None else human(t.median))
+            lines.append(f"| {family} | {n} | {' | '.join(cells)} |")
+    return [*lines, ""]
+
+
 def bench_growing(
     report: Report,
     series: str,
@@ -441,6 +495,8 @@ def markdown(report: Report, sizes: list[int]) -> str:
             ]
         else:
             lines += [f"`roots_legendre({h['n']})`: {h['skipped']}.", ""]
+    if any(t.series == "kelvor-hermite" for t in report.timings):
+        lines += infinite_families_markdown(report)
     return "\n".join(lines)
 
 
@@ -517,6 +573,7 @@ def main() -> None:
         bench_pairs_python(report, _kelvor)
         bench_pairs_cpp(report, build)
         bench_call_overhead(report, _kelvor, _kelvor_bench)
+        bench_infinite_families(report, INFINITE_SIZES[:2] if args.quick else INFINITE_SIZES)
         bench_memory(report, build, 10**6 if args.quick else 10**8)
         if not args.quick and not args.no_huge:
             bench_huge(report, build, 10**9)

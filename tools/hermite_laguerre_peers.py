@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""SciPy's and NumPy's Gauss–Hermite and Gauss–Laguerre rules against the
+"""kelvor's, SciPy's and NumPy's Gauss–Hermite and Gauss–Laguerre rules against the
 reference files of tools/hermite_laguerre_sweep.py: per peer and family, the
 share of nodes and weights that are the nearest doubles, the largest error in
 ulps, and the weights that are NaN or lost (0 where the nearest double is not).
@@ -27,18 +27,23 @@ import numpy as np
 from numpy.polynomial import hermite, hermite_e, laguerre
 from scipy import special
 
+import kelvor
+
 Rule = Callable[[int, float], tuple[np.ndarray, np.ndarray]]
 
 PEERS: dict[str, dict[str, Rule]] = {
     "hermite": {
+        "kelvor": lambda n, _: kelvor.rule(n, kind="hermite"),
         "SciPy roots_hermite": lambda n, _: special.roots_hermite(n),
         "NumPy hermgauss": lambda n, _: hermite.hermgauss(n),
     },
     "hermite-prob": {
+        "kelvor": lambda n, _: kelvor.rule(n, kind="hermite-prob"),
         "SciPy roots_hermitenorm": lambda n, _: special.roots_hermitenorm(n),
         "NumPy hermegauss": lambda n, _: hermite_e.hermegauss(n),
     },
     "laguerre": {
+        "kelvor": lambda n, a: kelvor.rule(n, kind="laguerre", alpha=a),
         "SciPy roots_genlaguerre": lambda n, a: special.roots_genlaguerre(n, a),
         "NumPy laggauss (α = 0)": lambda n, a: (
             laguerre.laggauss(n) if a == 0 else (np.array([]), np.array([]))

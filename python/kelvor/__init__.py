@@ -20,8 +20,18 @@ from __future__ import annotations
 
 import _kelvor as _kelvor
 from _kelvor import GLPair, QuadPair
-from kelvor._dropins import leggauss, roots_legendre
-from kelvor._integrate import integrate
+from kelvor._dropins import (
+    hermegauss,
+    hermgauss,
+    laggauss,
+    leggauss,
+    roots_genlaguerre,
+    roots_hermite,
+    roots_hermitenorm,
+    roots_laguerre,
+    roots_legendre,
+)
+from kelvor._integrate import LostWeightsWarning, integrate
 from kelvor._rules import (
     Node,
     barycentric_weights,
@@ -34,14 +44,22 @@ from kelvor._rules import (
 
 __all__ = [
     "GLPair",
+    "LostWeightsWarning",
     "Node",
     "QuadPair",
     "barycentric_weights",
+    "hermegauss",
+    "hermgauss",
     "integrate",
+    "laggauss",
     "leggauss",
     "lobatto",
     "pair",
     "radau",
+    "roots_genlaguerre",
+    "roots_hermite",
+    "roots_hermitenorm",
+    "roots_laguerre",
     "roots_legendre",
     "roots_legendre_brute",
     "rule",

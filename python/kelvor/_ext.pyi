@@ -21,6 +21,7 @@ def pair(
     faithful: bool = False,
     kind: str = "legendre",
     params: Sequence[float] = (),
+    weights: str = "plain",
 ) -> tuple[float, float, float]: ...
 def rule_slice(
     n: SupportsIndex,
@@ -31,6 +32,7 @@ def rule_slice(
     kind: str = "legendre",
     out: tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]] | None = None,
     params: Sequence[float] = (),
+    weights: str = "plain",
 ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]: ...
 def legendre_rule(
     n: SupportsIndex, faithful: bool, /
@@ -45,6 +47,7 @@ def mapped_rule(
     b: float,
     out: tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]] | None,
     params: Sequence[float] = (),
+    weights: str = "plain",
     /,
 ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]] | None: ...
 def placed_rule(
@@ -57,6 +60,7 @@ def placed_rule(
     scale: float,
     out: tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]] | None,
     params: Sequence[float] = (),
+    weights: str = "plain",
     /,
 ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]] | None: ...
 def barycentric_weights(

@@ -1,17 +1,20 @@
-"""Gauss–Legendre integration in bounded memory: the rule is produced and used slice by slice."""
+"""Integration with any family's rule in bounded memory: the rule is produced and used slice by
+slice; weights that underflow to 0 are accounted for in log space and reported."""
 
 from __future__ import annotations
 
 import math
-from collections.abc import Callable, Sequence
+import warnings
+from collections.abc import Callable, Mapping, Sequence
 from typing import Any, SupportsIndex
 
 import numpy as np
 import numpy.typing as npt
 
+from kelvor import _request
 from kelvor._kinds import Kind
 from kelvor._progress import Progress
-from kelvor._request import AffineMap, FloatArray, Request, order_of, rule_slice
+from kelvor._request import FloatArray, Map, Request, order_of, real_of, rule_slice
 
 Integrand = Callable[[FloatArray], npt.ArrayLike]
 
@@ -61,15 +64,19 @@ def slice_sum(
     n: int,
     start: int,
     stop: int,
-    affine: AffineMap,
+    affine: Map,
     faithful: bool,
     kind: str = "legendre",
     parameters: tuple[float, ...] = (),
+    lost: LostWeights | None = None,
 ) -> npt.NDArray[np.float64 | np.complex128]:
     """Σ w·f(x) over positions [start, stop) of the mapped rule, summed pairwise by NumPy.
 
-    Shape () for a scalar or constant integrand, (...) for one returning shape (..., m)."""
+    Shape () for a scalar or constant integrand, (...) for one returning shape (..., m).
+    *lost*, when given, gathers the weights that underflowed to 0 (from ln w)."""
     x, w = rule_slice(n, start, stop, affine, faithful=faithful, kind=kind, parameters=parameters)
+    if lost is not None:
+        lost.add(w, n, start, affine, faithful, kind, parameters)
     values = values_of(f, x)
     with np.errstate(all="ignore"):  # inf and nan are results here, carried as values
         if values.dtype.kind == "c":
@@ -82,6 +89,106 @@ def slice_sum(
         else:
             total = np.sum(w * values.astype(np.float64, copy=False), axis=-1)
     return total
+
+
+class LostWeightsWarning(RuntimeWarning):
+    """Some weights of the rule lie below the smallest double and were summed as 0: the
+    message gives how many and their total (from ln w). Integrate with
+    ``kelvor.rule(..., weights="log")`` where f is large enough there to matter.
+
+    Examples
+    --------
+    >>> import math, warnings
+    >>> import kelvor
+    >>> with warnings.catch_warnings(record=True) as caught:
+    ...     warnings.simplefilter("always")
+    ...     value = kelvor.integrate(lambda x: x**2, -math.inf, math.inf, 1000, kind="hermite")
+    >>> str(caught[0].message).split(";")[0]
+    '276 of the 1000 weights of the Gauss–Hermite rule are below the smallest double and were summed as 0'
+    """
+
+
+def log_sum_exp(values: FloatArray) -> float:
+    """ln Σ e^v, without overflow or underflow."""
+    top = float(np.max(values))
+    return top + math.log(float(np.sum(np.exp(values - top))))
+
+
+class LostWeights:
+    """The weights that underflowed to 0, counted and totalled in log space, slice by slice:
+    their logarithms come from the same rule with ``weights="log"``, for the runs of zero
+    weights only."""
+
+    def __init__(self) -> None:
+        self.count = 0
+        self.log_total = -math.inf
+
+    def add(
+        self,
+        w: FloatArray,
+        n: int,
+        start: int,
+        place: Map,
+        faithful: bool,
+        kind: str,
+        parameters: tuple[float, ...],
+    ) -> None:
+        zeros = np.flatnonzero(w == 0.0)
+        if zeros.size == 0:
+            return
+        # Consecutive zero positions as runs [first, last]: the tails of the rule.
+        breaks = np.flatnonzero(np.diff(zeros) != 1)
+        firsts = np.concatenate(([zeros[0]], zeros[breaks + 1]))
+        lasts = np.concatenate((zeros[breaks], [zeros[-1]]))
+        for first, last in zip(firsts.tolist(), lasts.tolist()):
+            _, log_w = rule_slice(
+                n,
+                start + first,
+                start + last + 1,
+                place,
+                faithful=faithful,
+                kind=kind,
+                parameters=parameters,
+                weights="log",
+            )
+            self.count += last + 1 - first
+            self.log_total = float(np.logaddexp(self.log_total, log_sum_exp(log_w)))
+
+    def report(self, request: Request) -> None:
+        if self.count == 0:
+            return
+        warnings.warn(
+            LostWeightsWarning(
+                f"{self.count} of the {request.n} weights of the {request.family.title} rule are below "
+                f"the smallest double and were summed as 0; their total is exp({self.log_total:.10g}). "
+                "Where f grows fast enough for that to matter, sum in log space with "
+                "kelvor.rule(..., weights='log')"
+            ),
+            stacklevel=3,
+        )
+
+
+def request_of(
+    n: object, a: object, b: object, faithful: object, kind: object, parameters: Mapping[str, object]
+) -> Request:
+    """The rule integrate asks for: a, b bound an interval family's rule; a family on the
+    half-line or the real line takes the ends of its (placed) domain, [loc, inf) or
+    (-inf, inf), as a and b."""
+    family = _request.BY_NAME.get(kind) if isinstance(kind, str) else None
+    if family is None or family.finite:
+        return Request.of(n, a, b, faithful=faithful, kind=kind, keywords=parameters)
+    request = Request.of(n, faithful=faithful, kind=kind, keywords=parameters)
+    place = request.map
+    assert isinstance(place, _request.LocationScale)
+    lower = place.loc if family.domain == "half-line" else -math.inf
+    given = (real_of(a, "bound a", "a"), real_of(b, "bound b", "b"))
+    if given != (lower, math.inf):
+        where = f"[{lower!r}, inf) (loc={place.loc!r})" if family.domain == "half-line" else "(-inf, inf)"
+        raise ValueError(
+            f"kind={family.name!r} integrates over the {family.domain}, {where}: give a={lower!r}, "
+            f"b=inf (move it with loc= and scale=), got a={given[0]!r}, b={given[1]!r}"
+        )
+    return request
 
 
 # Every finite double is a whole multiple of 2**-1074, the spacing of the subnormals.
@@ -204,7 +311,10 @@ def integrate(
         be real or complex (booleans and integers count as real).
     a, b : float
         Finite bounds of integration, as for :func:`kelvor.rule`; ``a > b``
-        gives the oriented integral, the negative of that from b to a.
+        gives the oriented integral, the negative of that from b to a. The
+        families on infinite domains take their domain's ends:
+        ``-inf, inf`` for ``"hermite"`` and ``"hermite-prob"``, ``loc, inf``
+        for ``"laguerre"`` (``ValueError`` otherwise).
     n : int
         Number of nodes, at least 1; polynomials of degree ≤ 2n − 1 are
         integrated exactly (up to rounding).
@@ -222,7 +332,8 @@ def integrate(
         ``"radau-left"`` or ``"radau-right"`` (the lower or the upper end among
         the nodes, exact for degree ≤ 2n − 2).
     **parameters : float
-        The family's parameters by name, as for :func:`kelvor.rule`.
+        The family's parameters by name, and ``loc=``, ``scale=``, as for
+        :func:`kelvor.rule`.
 
     Returns
     -------
@@ -233,7 +344,13 @@ def integrate(
         added exactly rounded, so the chunk size changes the result only by
         rounding within slices. Infinite and NaN values give the IEEE result
         (``inf``, ``-inf`` or ``nan``) as the value, in any chunking, and so does a
-        sum that exceeds the largest double.
+        sum that exceeds the largest double. The weight function is part of
+        the rule, so the result approximates ∫ f(x) w(x) dx: for
+        ``kind="hermite"`` ∫ f(x) e^(−x²) dx over the real line, for
+        ``"laguerre"`` ∫ f(x) x^α e^(−x) dx over [0, ∞) (placed by ``loc`` and
+        ``scale``, the weight function is the one :func:`kelvor.rule` states). Weights below the
+        smallest double count as 0; :class:`LostWeightsWarning` then says how
+        many and what they total.
 
     Raises
     ------
@@ -264,17 +381,20 @@ def integrate(
         ...
     ValueError: f must return one value per node: called on an array of shape (3,), it returned shape (2,) ...
     """
-    request = Request.of(n, a, b, faithful=faithful, kind=kind, keywords=parameters)
+    request = request_of(n, a, b, faithful, kind, parameters)
     size = chunk_of(chunk)
-    order, affine, precise, family = request.n, request.interval, request.faithful, request.kind
+    order, place, precise, family = request.n, request.map, request.faithful, request.kind
+    lost = LostWeights() if request.family.log_weights else None
     sums = SliceSums()
     if order <= size:
-        sums.add(slice_sum(f, order, 0, order, affine, precise, family, request.parameters))
-        return sums.total()
-    progress = Progress("kelvor.integrate", order)
-    for start in range(0, order, size):  # slices produced one at a time, for any n
-        stop = min(start + size, order)
-        sums.add(slice_sum(f, order, start, stop, affine, precise, family, request.parameters))
-        progress.update(stop)
-    progress.finish()
+        sums.add(slice_sum(f, order, 0, order, place, precise, family, request.parameters, lost))
+    else:
+        progress = Progress("kelvor.integrate", order)
+        for start in range(0, order, size):  # slices produced one at a time, for any n
+            stop = min(start + size, order)
+            sums.add(slice_sum(f, order, start, stop, place, precise, family, request.parameters, lost))
+            progress.update(stop)
+        progress.finish()
+    if lost is not None:
+        lost.report(request)
     return sums.total()

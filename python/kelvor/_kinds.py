@@ -4,4 +4,4 @@
 
 from typing import Literal
 
-Kind = Literal["legendre", "lobatto", "radau-left", "radau-right"]
+Kind = Literal["legendre", "lobatto", "radau-left", "radau-right", "hermite", "hermite-prob", "laguerre"]

@@ -66,6 +66,8 @@ class Family:
     fixed_upper: bool  # x = +1 is a node
     formula_path: bool  # faithful=False exists
     weight: str  # the weight function, "1" or "(1 − x)^α (1 + x)^β"
+    log_weights: bool = False  # weights="log" (ln w) exists
+    scaled_weight: str = ""  # the scaled form, "w·e^(x²)"; "" when weights="scaled" does not exist
 
     @staticmethod
     def of_row(row: Mapping[str, Any]) -> Family:
@@ -83,6 +85,8 @@ class Family:
             fixed_upper=row["fixed_upper"],
             formula_path=row["formula_path"],
             weight=row["weight"],
+            log_weights=row["log_weights"],
+            scaled_weight=row["scaled_weight"],
         )
 
     @property
@@ -241,6 +245,37 @@ def parameters_of(family: Family, given: Mapping[str, object]) -> tuple[float, .
     return tuple(values)
 
 
+# The forms of the weights: w itself, ln w, or w times the reciprocal of the weight function's
+# exponential factor (w·e^(x²) for e^(−x²)), which stay meaningful where w underflows.
+WEIGHT_FORMS = ("plain", "log", "scaled")
+
+
+def weights_of(family: Family, weights: object, log_weights: object = False) -> str:
+    """The ``weights=`` keyword (``"plain"``, ``"log"`` or ``"scaled"``), with
+    ``log_weights=True`` as another spelling of ``weights="log"``; a form the family has not
+    is refused, naming the families that have it."""
+    if not isinstance(weights, str):
+        raise TypeError(f"weights must be one of {', '.join(map(repr, WEIGHT_FORMS))}, got {weights!r}")
+    if weights not in WEIGHT_FORMS:
+        raise ValueError(f"weights must be one of {', '.join(map(repr, WEIGHT_FORMS))}, got {weights!r}")
+    if not isinstance(log_weights, (bool, np.bool_)):
+        raise TypeError(f"log_weights must be True or False, got {log_weights!r}")
+    if log_weights:
+        if weights not in ("plain", "log"):
+            raise ValueError(f"log_weights=True asks for weights='log', but weights={weights!r} was given")
+        weights = "log"
+    has = {"plain": True, "log": family.log_weights, "scaled": bool(family.scaled_weight)}
+    if not has[weights]:
+        owners = ", ".join(
+            repr(f.name) for f in FAMILIES if (f.log_weights if weights == "log" else f.scaled_weight)
+        )
+        raise ValueError(
+            f"kind={family.name!r} has no weights={weights!r} form (its weights are plain only); "
+            f"weights={weights!r} exists for kind={owners}"
+        )
+    return weights
+
+
 # ---------------------------------------------------------------------------------------
 # The map onto the integration domain
 
@@ -337,6 +372,7 @@ class Request(NamedTuple):
     n: int
     map: Map
     faithful: bool
+    weights: str = "plain"  # "plain", "log" (ln w) or "scaled" (weights_of)
 
     @property
     def kind(self) -> str:
@@ -358,6 +394,8 @@ class Request(NamedTuple):
         kind: object = "legendre",
         keywords: Mapping[str, object] | None = None,
         bound_names: tuple[str, str] = ("a", "b"),
+        weights: object = "plain",
+        log_weights: object = False,
     ) -> Request:
         """The request for the whole n-point rule on the interval from a to b (or at loc/scale),
         each argument checked in the order the entry points have always checked them: the
@@ -376,7 +414,8 @@ class Request(NamedTuple):
         if given:
             given = {name: value for name, value in given.items() if name not in MAP_KEYWORDS}
         parameters = parameters_of(family, given)
-        return Request(family, parameters, family_order_of(order, family, parameters), place, precise)
+        form = weights_of(family, weights, log_weights)
+        return Request(family, parameters, family_order_of(order, family, parameters), place, precise, form)
 
     @staticmethod
     def at_node(
@@ -385,6 +424,8 @@ class Request(NamedTuple):
         faithful: object = True,
         kind: object = "legendre",
         keywords: Mapping[str, object] | None = None,
+        weights: object = "plain",
+        log_weights: object = False,
     ) -> Request:
         """The request for single pairs of the n-point rule on its standard domain (n up to the
         largest order, beyond the largest whole rule)."""
@@ -399,7 +440,8 @@ class Request(NamedTuple):
             )
         parameters = parameters_of(family, keywords or {})
         place = STANDARD_INTERVAL if family.finite else STANDARD_PLACE
-        return Request(family, parameters, family_order_of(order, family, parameters), place, precise)
+        form = weights_of(family, weights, log_weights)
+        return Request(family, parameters, family_order_of(order, family, parameters), place, precise, form)
 
     def slice(
         self, start: int, stop: int, out: tuple[FloatArray, FloatArray] | None = None
@@ -414,6 +456,7 @@ class Request(NamedTuple):
             kind=self.kind,
             out=out,
             parameters=self.parameters,
+            weights=self.weights,
         )
 
 
@@ -427,12 +470,17 @@ def rule_slice(
     kind: str = "legendre",
     out: tuple[FloatArray, FloatArray] | None = None,
     parameters: tuple[float, ...] = (),
+    weights: str = "plain",
 ) -> tuple[FloatArray, FloatArray]:
     """Positions [start, stop) of the rule mapped by *place*: the same bits as the whole rule's
-    (into *out* when given, checked as ``_ext.rule_slice`` checks it). The arguments are those
-    of a Request, checked already."""
+    (into *out* when given, checked as ``_ext.rule_slice`` checks it), the weights in the form
+    *weights*. The arguments are those of a Request, checked already."""
     if isinstance(place, LocationScale):
-        mapped = _ext.placed_rule(n, start, stop, faithful, kind, place.loc, place.scale, out, parameters)
+        mapped = _ext.placed_rule(
+            n, start, stop, faithful, kind, place.loc, place.scale, out, parameters, weights
+        )
+    elif weights != "plain":
+        mapped = _ext.mapped_rule(n, start, stop, faithful, kind, place.a, place.b, out, parameters, weights)
     elif parameters:
         mapped = _ext.mapped_rule(n, start, stop, faithful, kind, place.a, place.b, out, parameters)
     else:  # an argument fewer to convert: a small rule takes about as long to compute

@@ -15,6 +15,9 @@ from kelvor._request import FloatArray as FloatArray
 from kelvor._request import Request, order_of, power_of_two_less_one
 from kelvor._request import rule_slice as rule_slice
 
+# The forms of the weights (rule's weights=).
+WeightForm = Literal["plain", "log", "scaled"]
+
 
 class Node(NamedTuple):
     """One node of a rule on [−1, 1]: its angle, its position ``x = cos θ`` and its weight.
@@ -56,6 +59,8 @@ def rule(
     faithful: bool = True,
     kind: Kind = "legendre",
     out: tuple[FloatArray, FloatArray] | None = None,
+    weights: WeightForm = "plain",
+    log_weights: bool = False,
     **parameters: float,
 ) -> tuple[FloatArray, FloatArray]:
     """The n-point Gauss–Legendre rule (or, with *kind*, Gauss–Lobatto or Gauss–Radau rule)
@@ -95,12 +100,28 @@ def rule(
         written, with values of the rule on [−1, 1] (a mapped rule is mapped
         once computed). As for NumPy's ``out=``, one pair shared by threads
         computing at the same time is a data race.
+    weights : {"plain", "log", "scaled"}
+        The form of the weights: ``"plain"`` (the default) the weights w;
+        ``"log"`` ln w, finite where w underflows to 0; ``"scaled"`` w divided by
+        the weight function's exponential factor at the node (w·e^(x²) for
+        ``"hermite"``, w·e^(x²/2) for ``"hermite-prob"``, w·e^x for
+        ``"laguerre"``), of the size of the spacing of the nodes. The forms
+        other than ``"plain"`` exist for the families on infinite domains
+        (``ValueError`` for the others). After ``loc``/``scale``, ln w moves by
+        the log of the weights' factor and the scaled form scales as w does.
+    log_weights : bool
+        True: the same as ``weights="log"``.
     **parameters : float
-        The family's parameters by name (such as ``alpha=``), each within the
-        range its row gives; a family without parameters (every family today)
+        The family's parameters by name (such as ``alpha=`` of ``"laguerre"``),
+        each within the range its row gives; a family without parameters
         refuses them with ``TypeError``, and so does an interval family given
         ``loc=`` or ``scale=``, which place the rules of the half-line and
-        real-line families.
+        real-line families: ``t = loc + scale·x``, weights times
+        ``scale**(1 + α)`` (``α = 0`` on the real line), so that the rule
+        integrates against e^(−((t − loc)/scale)²) (``"hermite"``; halved
+        exponent for ``"hermite-prob"``: a normal N(loc, scale²) up to the
+        factor scale·√(2π)) or (t − loc)^α e^(−(t − loc)/scale)
+        (``"laguerre"``). Those families take no *a*, *b*.
 
     Returns
     -------
@@ -157,6 +178,8 @@ def rule(
         and type(faithful) is bool
         and type(kind) is str
         and not parameters
+        and weights == "plain"
+        and log_weights is False
     ):
         if a == -1.0 and b == 1.0 and kind == "legendre" and out is None:
             return _ext.legendre_rule(n, faithful)
@@ -165,7 +188,9 @@ def rule(
         mapped = _ext.mapped_rule(n, 0, n, faithful, kind, a, b, out)
         if mapped is not None:
             return mapped
-    request = Request.of(n, a, b, faithful=faithful, kind=kind, keywords=parameters)
+    request = Request.of(
+        n, a, b, faithful=faithful, kind=kind, keywords=parameters, weights=weights, log_weights=log_weights
+    )
     return request.slice(0, request.n, out=out)
 
 
@@ -266,7 +291,14 @@ def radau(
 
 
 def pair(
-    n: SupportsIndex, k: SupportsIndex, *, faithful: bool = True, kind: Kind = "legendre", **parameters: float
+    n: SupportsIndex,
+    k: SupportsIndex,
+    *,
+    faithful: bool = True,
+    kind: Kind = "legendre",
+    weights: WeightForm = "plain",
+    log_weights: bool = False,
+    **parameters: float,
 ) -> Node:
     """The k-th node of the n-point rule on [−1, 1], counted from x = +1.
 
@@ -283,6 +315,8 @@ def pair(
     kind : str
         The rule: ``"legendre"`` (the default), ``"lobatto"``, ``"radau-left"`` or
         ``"radau-right"``, as for :func:`rule`.
+    weights, log_weights
+        The form of the weight, as for :func:`rule`.
     **parameters : float
         The family's parameters by name, as for :func:`rule` (``loc=`` and
         ``scale=`` place whole rules only: a pair is on the standard domain).
@@ -293,7 +327,9 @@ def pair(
         ``(theta, x, weight)``: the angle θ in radians, the node x = cos θ and
         the weight. By default each is the double nearest its exact value (x
         from the exact angle, so the centre node is 0); with ``faithful=False``
-        x is ``math.cos(theta)`` of the rounded angle.
+        x is ``math.cos(theta)`` of the rounded angle. On the real line and the
+        half-line (``"hermite"``, ``"hermite-prob"``, ``"laguerre"``) there is
+        no angle: θ is NaN, and k = 1 is the largest node.
 
     Raises
     ------
@@ -317,7 +353,15 @@ def pair(
     """
     # The plain call of a valid pair skips building a Request: for one pair the checks cost
     # more than the pair itself. Anything else, wrong arguments included, takes the checks below.
-    if type(n) is int and type(k) is int and type(faithful) is bool and type(kind) is str and not parameters:
+    plain = weights == "plain" and log_weights is False
+    if (
+        type(n) is int
+        and type(k) is int
+        and type(faithful) is bool
+        and type(kind) is str
+        and not parameters
+        and plain
+    ):
         family = _request.BY_NAME.get(kind)
         if (
             family is not None
@@ -328,19 +372,27 @@ def pair(
         ):
             theta, x, weight = _ext.pair(n, k, faithful=faithful, kind=family.name)
             return Node(theta, x, weight)
-    request = Request.at_node(n, faithful=faithful, kind=kind, keywords=parameters)
+    request = Request.at_node(
+        n, faithful=faithful, kind=kind, keywords=parameters, weights=weights, log_weights=log_weights
+    )
     index = _request.integer_of(k, "k")
     if not 1 <= index <= request.n:
         raise ValueError(f"k must satisfy 1 <= k <= n = {request.n}, got k={index}")
     family, values = request.family.name, request.parameters
-    if values:
+    if request.weights != "plain":
+        theta, x, weight = _ext.pair(
+            request.n, index, faithful=request.faithful, kind=family, params=values, weights=request.weights
+        )
+    elif values:
         theta, x, weight = _ext.pair(request.n, index, faithful=request.faithful, kind=family, params=values)
     else:  # a keyword fewer: pybind11 takes about 0.4 µs for each
         theta, x, weight = _ext.pair(request.n, index, faithful=request.faithful, kind=family)
     return Node(theta, x, weight)
 
 
-def barycentric_weights(n: SupportsIndex, *, faithful: bool = True, kind: Kind = "legendre") -> FloatArray:
+def barycentric_weights(
+    n: SupportsIndex, *, faithful: bool = True, kind: Kind = "legendre", **parameters: float
+) -> FloatArray:
     """Barycentric interpolation weights of the n points of a rule (Gauss–Legendre by default).
 
     For nodes ``x`` and weights ``w`` of ``kelvor.rule(n, kind=kind)`` (k counted from 0
@@ -367,7 +419,12 @@ def barycentric_weights(n: SupportsIndex, *, faithful: bool = True, kind: Kind =
         True (the default): from the correctly rounded rule; False: from the
         formula path's rule, as :func:`rule` (Gauss–Legendre only).
     kind : str
-        The node set, as for :func:`rule`.
+        The node set, as for :func:`rule`. On the real line (``"hermite"``,
+        ``"hermite-prob"``) ``v[k] = (−1)**k * sqrt(w[k])``, on the half-line
+        (``"laguerre"``) ``v[k] = (−1)**k * sqrt(x[k] * w[k])``, both formed from
+        ln w so that they do not vanish where the weights underflow.
+    **parameters : float
+        The family's parameters (``alpha=``), as for :func:`rule`.
 
     Returns
     -------
@@ -393,7 +450,12 @@ def barycentric_weights(n: SupportsIndex, *, faithful: bool = True, kind: Kind =
     >>> bool(abs(p - (t**7 - t)) < 1e-15)
     True
     """
-    request = Request.of(n, faithful=faithful, kind=kind)
+    placing = [name for name in _request.MAP_KEYWORDS if name in parameters]
+    if placing:
+        raise TypeError(
+            f"{placing[0]}= places a rule; barycentric weights are those of the rule on its standard domain"
+        )
+    request = Request.of(n, faithful=faithful, kind=kind, keywords=parameters)
     # The arithmetic, and which factors each family takes, are the registry's: the native
     # layer computes the rule and its weights in one call, without the GIL for large n.
     return _ext.barycentric_weights(request.n, request.faithful, request.kind, request.parameters)

@@ -40,13 +40,16 @@ from typing import IO, TYPE_CHECKING, Any, NoReturn
 import numpy as np
 
 from _kelvor import roots_legendre_brute
+from kelvor._integrate import LostWeights
 from kelvor._progress import Progress, discard_buffered
 from kelvor._request import (
     FAMILIES,
     KINDS,
     MAP_KEYWORDS,
+    WEIGHT_FORMS,
     AffineMap,
     FloatArray,
+    LocationScale,
     NoFormulaPath,
     Request,
     rule_slice,
@@ -184,6 +187,18 @@ def add_kind_option(command: argparse.ArgumentParser, placed: bool = False) -> N
             )
 
 
+def add_weights_option(command: argparse.ArgumentParser) -> None:
+    """--weights: the form of the weights, for the families that have more than w."""
+    having = ", ".join(f.name for f in FAMILIES if f.log_weights)
+    command.add_argument(
+        "--weights",
+        choices=WEIGHT_FORMS,
+        default="plain",
+        help=f"the weights w (plain, the default), ln w (log) or w divided by the weight function's "
+        f"exponential factor (scaled, e.g. w·e^(x²)); log and scaled for {having}",
+    )
+
+
 def keywords_of(args: argparse.Namespace) -> dict[str, float]:
     """The family's parameters (and loc, scale) given on the command line, by name."""
     return {
@@ -242,7 +257,7 @@ def build_parser() -> OneLineParser:
     rule.add_argument(
         "--format",
         choices=FORMATS,
-        help="table (default), csv (header x,w), json ({n, interval, faithful, kind, x, w}) or npy "
+        help="table (default), csv (header x,w), json ({n, interval (or loc, scale), faithful, kind, x, w}) or npy "
         "(a .npy array of shape (2, N): x, w = numpy.load(FILE); an .npz with arrays x and w if "
         "FILE ends in .npz); default: from the suffix of FILE, else table",
     )
@@ -255,6 +270,7 @@ def build_parser() -> OneLineParser:
     )
     add_method_options(rule, "compute the rule")
     add_kind_option(rule, placed=True)
+    add_weights_option(rule)
 
     pair_ = commands.add_parser(
         "pair",
@@ -266,6 +282,7 @@ def build_parser() -> OneLineParser:
     pair_.add_argument("k", type=positive_int, metavar="K", help="index of the node, 1 ≤ K ≤ N")
     add_method_options(pair_, "compute the node")
     add_kind_option(pair_)
+    add_weights_option(pair_)
 
     check = commands.add_parser(
         "check",
@@ -278,6 +295,7 @@ def build_parser() -> OneLineParser:
     )
     check.add_argument("n", type=positive_int, metavar="N", help="order of the rule (at most 2**31 - 1)")
     add_method_options(check, "check the rule")
+    add_kind_option(check)
     return parser
 
 
@@ -656,11 +674,12 @@ class Job:
                 self.n,
                 start,
                 stop,
-                request.interval,
+                request.map,
                 faithful=request.faithful,
                 kind=request.kind,
                 out=(nodes[:length], weights[:length]),
                 parameters=request.parameters,
+                weights=request.weights,
             )
             yield start, x, w
             progress.update(offset + stop)
@@ -697,13 +716,17 @@ def write_csv(out: IO[str], job: Job, progress: Progress) -> None:
 
 def write_json(out: IO[str], job: Job, progress: Progress) -> None:
     # Two passes (x, then w) so that no more than one slice exists at a time.
+    place = job.request.map
+    # The rules of the half-line and the real line are placed by loc and scale, not an interval;
+    # their weights' form is said where it is not w itself.
+    where: dict[str, object] = (
+        {"loc": place.loc, "scale": place.scale}
+        if isinstance(place, LocationScale)
+        else {"interval": list(job.interval)}
+    )
+    form = {"weights": job.request.weights} if job.request.weights != "plain" else {}
     head = json.dumps(
-        {
-            "n": job.n,
-            "interval": list(job.interval),
-            "faithful": job.request.faithful,
-            "kind": job.request.kind,
-        }
+        {"n": job.n, **where, "faithful": job.request.faithful, "kind": job.request.kind, **form}
     )
     out.write(head[:-1])
     for column, name in enumerate(("x", "w")):
@@ -924,6 +947,7 @@ def run_rule(args: argparse.Namespace) -> int:
             kind=args.kind,
             keywords=keywords_of(args),
             bound_names=("A", "B"),
+            weights=args.weights,
         ),
         args,
     )
@@ -977,14 +1001,18 @@ def request_of_command(parse: Callable[[], Request], args: argparse.Namespace) -
 def run_pair(args: argparse.Namespace) -> int:
     request = request_of_command(
         lambda: Request.at_node(
-            args.n, faithful=not args.formula, kind=args.kind, keywords=keywords_of(args)
+            args.n,
+            faithful=not args.formula,
+            kind=args.kind,
+            keywords=keywords_of(args),
+            weights=args.weights,
         ),
         args,
     )
     if args.k > args.n:
         raise UsageError(f"K must satisfy 1 <= K <= N = {args.n}, got K={args.k}")
     faithful, kind = request.faithful, request.kind
-    node = pair(args.n, args.k, faithful=faithful, kind=kind, **keywords_of(args))  # type: ignore[arg-type]
+    node = pair(args.n, args.k, faithful=faithful, kind=kind, weights=request.weights, **keywords_of(args))  # type: ignore[arg-type]
     with standard_output(binary=False) as out:
         shown = "" if kind == "legendre" else f" {kind}"
         out.write(f"pair N={args.n} K={args.k}{shown} ({method_name(faithful)})\n")
@@ -997,10 +1025,63 @@ def ulps_of_one(difference: float) -> float:
     return difference / EPS
 
 
+# The total of the weights of the families on infinite domains, by name: √π, √(2π), Γ(α + 1).
+WEIGHT_TOTALS: dict[str, Callable[[tuple[float, ...]], float]] = {
+    "hermite": lambda parameters: math.sqrt(math.pi),
+    "hermite-prob": lambda parameters: math.sqrt(2.0 * math.pi),
+    "laguerre": lambda parameters: math.gamma(parameters[0] + 1.0),
+}
+
+
+def run_total_check(args: argparse.Namespace) -> int:
+    """check for a family on the half-line or the real line: the exact sum of the weights
+    against their total, with the weights that underflow to 0 counted and totalled from ln w
+    (log space) instead of silently missing."""
+    request = request_of_command(
+        lambda: Request.of(args.n, faithful=not args.formula, kind=args.kind, keywords=keywords_of(args)),
+        args,
+    )
+    n, family = request.n, request.family
+    _, w = request.slice(0, n)
+    lost = LostWeights()
+    lost.add(w, n, 0, request.map, request.faithful, request.kind, request.parameters)
+    total = WEIGHT_TOTALS[family.name](request.parameters)
+    found = math.fsum(w.tolist())
+    relative = abs(found - total) / total
+    # Correctly rounded weights are each within half an ulp: their exact sum is within
+    # half an ulp of the total, plus what underflowed; the total itself (math.gamma) is
+    # within a few ulp.
+    tolerance = 16.0 * EPS
+    ok = relative <= tolerance
+    with standard_output(binary=False) as out:
+        out.write(f"check N={n}: the {family.title} rule's weights against their total {total!r}\n")
+        out.write(
+            f"|Σw − total|/total (exact sum) = {relative:.3g} (tolerance {tolerance:.3g}): "
+            f"{'ok' if ok else 'EXCEEDED'}\n"
+        )
+        if lost.count:
+            out.write(
+                f"{lost.count} weights are below the smallest double and count as 0: their total is "
+                f"exp({lost.log_total:.10g}) (from ln w), {math.exp(lost.log_total - math.log(total)):.3g} "
+                "of the total\n"
+            )
+        else:
+            out.write("no weight underflows\n")
+        out.write(f"{'OK' if ok else 'FAIL'}: the weights of the order-{n} rule add up to their total\n")
+    return 0 if ok else 1
+
+
 def run_check(args: argparse.Namespace) -> int:
     n: int = args.n
     if n > 2**31 - 1:
         raise UsageError(f"check needs N <= 2147483647, got N={n}")
+    if args.kind in WEIGHT_TOTALS:
+        return run_total_check(args)
+    if args.kind != "legendre" or keywords_of(args):
+        raise UsageError(
+            f"check compares Gauss–Legendre rules with the Newton rule, and checks the weights of "
+            f"{', '.join(WEIGHT_TOTALS)}; not --kind {args.kind}"
+        )
     faithful = not args.formula
     x, w = rule_slice(n, 0, n, AffineMap.onto(-1.0, 1.0), faithful=faithful)
     xn, wn = roots_legendre_brute(n)

@@ -24,9 +24,10 @@ from dask.highlevelgraph import HighLevelGraph, MaterializedLayer
 from dask.layers import ArraySliceDep
 from dask.utils import parse_bytes
 
-from kelvor._integrate import Integrand, slice_sum, total_of
+from kelvor._integrate import Integrand, request_of, slice_sum, total_of
 from kelvor._kinds import Kind
-from kelvor._request import AffineMap, FloatArray, Request, order_of, rule_slice
+from kelvor._request import FloatArray, Map, Request, order_of, rule_slice
+from kelvor._rules import WeightForm
 
 # Nodes per block when none is given: 32 MiB per block of each array.
 DEFAULT_BLOCK = 1 << 22
@@ -84,19 +85,29 @@ def rule_block(
     n: int,
     start: int,
     stop: int,
-    affine: AffineMap,
+    affine: Map,
     faithful: bool,
     kind: str = "legendre",
     parameters: tuple[float, ...] = (),
+    weights: str = "plain",
 ) -> tuple[FloatArray, FloatArray]:
-    return rule_slice(n, start, stop, affine, faithful=faithful, kind=kind, parameters=parameters)
+    return rule_slice(
+        n, start, stop, affine, faithful=faithful, kind=kind, parameters=parameters, weights=weights
+    )
 
 
 def rule_block_at(where: tuple[slice], request: Request) -> tuple[FloatArray, FloatArray]:
     """The block at positions where[0] = slice(start, stop): both arrays from one task."""
     start, stop = where[0].start, where[0].stop
     return rule_block(
-        request.n, start, stop, request.interval, request.faithful, request.kind, request.parameters
+        request.n,
+        start,
+        stop,
+        request.map,
+        request.faithful,
+        request.kind,
+        request.parameters,
+        request.weights,
     )
 
 
@@ -116,6 +127,8 @@ def rule(
     chunks: Chunks = None,
     faithful: bool = True,
     kind: Kind = "legendre",
+    weights: WeightForm = "plain",
+    log_weights: bool = False,
     **parameters: float,
 ) -> tuple[da.Array, da.Array]:
     """The n-point rule on the interval from *a* to *b* as two lazy Dask arrays.
@@ -138,8 +151,12 @@ def rule(
     kind : str
         ``"legendre"`` (the default), ``"lobatto"``, ``"radau-left"`` or
         ``"radau-right"``, as for :func:`kelvor.rule`.
+    weights, log_weights
+        The form of the weights (``"plain"``, ``"log"``, ``"scaled"``), as for
+        :func:`kelvor.rule`.
     **parameters : float
-        The family's parameters by name, as for :func:`kelvor.rule`.
+        The family's parameters by name, and ``loc=``, ``scale=``, as for
+        :func:`kelvor.rule`.
 
     Returns
     -------
@@ -167,7 +184,9 @@ def rule(
     >>> bool((xs == kelvor.rule(10, 0.0, 1.0)[0]).all())
     True
     """
-    request = Request.of(n, a, b, faithful=faithful, kind=kind, keywords=parameters)
+    request = Request.of(
+        n, a, b, faithful=faithful, kind=kind, keywords=parameters, weights=weights, log_weights=log_weights
+    )
     chunks_of_rule = (block_lengths(request.n, chunks),)
     # One task per block makes both arrays' blocks (a pair of arrays, never handed out
     # whole); x and w take their halves. The positions come from the block index at
@@ -175,10 +194,11 @@ def rule(
     explicit = isinstance(chunks, Sequence) and not isinstance(chunks, str)
     name = "rule_block-" + tokenize(
         request.n,
-        request.interval,
+        request.map,
         request.faithful,
         request.kind,
         request.parameters,
+        request.weights,
         chunks_of_rule if explicit else chunks_of_rule[0][0],
     )
     layer = blockwise(
@@ -259,7 +279,7 @@ def slice_sum_at(
 ) -> npt.NDArray[np.float64 | np.complex128]:
     start, stop = where[0].start, where[0].stop
     return slice_sum(
-        f, request.n, start, stop, request.interval, request.faithful, request.kind, request.parameters
+        f, request.n, start, stop, request.map, request.faithful, request.kind, request.parameters
     )
 
 
@@ -276,7 +296,7 @@ def integral_graph(
 ) -> Delayed:
     """The integral as one lazy value: a task per block (described lazily, like the blocks of
     :func:`rule`) and one task adding their sums, so that building it costs a few bytes per block."""
-    request = Request.of(n, a, b, faithful=faithful, kind=kind, keywords=parameters)
+    request = request_of(n, a, b, faithful, kind, parameters)
     blocks = (block_lengths(request.n, chunks),)
     token = uuid.uuid4().hex  # f may be impure: never share results between calls
     sums = "slice_sum-" + token

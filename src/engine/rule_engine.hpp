@@ -114,6 +114,12 @@ const Evaluator& emplace(EvaluatorSlot& slot, Arguments&&... arguments) noexcept
 
 struct Options;
 
+// The form in which a rule's weights are stored: w itself; ln w; or w divided
+// by the exponential factor of the weight function (w·e^{x²} for e^{−x²}),
+// which stays representable where w underflows. A family states which forms
+// it has (its registry row); the bindings refuse the others before running.
+enum class WeightForm { plain, log, scaled };
+
 // A family's evaluator factory: the evaluator of the rule of order n with these
 // parameters, built in `slot` by the instruction-set build that suits this CPU
 // (and the options' lane width). The driver asks it once per call.
@@ -135,6 +141,8 @@ struct Options {
     // call reports Status::cancelled. Null: never asked.
     bool (*poll)(void* context) = nullptr;
     void* poll_context = nullptr;
+    // The form of the weights the evaluator stores (families with the form only).
+    WeightForm weights = WeightForm::plain;
 };
 
 enum class Status { complete, cancelled };

@@ -29,4 +29,23 @@ void barycentric_weights(const Family& family, unsigned long n, const double* x,
     for (unsigned long k = 0; k < n; ++k) w[k] = w[k] / largest;
 }
 
+void barycentric_weights_from_logs(const Family& family, unsigned long n, const double* x,
+                                   double* log_w) noexcept {
+    const bool interval = family.domain == Domain::interval;
+    const bool upper = interval && family.barycentric.upper_power != 0;
+    const bool lower = family.domain != Domain::real_line && family.barycentric.lower_power != 0;
+    double largest = -INFINITY;
+    for (unsigned long k = 0; k < n; ++k) {
+        double e = log_w[k];
+        if (lower) e = e + std::log(interval ? x[k] + 1.0 : x[k]);
+        if (upper) e = e + std::log(1.0 - x[k]);
+        log_w[k] = 0.5 * e;
+        largest = std::max(largest, log_w[k]);
+    }
+    for (unsigned long k = 0; k < n; ++k) {
+        const double v = std::exp(log_w[k] - largest);
+        log_w[k] = k % 2 == 1 ? -v : v;
+    }
+}
+
 }  // namespace kelvor::families

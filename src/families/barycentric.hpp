@@ -19,6 +19,13 @@ namespace kelvor::families {
 void barycentric_weights(const Family& family, unsigned long n, const double* x,
                          double* w) noexcept;
 
+// The same from ln w (`log_w`, written over): v_k = (−1)^k e^{(ln r(x_k) + ln w_k)/2 − m},
+// m the largest exponent, so that max |v_k| = 1. For the rules whose weights
+// underflow (Hermite, Laguerre): every v_k stays the nearest thing to its
+// exact value that a double holds, where √(r·w) would be 0 for the outer nodes.
+void barycentric_weights_from_logs(const Family& family, unsigned long n, const double* x,
+                                   double* log_w) noexcept;
+
 }  // namespace kelvor::families
 
 #endif  // KELVOR_FAMILIES_BARYCENTRIC_HPP

@@ -27,8 +27,10 @@ DomainMap location_scale_map(Domain domain, double loc, double scale, double pow
 }
 
 void map_positions(const DomainMap& map, const Family& family, unsigned long n, unsigned long start,
-                   unsigned long length, double* x, double* w) noexcept {
+                   unsigned long length, double* x, double* w, engine::WeightForm form) noexcept {
     if (map.identity() || length == 0) return;
+    const bool logarithmic = form == engine::WeightForm::log;
+    const double log_factor = logarithmic ? std::log(std::fabs(map.weight_factor)) : 0.0;
     for (unsigned long i = 0; i < length; ++i) {
         double t = x[i] * map.stretch;
         t = t + map.shift;
@@ -38,7 +40,7 @@ void map_positions(const DomainMap& map, const Family& family, unsigned long n, 
             t = map.hi;
         }
         x[i] = t;
-        w[i] = w[i] * map.weight_factor;
+        w[i] = logarithmic ? w[i] + log_factor : w[i] * map.weight_factor;
     }
     if (start == 0 && family.fixed_lower) x[0] = map.lo;
     if (start + length == n && family.fixed_upper) x[length - 1] = map.hi;

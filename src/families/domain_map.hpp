@@ -47,9 +47,12 @@ DomainMap location_scale_map(Domain domain, double loc, double scale, double pow
 // Maps `length` positions of a rule of order n of `family`, the first at
 // position `start`, in place: x·stretch, then + shift, each rounded once, in
 // that order (the bits do not depend on the evaluation order), held within
-// [lo, hi]; the family's fixed ends exactly lo and hi; w·weight_factor.
+// [lo, hi]; the family's fixed ends exactly lo and hi; w·weight_factor, or
+// for weights stored as ln w, ln w + ln |weight_factor| (the scaled form
+// scales as w does: the weight function's factor moves with the nodes).
 void map_positions(const DomainMap& map, const Family& family, unsigned long n, unsigned long start,
-                   unsigned long length, double* x, double* w) noexcept;
+                   unsigned long length, double* x, double* w,
+                   engine::WeightForm form = engine::WeightForm::plain) noexcept;
 
 }  // namespace kelvor::families
 

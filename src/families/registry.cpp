@@ -1,8 +1,11 @@
-// The registry's rows (registry.hpp): today's families on [−1, 1] with the
-// weight function 1 (both exponents 0), none with parameters.
+// The registry's rows (registry.hpp): the families on [−1, 1] with the
+// weight function 1 (both exponents 0), none with parameters; Gauss–Hermite on
+// the real line and Gauss–Laguerre on the half-line.
 #include "families/registry.hpp"
 
 #include "families/endpoint/rules.hpp"
+#include "families/hermite/rules.hpp"
+#include "families/laguerre/rules.hpp"
 #include "families/legendre/rules.hpp"
 #include "kelvor/endpoint.hpp"
 #include "kelvor/faithful.hpp"
@@ -82,6 +85,66 @@ Family radau_right() {
     return f;
 }
 
+// A family on an infinite domain whose nodes come one at a time with every
+// weight form (ln w and the scaled weight): correctly rounded path only.
+Family node_family(std::string_view name, std::string_view title, Domain domain,
+                   std::string_view weight, std::string_view scaled_weight, PairFunction pair,
+                   engine::EvaluatorFactory evaluator, engine::NodeFunction node) {
+    Family f{};
+    f.name = name;
+    f.title = title;
+    f.min_order = 1;
+    f.domain = domain;
+    f.weight = weight;
+    f.barycentric = {0, 0};
+    f.rounded_pair = pair;
+    f.rounded_evaluator = evaluator;
+    f.node = node;
+    f.scaled_weight = scaled_weight;
+    return f;
+}
+
+// The 39 nodes nearest each edge come from the recurrence, O(n) each; the
+// expansion that would make them O(1) above 2^20 is not built yet.
+constexpr std::string_view kHermiteLimit =
+    "the nodes nearest the edges are computed by the recurrence, O(n) each, up to this order";
+
+Family hermite() {
+    Family f = node_family("hermite", "Gauss–Hermite", Domain::real_line, "e^(−x²)", "w·e^(x²)",
+                           &detail::hermite_physicists_pair, &detail::hermite_physicists_evaluator,
+                           &detail::hermite_physicists_node);
+    f.mirrored = true;
+    f.largest_order = &detail::hermite_largest_order;
+    f.largest_order_reason = kHermiteLimit;
+    return f;
+}
+
+Family hermite_probabilists() {
+    Family f =
+        node_family("hermite-prob", "Gauss–Hermite (probabilists')", Domain::real_line, "e^(−x²/2)",
+                    "w·e^(x²/2)", &detail::hermite_probabilists_pair,
+                    &detail::hermite_probabilists_evaluator, &detail::hermite_probabilists_node);
+    f.mirrored = true;
+    f.largest_order = &detail::hermite_largest_order;
+    f.largest_order_reason = kHermiteLimit;
+    return f;
+}
+
+// α up to 170: every weight is at most Γ(α + 1), a finite double up to α ≈ 170.6.
+Family laguerre() {
+    Family f = node_family("laguerre", "Gauss–Laguerre", Domain::half_line, "x^α e^(−x)", "w·e^x",
+                           &detail::laguerre_pair, &detail::laguerre_evaluator,
+                           &detail::laguerre_node_from_top);
+    f.barycentric = {1, 0};  // the factor x of the half-line's end
+    f.parameters = {{"alpha", -1.0, true, 170.0, false, 0.0}};
+    f.exponents = {{0.0, 0}};
+    f.largest_order = &detail::laguerre_largest_order;
+    f.largest_order_reason =
+        "the recurrence, O(n) per node, keeps its accuracy at the smallest nodes up to this "
+        "order";
+    return f;
+}
+
 }  // namespace
 
 std::string_view domain_name(Domain domain) noexcept {
@@ -93,7 +156,9 @@ std::string_view domain_name(Domain domain) noexcept {
 }
 
 const std::vector<Family>& all() {
-    static const std::vector<Family> table = {legendre(), lobatto(), radau_left(), radau_right()};
+    static const std::vector<Family> table = {legendre(),    lobatto(), radau_left(),
+                                              radau_right(), hermite(), hermite_probabilists(),
+                                              laguerre()};
     return table;
 }
 

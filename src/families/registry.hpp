@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/node_evaluator.hpp"
 #include "engine/rule_engine.hpp"
 #include "kelvor/faithful.hpp"
 
@@ -105,8 +106,20 @@ struct Family {
     // The formula path (faithful=False), where the family has one; null otherwise.
     PairFunction formula_pair;
     engine::EvaluatorFactory formula_evaluator;
+    // A node with its weight in every form (ln w, the scaled weight), k counted
+    // from the upper end and the first parameter (if any) passed as a number;
+    // null for a family whose rules store the plain weight only. Its evaluators
+    // then honour Options::weights.
+    engine::NodeFunction node;
+    // The scaled weight, in one line ("w·e^(x²)"); empty for none.
+    std::string_view scaled_weight;
 
     bool has_formula_path() const noexcept { return formula_evaluator != nullptr; }
+    bool has_weight_form(engine::WeightForm form) const noexcept {
+        if (form == engine::WeightForm::plain) return true;
+        if (node == nullptr) return false;
+        return form == engine::WeightForm::log || !scaled_weight.empty();
+    }
     // The power of the map's stretch that scales the weights: 1 + the sum of
     // the weight function's exponents (1 for the weight function 1).
     double weight_power(engine::Parameters values) const noexcept {
@@ -127,7 +140,7 @@ struct Family {
 };
 
 // Every family, in a fixed order: "legendre", "lobatto", "radau-left",
-// "radau-right".
+// "radau-right", "hermite", "hermite-prob", "laguerre".
 const std::vector<Family>& all();
 
 // The family whose name or one of whose aliases is `name`; null for none.

@@ -16,6 +16,7 @@
 #include "families/domain_map.hpp"
 #include "families/registry.hpp"
 #include "kelvor/faithful.hpp"
+#include "numeric/gauss_node.hpp"
 #include "numeric/limits.hpp"
 #include "python/interrupt.hpp"
 #include "python/numpy_handoff.hpp"
@@ -29,7 +30,8 @@ namespace {
 using kelvor::kMaxRuleLength;
 
 // Up to this many positions a slice takes about 20 µs (measured) and keeps the
-// GIL: every node costs O(1) on both paths.
+// GIL, where every node costs O(1); work_of scales it for the families whose
+// nodes cost more.
 constexpr unsigned long kLargestHeldSlice = 1024;
 
 using kelvor::families::Family;
@@ -132,6 +134,37 @@ void check_parameters(const Family& family, const std::vector<double>& params) {
     }
 }
 
+// ---- the form of the weights ------------------------------------------------
+
+using kelvor::engine::WeightForm;
+
+// weights="plain" (w), "log" (ln w) or "scaled" (w times the reciprocal of the
+// weight function's exponential factor); ValueError naming the family's forms
+// when it has not this one.
+WeightForm weight_form_of(const Family& family, const std::string& name) {
+    WeightForm form;
+    if (name == "plain") {
+        form = WeightForm::plain;
+    } else if (name == "log") {
+        form = WeightForm::log;
+    } else if (name == "scaled") {
+        form = WeightForm::scaled;
+    } else {
+        throw py::value_error("weights must be 'plain', 'log' or 'scaled', got " + repr(name));
+    }
+    if (family.has_weight_form(form)) return form;
+    std::string forms = "'plain'";
+    if (family.has_weight_form(WeightForm::log)) forms += ", 'log'";
+    const std::string which = form == WeightForm::log ? "ln w" : "scaled";
+    throw py::value_error(
+        "kind=" + repr(family.name) + " has no " + which + " weights (weights=" + repr(name) +
+        "); its forms: " + forms + ". weights='log' exists for kind=" +
+        quoted_names([](const Family& f) { return f.has_weight_form(WeightForm::log); }, " or ") +
+        ", weights='scaled' for kind=" +
+        quoted_names([](const Family& f) { return f.has_weight_form(WeightForm::scaled); },
+                     " or "));
+}
+
 // ---- the map onto the family's domain ---------------------------------------
 //
 // The arithmetic is families/domain_map.hpp's; here the checks and their
@@ -170,9 +203,18 @@ DomainMap affine_map(double a, double b, double power = 1.0) {
     return map;
 }
 
+// The nodes of a family with a node function cost O(n) or an expansion's
+// tens of microseconds each: its rules keep the GIL only while positions
+// times order stays below kLargestHeldSlice.
+unsigned long work_of(const Family& family, unsigned long n, unsigned long length) noexcept {
+    if (family.node == nullptr) return length;
+    unsigned long work = 0;
+    return __builtin_mul_overflow(length, n, &work) ? static_cast<unsigned long>(-1) : work;
+}
+
 py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, bool faithful,
                      const Family& family, const std::vector<double>& params, const py::object& out,
-                     const DomainMap* onto = nullptr) {
+                     const DomainMap* onto = nullptr, WeightForm form = WeightForm::plain) {
     if (n > kMaxRuleLength) {
         throw py::value_error("order n=" + std::to_string(n) +
                               " exceeds the largest rule, 2**60 - 1");
@@ -191,27 +233,32 @@ py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, b
         double* const x = static_cast<double*>(b.x.mutable_data());
         double* const w = static_cast<double*>(b.w.mutable_data());
         const auto compute = [&](const kelvor::engine::Options& options) {
+            kelvor::engine::Options with_form = options;
+            with_form.weights = form;
             const auto status =
-                kelvor::engine::run(make, parameters, n, start, start + length, x, w, options);
+                kelvor::engine::run(make, parameters, n, start, start + length, x, w, with_form);
             if (onto != nullptr && status == kelvor::engine::Status::complete) {
-                kelvor::families::map_positions(*onto, family, n, start, length, x, w);
+                kelvor::families::map_positions(*onto, family, n, start, length, x, w, form);
             }
             return status;
         };
-        kelvor_py::compute_keeping_gil_up_to(kLargestHeldSlice, length, compute);
+        kelvor_py::compute_keeping_gil_up_to(kLargestHeldSlice, work_of(family, n, length),
+                                             compute);
         return py::make_tuple(b.x, b.w);
     }
     kelvor::engine::FreshRule rule;
     const auto compute = [&](const kelvor::engine::Options& options) {
+        kelvor::engine::Options with_form = options;
+        with_form.weights = form;
         const auto status =
-            kelvor::engine::fresh_rule(make, parameters, n, start, start + length, rule, options);
+            kelvor::engine::fresh_rule(make, parameters, n, start, start + length, rule, with_form);
         if (onto != nullptr && status == kelvor::engine::Status::complete) {
             kelvor::families::map_positions(*onto, family, n, start, length, rule.x.get(),
-                                            rule.w.get());
+                                            rule.w.get(), form);
         }
         return status;
     };
-    kelvor_py::compute_keeping_gil_up_to(kLargestHeldSlice, length, compute);
+    kelvor_py::compute_keeping_gil_up_to(kLargestHeldSlice, work_of(family, n, length), compute);
     return kelvor_py::hand_to_numpy(std::move(rule));
 }
 
@@ -227,16 +274,25 @@ py::object barycentric_weights(unsigned long n, bool faithful, const std::string
     }
     check_order(family, n, params);
     const kelvor::engine::EvaluatorFactory make = family.evaluator(faithful);
+    // From ln w where the family has it: its outer weights may underflow.
+    const bool from_logs = family.has_weight_form(WeightForm::log);
     kelvor::engine::FreshRule rule;
     const auto compute = [&](const kelvor::engine::Options& options) {
+        kelvor::engine::Options with_form = options;
+        with_form.weights = from_logs ? WeightForm::log : WeightForm::plain;
         const auto status =
-            kelvor::engine::fresh_rule(make, parameters_of(params), n, 0, n, rule, options);
+            kelvor::engine::fresh_rule(make, parameters_of(params), n, 0, n, rule, with_form);
         if (status == kelvor::engine::Status::complete) {
-            kelvor::families::barycentric_weights(family, n, rule.x.get(), rule.w.get());
+            if (from_logs) {
+                kelvor::families::barycentric_weights_from_logs(family, n, rule.x.get(),
+                                                                rule.w.get());
+            } else {
+                kelvor::families::barycentric_weights(family, n, rule.x.get(), rule.w.get());
+            }
         }
         return status;
     };
-    kelvor_py::compute_keeping_gil_up_to(kLargestHeldSlice, n, compute);
+    kelvor_py::compute_keeping_gil_up_to(kLargestHeldSlice, work_of(family, n, n), compute);
     return kelvor_py::hand_weights_to_numpy(std::move(rule));
 }
 
@@ -248,7 +304,7 @@ py::object barycentric_weights(unsigned long n, bool faithful, const std::string
 // interval too wide or too narrow is refused here (affine_map).
 py::object mapped_rule(unsigned long n, unsigned long start, unsigned long stop, bool faithful,
                        const std::string& kind_name, double a, double b, const py::object& out,
-                       const std::vector<double>& params) {
+                       const std::vector<double>& params, const std::string& weights) {
     const Family* family = known_family(kind_name, faithful);
     if (family == nullptr || !family->accepts_order(n) || !parameters_fit(*family, params) ||
         !std::isfinite(a) || !std::isfinite(b) || n > kMaxRuleLength || start > n || stop > n) {
@@ -256,7 +312,8 @@ py::object mapped_rule(unsigned long n, unsigned long start, unsigned long stop,
     }
     if (family->domain != kelvor::families::Domain::interval) return py::none();
     const DomainMap onto = affine_map(a, b, family->weight_power(parameters_of(params)));
-    return rule_slice(n, start, stop, faithful, *family, params, out, &onto);
+    return rule_slice(n, start, stop, faithful, *family, params, out, &onto,
+                      weight_form_of(*family, weights));
 }
 
 // Positions [start, stop) of the rule of `kind`, a family on the half-line or
@@ -266,7 +323,8 @@ py::object mapped_rule(unsigned long n, unsigned long start, unsigned long stop,
 // vanishes is refused (ValueError).
 py::object placed_rule(unsigned long n, unsigned long start, unsigned long stop, bool faithful,
                        const std::string& kind_name, double loc, double scale,
-                       const py::object& out, const std::vector<double>& params) {
+                       const py::object& out, const std::vector<double>& params,
+                       const std::string& weights) {
     const Family* family = known_family(kind_name, faithful);
     if (family == nullptr || family->domain == kelvor::families::Domain::interval ||
         !family->accepts_order(n) || !parameters_fit(*family, params) || !std::isfinite(loc) ||
@@ -280,19 +338,33 @@ py::object placed_rule(unsigned long n, unsigned long start, unsigned long stop,
             "scale=" + repr(scale) + " scales the weights by scale**" + repr(power) + ", which " +
             (onto.weight_factor == 0.0 ? "underflows" : "overflows") + " a double");
     }
-    return rule_slice(n, start, stop, faithful, *family, params, out, &onto);
+    return rule_slice(n, start, stop, faithful, *family, params, out, &onto,
+                      weight_form_of(*family, weights));
 }
 
 // (θ, x, w) of node k (1 ≤ k ≤ n, counted from x = +1) of the n-point rule.
 py::tuple pair(unsigned long n, unsigned long k, bool faithful, const std::string& name,
-               const std::vector<double>& params) {
+               const std::vector<double>& params, const std::string& weights) {
     const Family& family = family_of(name, faithful);
     check_parameters(family, params);
+    const WeightForm form = weight_form_of(family, weights);
     if (n == 0 || k == 0 || k > n) {
         throw py::value_error("pair(n, k) needs n >= 1 and 1 <= k <= n; got n=" +
                               std::to_string(n) + ", k=" + std::to_string(k));
     }
     check_order(family, n, params);
+    if (family.node != nullptr) {
+        // One node costs O(n) by the recurrence (0.15 s at the largest Hermite
+        // order): computed without the GIL. θ has no meaning off the interval.
+        const double parameter = params.empty() ? 0.0 : params.front();
+        kelvor::GaussNode node;
+        {
+            py::gil_scoped_release release;
+            node = family.node(n, k, parameter);
+        }
+        return py::make_tuple(std::numeric_limits<double>::quiet_NaN(), node.x,
+                              kelvor::engine::weight_in_form(node, form));
+    }
     const kelvor::FaithfulPair p =
         (faithful ? family.rounded_pair : family.formula_pair)(n, k, parameters_of(params));
     return py::make_tuple(p.theta, p.x, p.weight);
@@ -328,6 +400,8 @@ py::dict family_dict(const Family& f) {
     d["fixed_upper"] = f.fixed_upper;
     d["formula_path"] = f.has_formula_path();
     d["weight"] = py::str(std::string(f.weight));
+    d["log_weights"] = f.has_weight_form(WeightForm::log);
+    d["scaled_weight"] = py::str(std::string(f.scaled_weight));
     return d;
 }
 
@@ -360,8 +434,9 @@ PYBIND11_MODULE(_ext, m) {
           "title, aliases, parameters (name, lower, lower_open, upper, upper_open, default),\n"
           "min_order and min_order_reason, order_limited (largest_order() says how far),\n"
           "mirrored, domain ('interval', 'half-line' or\n"
-          "'real-line'), fixed_lower, fixed_upper, formula_path (faithful=False exists) and\n"
-          "weight (the weight function).");
+          "'real-line'), fixed_lower, fixed_upper, formula_path (faithful=False exists),\n"
+          "weight (the weight function), log_weights (weights='log' exists) and scaled_weight\n"
+          "(the scaled form, '' when weights='scaled' does not exist).");
     m.def("largest_order", &largest_order, py::arg("kind"), py::arg("params") = py::tuple(),
           "The largest order of the family with these parameter values, where it has a limit of\n"
           "its own (families()'s order_limited); the largest unsigned long otherwise.");
@@ -378,11 +453,11 @@ PYBIND11_MODULE(_ext, m) {
     m.def(
         "pair",
         [](Index n, Index k, bool faithful, const std::string& kind,
-           const std::vector<double>& params) {
-            return pair(n.value, k.value, faithful, kind, params);
+           const std::vector<double>& params, const std::string& weights) {
+            return pair(n.value, k.value, faithful, kind, params, weights);
         },
         py::arg("n"), py::arg("k"), py::kw_only(), py::arg("faithful") = false,
-        py::arg("kind") = "legendre", py::arg("params") = py::tuple(),
+        py::arg("kind") = "legendre", py::arg("params") = py::tuple(), py::arg("weights") = "plain",
         "(theta, x, weight) of node k (1 <= k <= n, counted from x = +1) of the n-point rule.\n\n"
         "kind='legendre' (Gauss-Legendre): faithful=False gives GLPair's values, with x = "
         "cos(theta);\n"
@@ -392,21 +467,29 @@ PYBIND11_MODULE(_ext, m) {
         "kind='lobatto' (Gauss-Lobatto, n >= 2, both ends), 'radau-left' or 'radau-right'\n"
         "(Gauss-Radau with the fixed node at x = -1 or x = +1): correctly rounded likewise, and\n"
         "only with faithful=True. params: the family's parameter values, in the order of\n"
-        "families()'s row (none for these families).");
+        "families()'s row (none for these families).\n"
+        "kind='hermite', 'hermite-prob' (the real line) and 'laguerre' (the half-line, params\n"
+        "(alpha,)): theta has no meaning there and is NaN. weights='log' gives ln w and\n"
+        "weights='scaled' w times the reciprocal of the weight function's exponential factor\n"
+        "(families()'s log_weights and scaled_weight say which families have them).");
     m.def(
         "rule_slice",
         [](Index n, Index start, Index stop, bool faithful, const std::string& kind,
-           const py::object& out, const std::vector<double>& params) {
+           const py::object& out, const std::vector<double>& params, const std::string& weights) {
             const Family& family = family_of(kind, faithful);
             check_parameters(family, params);
-            return rule_slice(n.value, start.value, stop.value, faithful, family, params, out);
+            const WeightForm form = weight_form_of(family, weights);
+            return rule_slice(n.value, start.value, stop.value, faithful, family, params, out,
+                              nullptr, form);
         },
         py::arg("n"), py::arg("start"), py::arg("stop"), py::kw_only(), py::arg("faithful") = false,
         py::arg("kind") = "legendre", py::arg("out") = py::none(), py::arg("params") = py::tuple(),
+        py::arg("weights") = "plain",
         "Positions [start, stop) of the n-point rule in ascending x: (x, w), zero-copy.\n\n"
         "The same bits as the corresponding elements of _kelvor.roots_legendre(n), or with\n"
         "faithful=True the faithful rule (x and weight as pair(n, n - position, faithful=True)\n"
-        "gives them); kind and params as for pair. An empty range (start >= stop) gives empty\n"
+        "gives them); kind, params and weights as for pair. An empty range (start >= stop) gives "
+        "empty\n"
         "arrays; positions beyond n raise ValueError.\n\n"
         "out=(x, w): write into these two arrays instead and return them (1-D float64,\n"
         "C-contiguous, writeable, of length stop - start, not overlapping; TypeError or\n"
@@ -416,11 +499,14 @@ PYBIND11_MODULE(_ext, m) {
     m.def(
         "mapped_rule",
         [](Index n, Index start, Index stop, bool faithful, const std::string& kind, double a,
-           double b, const py::object& out, const std::vector<double>& params) {
-            return mapped_rule(n.value, start.value, stop.value, faithful, kind, a, b, out, params);
+           double b, const py::object& out, const std::vector<double>& params,
+           const std::string& weights) {
+            return mapped_rule(n.value, start.value, stop.value, faithful, kind, a, b, out, params,
+                               weights);
         },
         py::arg("n"), py::arg("start"), py::arg("stop"), py::arg("faithful"), py::arg("kind"),
-        py::arg("a"), py::arg("b"), py::arg("out"), py::arg("params") = py::tuple(), py::pos_only(),
+        py::arg("a"), py::arg("b"), py::arg("out"), py::arg("params") = py::tuple(),
+        py::arg("weights") = "plain", py::pos_only(),
         "Positions [start, stop) of the n-point rule mapped onto the interval from a to b:\n"
         "nodes mid + half*x (each step rounded once), held within the interval, the fixed nodes\n"
         "of Lobatto and Radau rules exactly a or b; weights times ((b - a)/2)**p, p one plus the\n"
@@ -429,24 +515,27 @@ PYBIND11_MODULE(_ext, m) {
         "arguments (unknown kind, a family not on an interval, order or parameters the family\n"
         "refuses, non-finite bound,\n"
         "positions beyond the rule); ValueError for\n"
-        "an interval whose width overflows or whose half-width is subnormal.");
+        "an interval whose width overflows or whose half-width is subnormal, or a weights form\n"
+        "(as for pair) the family has not.");
     // The rules of the families on the half-line and the real line, placed by loc and scale.
     m.def(
         "placed_rule",
         [](Index n, Index start, Index stop, bool faithful, const std::string& kind, double loc,
-           double scale, const py::object& out, const std::vector<double>& params) {
+           double scale, const py::object& out, const std::vector<double>& params,
+           const std::string& weights) {
             return placed_rule(n.value, start.value, stop.value, faithful, kind, loc, scale, out,
-                               params);
+                               params, weights);
         },
         py::arg("n"), py::arg("start"), py::arg("stop"), py::arg("faithful"), py::arg("kind"),
         py::arg("loc"), py::arg("scale"), py::arg("out"), py::arg("params") = py::tuple(),
-        py::pos_only(),
+        py::arg("weights") = "plain", py::pos_only(),
         "Positions [start, stop) of the n-point rule of a family on the half-line or the real\n"
         "line, placed by t = loc + scale*x (each step rounded once; on the half-line held at or\n"
         "above loc); weights times scale**p, p one plus the weight function's exponent (x**alpha\n"
         "on the half-line; 1 on the real line). out and None as for mapped_rule, None also for\n"
         "a family on an interval, a non-finite loc or a scale not finite and above 0;\n"
-        "ValueError when scale**p overflows or vanishes.");
+        "ValueError when scale**p overflows or vanishes. weights as for pair: ln w moves by\n"
+        "ln(scale**p), the scaled form scales as w does.");
     m.def(
         "barycentric_weights",
         [](Index n, bool faithful, const std::string& kind, const std::vector<double>& params) {

@@ -10,6 +10,8 @@
 
 #include "engine/rule_engine.hpp"
 #include "families/domain_map.hpp"
+#include "families/hermite/rules.hpp"
+#include "families/laguerre/rules.hpp"
 #include "families/registry.hpp"
 
 namespace {
@@ -25,9 +27,20 @@ struct Rule {
     std::vector<double> x, w;
 };
 
-Rule whole(EvaluatorFactory make, unsigned long n) {
+// A family's parameters at their defaults (α = 0 for Gauss–Laguerre).
+std::vector<double> defaults(const Family& f) {
+    std::vector<double> values;
+    for (const kelvor::families::Parameter& p : f.parameters) values.push_back(*p.default_value);
+    return values;
+}
+
+kelvor::engine::Parameters view(const std::vector<double>& values) {
+    return {values.data(), values.size()};
+}
+
+Rule whole(EvaluatorFactory make, unsigned long n, kelvor::engine::Parameters parameters = {}) {
     Rule r{std::vector<double>(n), std::vector<double>(n)};
-    EXPECT_EQ(kelvor::engine::run(make, {}, n, 0, n, r.x.data(), r.w.data(), Options{}),
+    EXPECT_EQ(kelvor::engine::run(make, parameters, n, 0, n, r.x.data(), r.w.data(), Options{}),
               Status::complete);
     return r;
 }
@@ -60,11 +73,12 @@ TEST(Families, NamesAreUniqueAndFoundByNameAndAlias) {
 // Every pair is the position of the whole rule it names (k counted from the upper end).
 TEST(Families, PairsAreTheirSlicesPositions) {
     for (const Family& f : kelvor::families::all()) {
+        const std::vector<double> parameters = defaults(f);
         for (const auto& [pair, slice] : paths(f)) {
             for (unsigned long n : kOrders) {
-                const Rule r = whole(slice, n);
+                const Rule r = whole(slice, n, view(parameters));
                 for (unsigned long k : {1UL, 2UL, n / 2, n / 2 + 1, n - 1, n}) {
-                    const FaithfulPair p = pair(n, k, {});
+                    const FaithfulPair p = pair(n, k, view(parameters));
                     EXPECT_EQ(p.x, r.x[n - k]) << f.name << " n=" << n << " k=" << k;
                     EXPECT_EQ(p.weight, r.w[n - k]) << f.name << " n=" << n << " k=" << k;
                 }
@@ -77,11 +91,16 @@ TEST(Families, PairsAreTheirSlicesPositions) {
 // claimed (and not where not), and no rule below the smallest order.
 TEST(Families, FlagsDescribeTheRules) {
     for (const Family& f : kelvor::families::all()) {
+        const std::vector<double> parameters = defaults(f);
         for (const auto& [pair, slice] : paths(f)) {
             for (unsigned long n : kOrders) {
-                const Rule r = whole(slice, n);
-                EXPECT_EQ(r.x.front() == -1.0, f.fixed_lower) << f.name << " n=" << n;
-                EXPECT_EQ(r.x.back() == 1.0, f.fixed_upper) << f.name << " n=" << n;
+                const Rule r = whole(slice, n, view(parameters));
+                // ±1 are the interval's ends (the probabilists' two-point Hermite rule
+                // has them as nodes too, on the real line).
+                if (f.domain == kelvor::families::Domain::interval) {
+                    EXPECT_EQ(r.x.front() == -1.0, f.fixed_lower) << f.name << " n=" << n;
+                    EXPECT_EQ(r.x.back() == 1.0, f.fixed_upper) << f.name << " n=" << n;
+                }
                 // Mirrored: the same weights, and nodes at the angle π − θ, which the
                 // correctly rounded path gives as −x exactly (the formula path rounds
                 // cos(π − θ) itself).
@@ -103,9 +122,12 @@ TEST(Families, FlagsDescribeTheRules) {
 
 // The power of the stretch that scales the weights is 1 plus the weight
 // function's exponents, fixed or read from the parameters; 1 exactly for
-// today's rows, whose weights then take the one rounding they always had.
+// the rows at their default parameters, whose weights then take the one
+// rounding they always had.
 TEST(Families, WeightPowerSumsTheExponents) {
-    for (const Family& f : kelvor::families::all()) EXPECT_EQ(f.weight_power({}), 1.0) << f.name;
+    for (const Family& f : kelvor::families::all()) {
+        EXPECT_EQ(f.weight_power(view(defaults(f))), 1.0) << f.name;
+    }
     Family jacobi_like{};
     jacobi_like.exponents = {{0.0, 0}, {0.0, 1}};  // (1 − x)^α (1 + x)^β, α and β parameters
     const double alpha_beta[] = {0.75, -0.25};
@@ -199,6 +221,37 @@ TEST(DomainMap, MapsPositionsOneByOneAndPutsFixedEndsOnTheEnds) {
         line.data(), line_w.data());
     EXPECT_EQ(line[0], -7.0);
     EXPECT_EQ(line[1], 5.0);
+}
+
+// The node evaluators of the rules on infinite domains count the nodes whose
+// rounding their error bound leaves in doubt. Across these orders of the
+// mpmath reference on file (every node of them correctly rounded, as the
+// Python tests check) one is, once per weight form: the one-node Laguerre rule
+// at α = 0, whose x = 1, w = 1 and ln w = 0 are doubles exactly, which no
+// error bound around them can certify.
+TEST(Families, NoNodeOfTheReferenceOrdersIsInDoubt) {
+    const unsigned long long hermite_before = kelvor::detail::hermite_in_doubt();
+    const unsigned long long laguerre_before = kelvor::detail::laguerre_in_doubt();
+    for (const char* name : {"hermite", "hermite-prob", "laguerre"}) {
+        const Family& f = *kelvor::families::find(name);
+        for (double alpha : {-0.9, 0.0, 10.0}) {
+            const std::vector<double> parameters =
+                f.parameters.empty() ? std::vector<double>{} : std::vector<double>{alpha};
+            for (auto form : {kelvor::engine::WeightForm::plain, kelvor::engine::WeightForm::log,
+                              kelvor::engine::WeightForm::scaled}) {
+                for (unsigned long n : {1UL, 2UL, 60UL, 300UL}) {
+                    Rule r{std::vector<double>(n), std::vector<double>(n)};
+                    Options options;
+                    options.weights = form;
+                    EXPECT_EQ(kelvor::engine::run(f.rounded_evaluator, view(parameters), n, 0, n,
+                                                  r.x.data(), r.w.data(), options),
+                              Status::complete);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(kelvor::detail::hermite_in_doubt(), hermite_before);
+    EXPECT_EQ(kelvor::detail::laguerre_in_doubt(), laguerre_before + 3);
 }
 
 }  // namespace

@@ -41,22 +41,68 @@ class Weight(NamedTuple):
     step: Callable[[tuple[float, ...], int, mpmath.mpf, mpmath.mpf, mpmath.mpf], mpmath.mpf]
 
 
+def orthonormal_step(
+    b: Callable[[tuple[float, ...], int], Any], c: Callable[[tuple[float, ...], int], Any]
+) -> Any:
+    """The step of the polynomials orthonormal up to the moment (p_0 = 1) from the monic
+    recurrence p_{d+1} = (x − b_d) p_d − c_d p_{d−1}: their sums stay of the size of the moment
+    at any node size, where the monic ones grow like x^d."""
+
+    def step(
+        parameters: tuple[float, ...], d: int, x: mpmath.mpf, before: mpmath.mpf, p: mpmath.mpf
+    ) -> mpmath.mpf:
+        down = mpmath.sqrt(c(parameters, d)) if d > 0 else 0
+        return ((x - b(parameters, d)) * p - down * before) / mpmath.sqrt(c(parameters, d + 1))
+
+    return step
+
+
+def laguerre_b(parameters: tuple[float, ...], d: int) -> Any:
+    return 2 * d + 1 + mpmath.mpf(parameters[0])
+
+
+def laguerre_c(parameters: tuple[float, ...], d: int) -> Any:
+    return d * (d + mpmath.mpf(parameters[0]))
+
+
 # Each weight function the registry names (its "weight" text): w = 1 and the Legendre
-# polynomials.
+# polynomials; e^(−x²), e^(−x²/2) and x^α e^(−x) with their orthonormal polynomials.
 WEIGHTS: dict[str, Weight] = {
     "1": Weight(lambda _: 2.0, lambda _, d, x, before, p: ((2 * d + 1) * x * p - d * before) / (d + 1)),
+    "e^(−x²)": Weight(
+        lambda _: float(mpmath.sqrt(mpmath.pi)),
+        orthonormal_step(lambda _, d: 0, lambda _, d: mpmath.mpf(d) / 2),
+    ),
+    "e^(−x²/2)": Weight(
+        lambda _: float(mpmath.sqrt(2 * mpmath.pi)),
+        orthonormal_step(lambda _, d: 0, lambda _, d: mpmath.mpf(d)),
+    ),
+    "x^α e^(−x)": Weight(
+        lambda parameters: float(mpmath.gamma(mpmath.mpf(parameters[0]) + 1)),
+        orthonormal_step(laguerre_b, laguerre_c),
+    ),
 }
 
 # Parameters to test a family at, for a family whose parameters have no defaults; the others
 # are tested at their defaults.
 SAMPLES: dict[str, list[tuple[float, ...]]] = {}
+# Parameters tested besides the defaults.
+MORE_SAMPLES: dict[str, list[tuple[float, ...]]] = {"laguerre": [(-0.5,), (2.5,)]}
 
 
 def parameter_sets(family: Family) -> list[tuple[float, ...]]:
     if all(p.default is not None for p in family.parameters):
-        return [tuple(float(p.default) for p in family.parameters if p.default is not None)]
+        defaults = tuple(float(p.default) for p in family.parameters if p.default is not None)
+        return [defaults, *MORE_SAMPLES.get(family.name, [])]
     assert family.name in SAMPLES, f"give parameters of kind={family.name!r} to test in SAMPLES"
     return SAMPLES[family.name]
+
+
+def largest_tested(family: Family, parameters: tuple[float, ...] = ()) -> int:
+    """The largest order the suite computes whole: the family's own limit, and for the
+    rules whose nodes each cost O(n) (those with ln w: the recurrence), a few thousand."""
+    largest = _ext.largest_order(family.name, parameters) if family.order_limited else 2**60
+    return min(largest, 5000) if family.log_weights else largest
 
 
 # (family, faithful, parameters) for every path a family has: the correctly rounded one
@@ -147,7 +193,8 @@ def test_weights_sum_to_the_moment_and_polynomials_are_exact_to_the_degree(
             bound = ulps * 4 * (d * d + 1) * 2.0**-53
             if d <= top:
                 assert error <= bound, (n, d, error)
-            else:
+            elif family.finite or n <= 12:  # on infinite domains the first miss shrinks like
+                # 1/√binomial(2n, n) of the moment: visible at small orders only
                 assert error > 100 * bound, (n, d, error)
 
 
@@ -157,14 +204,17 @@ def test_fixed_ends_mirror_symmetry_order_and_weight_sum_hold_at_every_order(
 ) -> None:
     ulps = 1 if faithful else 4
     total = WEIGHTS[family.weight].moment(parameters)
-    for n in [*orders(family), 4097, 100_001]:
+    for n in [m for m in (*orders(family), 4097, 100_001) if m <= largest_tested(family, parameters)]:
         x, w = whole(family, faithful, n, parameters)
         # Each weight within ulps·2**-53 of its own size, then one rounding of the exact sum.
         assert abs(math.fsum(w.tolist()) - total) <= ulps * total * 2.0**-53 + math.ulp(total), n
         assert x.shape == w.shape == (n,)
-        assert np.all(np.diff(x) > 0) and np.all(w > 0)
-        assert (x[0] == -1.0) == family.fixed_lower and (x[-1] == 1.0) == family.fixed_upper, n
-        assert np.all((x >= -1.0) & (x <= 1.0))
+        assert np.all(np.diff(x) > 0)
+        if family.finite:
+            assert np.all(w > 0) and np.all((x >= -1.0) & (x <= 1.0))
+            assert (x[0] == -1.0) == family.fixed_lower and (x[-1] == 1.0) == family.fixed_upper, n
+        else:  # outer weights below the smallest double are 0, never negative
+            assert np.all(w >= 0) and (np.all(x > 0.0) or family.domain != "half-line")
         if family.mirrored and faithful:  # the formula path's centre node is cos(π/2), not 0
             assert np.array_equal(x, -x[::-1]) and np.array_equal(w, w[::-1]), n
 
@@ -178,8 +228,8 @@ def test_slices_and_pairs_are_the_whole_rule(
     n: int,
     slice_ranges: Callable[[int], list[tuple[int, int]]],
 ) -> None:
-    if n < family.min_order:
-        pytest.skip("below the family's least order")
+    if n < family.min_order or n > largest_tested(family, parameters):
+        pytest.skip("below the family's least order or beyond the orders it computes fast")
     x, w = whole(family, faithful, n, parameters)
     keywords = native(family, faithful, parameters)
     for start, stop in slice_ranges(n):
@@ -191,7 +241,10 @@ def test_slices_and_pairs_are_the_whole_rule(
     for p in {0, 1, n // 2, n // 2 + 1, n - 2, n - 1}:
         theta, xp, wp = _ext.pair(n, n - p, **keywords)
         assert (xp, wp) == (x[p], w[p]) or not faithful  # the formula path's x is cos θ
-        assert wp == w[p] and abs(math.cos(theta) - xp) <= 2 * math.ulp(1.0)
+        if family.finite:
+            assert wp == w[p] and abs(math.cos(theta) - xp) <= 2 * math.ulp(1.0)
+        else:  # no angle on the half-line and the real line
+            assert (xp, wp) == (x[p], w[p]) and math.isnan(theta)
 
 
 @pytest.mark.parametrize(("family", "faithful", "parameters"), PATHS)
@@ -221,8 +274,10 @@ def digests():
         if None in defaults:  # tested in-process only, at the parameters of SAMPLES
             continue
         params = {"params": defaults} if defaults else {}
+        # The rules whose nodes cost O(n) each (those with ln w) at smaller orders.
+        large = (1001, 2001) if row["log_weights"] else (4097, 200_001)
         for faithful in (True, False) if row["formula_path"] else (True,):
-            for n in (max(row["min_order"], 2), 4097, 200_001):
+            for n in (max(row["min_order"], 2), *large):
                 x, w = _ext.rule_slice(n, 0, n, faithful=faithful, kind=row["name"], **params)
                 out[f"{row['name']} {faithful} {n}"] = hashlib.sha256(x.tobytes() + w.tobytes()).hexdigest()
     return out
@@ -274,11 +329,12 @@ def interrupt():
     os.kill(os.getpid(), signal.SIGINT)
 
 sent = []
-_ext.rule_slice(5000, 0, 5000, faithful=True, kind={kind!r}{params})
+_ext.rule_slice(500, 0, 500, faithful=True, kind={kind!r}{params})
 baseline = rss()
 threading.Thread(target=interrupt, daemon=True).start()
+n = min(2**40, _ext.largest_order({kind!r}{params}))
 try:
-    _ext.rule_slice(2**40, 0, 40_000_000, faithful=True, kind={kind!r}{params})
+    _ext.rule_slice(n, 0, min(n, 40_000_000), faithful=True, kind={kind!r}{params})
     outcome = "completed"
 except KeyboardInterrupt:
     outcome = "interrupted"
@@ -294,9 +350,10 @@ print(json.dumps([outcome, latency, growth, hashlib.sha256(x.tobytes() + w.tobyt
 def test_ctrl_c_stops_a_long_rule_of_every_family(
     family: Family, threads: str, run_python: Callable[..., str]
 ) -> None:
-    # 40 million positions of an order of 2**40: seconds on one thread, stopped within
-    # milliseconds (measured); the margin is for a loaded machine. The zero-filled rule
-    # (640 MB) is given back and the next call works.
+    # 40 million positions of an order of 2**40 (or the family's largest order): seconds on
+    # one thread, stopped within milliseconds (measured; a node of a recurrence rule at its
+    # largest order takes up to 0.15 s); the margin is for a loaded machine. The zero-filled
+    # rule (640 MB) is given back and the next call works.
     parameters = parameter_sets(family)[0]
     code = textwrap.dedent(INTERRUPTED).format(
         kind=family.name, params=f", params={parameters}" if parameters else ""

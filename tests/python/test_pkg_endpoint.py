@@ -66,7 +66,7 @@ def test_integrate_is_exact_to_the_rules_degree_in_any_chunking(
     )
 
 
-@pytest.mark.parametrize("kind", kelvor._rules.KINDS)
+@pytest.mark.parametrize("kind", [f.name for f in kelvor._request.FAMILIES if f.finite])
 @pytest.mark.parametrize("n", [2, 5, 12, 31])
 def test_barycentric_weights_reproduce_polynomials_below_n(kind: str, n: int) -> None:
     x, _ = kelvor.rule(n, kind=kind)  # type: ignore[arg-type]
