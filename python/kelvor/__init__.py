@@ -20,7 +20,21 @@ from __future__ import annotations
 
 import _kelvor as _kelvor
 from _kelvor import GLPair, QuadPair
-from kelvor._dropins import leggauss, roots_legendre
+from kelvor._dropins import (
+    chebgauss,
+    leggauss,
+    roots_chebyc,
+    roots_chebys,
+    roots_chebyt,
+    roots_chebyu,
+    roots_gegenbauer,
+    roots_jacobi,
+    roots_legendre,
+    roots_sh_chebyt,
+    roots_sh_chebyu,
+    roots_sh_jacobi,
+    roots_sh_legendre,
+)
 from kelvor._integrate import integrate
 from kelvor._rules import (
     Node,
@@ -37,12 +51,23 @@ __all__ = [
     "Node",
     "QuadPair",
     "barycentric_weights",
+    "chebgauss",
     "integrate",
     "leggauss",
     "lobatto",
     "pair",
     "radau",
+    "roots_chebyc",
+    "roots_chebys",
+    "roots_chebyt",
+    "roots_chebyu",
+    "roots_gegenbauer",
+    "roots_jacobi",
     "roots_legendre",
     "roots_legendre_brute",
+    "roots_sh_chebyt",
+    "roots_sh_chebyu",
+    "roots_sh_jacobi",
+    "roots_sh_legendre",
     "rule",
 ]

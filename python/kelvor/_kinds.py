@@ -4,4 +4,15 @@
 
 from typing import Literal
 
-Kind = Literal["legendre", "lobatto", "radau-left", "radau-right"]
+Kind = Literal[
+    "legendre",
+    "lobatto",
+    "radau-left",
+    "radau-right",
+    "jacobi",
+    "gegenbauer",
+    "chebyshev-t",
+    "chebyshev-u",
+    "chebyshev-v",
+    "chebyshev-w",
+]

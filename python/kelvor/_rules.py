@@ -340,7 +340,9 @@ def pair(
     return Node(theta, x, weight)
 
 
-def barycentric_weights(n: SupportsIndex, *, faithful: bool = True, kind: Kind = "legendre") -> FloatArray:
+def barycentric_weights(
+    n: SupportsIndex, *, faithful: bool = True, kind: Kind = "legendre", **parameters: float
+) -> FloatArray:
     """Barycentric interpolation weights of the n points of a rule (Gauss–Legendre by default).
 
     For nodes ``x`` and weights ``w`` of ``kelvor.rule(n, kind=kind)`` (k counted from 0
@@ -349,7 +351,8 @@ def barycentric_weights(n: SupportsIndex, *, faithful: bool = True, kind: Kind =
     - ``"legendre"``: ``v[k] = (−1)**k * sqrt((1 − x[k]**2) * w[k])``;
     - ``"lobatto"``: ``v[k] = (−1)**k * sqrt(w[k])``;
     - ``"radau-left"``: ``v[k] = (−1)**k * sqrt((1 − x[k]) * w[k])``;
-    - ``"radau-right"``: ``v[k] = (−1)**k * sqrt((1 + x[k]) * w[k])``.
+    - ``"radau-right"``: ``v[k] = (−1)**k * sqrt((1 + x[k]) * w[k])``;
+    - ``"jacobi"``, ``"gegenbauer"`` and the Chebyshev kinds: as ``"legendre"``.
 
     Each is 1/ℓ'(x_k) up to one common factor, ℓ the node polynomial: P_n, (1 − x²)P'_{n−1},
     P_{n−1} + P_n or its mirror image, whose derivatives at the nodes follow from the
@@ -368,11 +371,13 @@ def barycentric_weights(n: SupportsIndex, *, faithful: bool = True, kind: Kind =
         formula path's rule, as :func:`rule` (Gauss–Legendre only).
     kind : str
         The node set, as for :func:`rule`.
+    **parameters : float
+        The family's parameters by name, as for :func:`rule` (``alpha=``, ``beta=``).
 
     Returns
     -------
     ndarray of float64, shape (n,)
-        The weights, in the node order of ``kelvor.rule(n, kind=kind)``.
+        The weights, in the node order of ``kelvor.rule(n, kind=kind, **parameters)``.
 
     Raises
     ------
@@ -393,7 +398,7 @@ def barycentric_weights(n: SupportsIndex, *, faithful: bool = True, kind: Kind =
     >>> bool(abs(p - (t**7 - t)) < 1e-15)
     True
     """
-    request = Request.of(n, faithful=faithful, kind=kind)
+    request = Request.of(n, faithful=faithful, kind=kind, keywords=parameters)
     # The arithmetic, and which factors each family takes, are the registry's: the native
     # layer computes the rule and its weights in one call, without the GIL for large n.
     return _ext.barycentric_weights(request.n, request.faithful, request.kind, request.parameters)

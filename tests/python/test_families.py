@@ -41,15 +41,67 @@ class Weight(NamedTuple):
     step: Callable[[tuple[float, ...], int, mpmath.mpf, mpmath.mpf, mpmath.mpf], mpmath.mpf]
 
 
+def jacobi_weight(exponents: Callable[[tuple[float, ...]], tuple[float, float]]) -> Weight:
+    """(1 − x)^a (1 + x)^b, (a, b) = exponents(parameters): its integral 2^(a+b+1) B(a+1, b+1)
+    and the Jacobi polynomials divided by max(1, C(d + q, d)), q = max(a, b), their largest
+    value on [−1, 1] for q ≥ −½, so that, like the Legendre polynomials, they stay within
+    about 1 there and the same error bound holds for every weight."""
+
+    def moment(parameters: tuple[float, ...]) -> float:
+        a, b = map(mpmath.mpf, exponents(parameters))
+        with mpmath.workdps(40):
+            return float(2 ** (a + b + 1) * mpmath.beta(a + 1, b + 1))
+
+    def size(q: mpmath.mpf, d: int) -> mpmath.mpf:
+        return max(mpmath.mpf(1), mpmath.binomial(d + q, d)) if d >= 0 else mpmath.mpf(1)
+
+    def step(
+        parameters: tuple[float, ...], d: int, x: mpmath.mpf, before: mpmath.mpf, p: mpmath.mpf
+    ) -> mpmath.mpf:
+        a, b = map(mpmath.mpf, exponents(parameters))
+        q = max(a, b)
+        if d == 0:  # P_1 = (a + 1) + (a + b + 2)(x − 1)/2
+            return ((a + 1) + (a + b + 2) * (x - 1) / 2) / size(q, 1)
+        j = d + 1  # P_j from P_{j−1} = p·size(d) and P_{j−2} = before·size(d − 1)
+        s = 2 * j + a + b
+        lead = 2 * j * (j + a + b) * (s - 2)
+        factor = (s - 1) * ((s * (s - 2)) * x + a * a - b * b)
+        back = 2 * (j + a - 1) * (j + b - 1) * s
+        value = (factor * p * size(q, d) - back * before * size(q, d - 1)) / lead
+        return value / size(q, j)
+
+    return Weight(moment, step)
+
+
 # Each weight function the registry names (its "weight" text): w = 1 and the Legendre
-# polynomials.
+# polynomials; the Jacobi weights and theirs.
 WEIGHTS: dict[str, Weight] = {
     "1": Weight(lambda _: 2.0, lambda _, d, x, before, p: ((2 * d + 1) * x * p - d * before) / (d + 1)),
+    "(1 − x)^α (1 + x)^β": jacobi_weight(lambda p: (p[0], p[1])),
+    "(1 − x²)^(α − ½)": jacobi_weight(lambda p: (p[0] - 0.5, p[0] - 0.5)),
+    "(1 − x²)^(−½)": jacobi_weight(lambda _: (-0.5, -0.5)),
+    "(1 − x²)^½": jacobi_weight(lambda _: (0.5, 0.5)),
+    "(1 − x)^(−½) (1 + x)^½": jacobi_weight(lambda _: (-0.5, 0.5)),
+    "(1 − x)^½ (1 + x)^(−½)": jacobi_weight(lambda _: (0.5, -0.5)),
 }
 
 # Parameters to test a family at, for a family whose parameters have no defaults; the others
-# are tested at their defaults.
-SAMPLES: dict[str, list[tuple[float, ...]]] = {}
+# are tested at their defaults. Jacobi: unequal exponents on both sides of 0, Legendre's
+# (0, 0) and a Chebyshev pair, which take other evaluators; Gegenbauer: λ = 1.5 (α = β = 1)
+# and λ = 0 (Chebyshev's first kind).
+SAMPLES: dict[str, list[tuple[float, ...]]] = {
+    "jacobi": [(0.25, -0.6), (2.5, 1.0), (0.0, 0.0), (0.5, -0.5)],
+    "gegenbauer": [(1.5,), (0.0,)],
+}
+
+
+def largest_order(family: Family, parameters: tuple[float, ...]) -> int:
+    return _ext.largest_order(family.name, parameters) if family.order_limited else _ext.MAX_ORDER
+
+
+def within_reach(family: Family, parameters: tuple[float, ...], ns: list[int]) -> list[int]:
+    """The orders of *ns* that the family serves with these parameters."""
+    return [n for n in ns if n <= largest_order(family, parameters)]
 
 
 def parameter_sets(family: Family) -> list[tuple[float, ...]]:
@@ -157,7 +209,7 @@ def test_fixed_ends_mirror_symmetry_order_and_weight_sum_hold_at_every_order(
 ) -> None:
     ulps = 1 if faithful else 4
     total = WEIGHTS[family.weight].moment(parameters)
-    for n in [*orders(family), 4097, 100_001]:
+    for n in within_reach(family, parameters, [*orders(family), 4097, 100_001]):
         x, w = whole(family, faithful, n, parameters)
         # Each weight within ulps·2**-53 of its own size, then one rounding of the exact sum.
         assert abs(math.fsum(w.tolist()) - total) <= ulps * total * 2.0**-53 + math.ulp(total), n
@@ -180,6 +232,8 @@ def test_slices_and_pairs_are_the_whole_rule(
 ) -> None:
     if n < family.min_order:
         pytest.skip("below the family's least order")
+    if n > largest_order(family, parameters):
+        pytest.skip("above the family's largest order with these parameters")
     x, w = whole(family, faithful, n, parameters)
     keywords = native(family, faithful, parameters)
     for start, stop in slice_ranges(n):
@@ -274,11 +328,11 @@ def interrupt():
     os.kill(os.getpid(), signal.SIGINT)
 
 sent = []
-_ext.rule_slice(5000, 0, 5000, faithful=True, kind={kind!r}{params})
+_ext.rule_slice({small}, 0, {small}, faithful=True, kind={kind!r}{params})
 baseline = rss()
 threading.Thread(target=interrupt, daemon=True).start()
 try:
-    _ext.rule_slice(2**40, 0, 40_000_000, faithful=True, kind={kind!r}{params})
+    _ext.rule_slice({large}, 0, {positions}, faithful=True, kind={kind!r}{params})
     outcome = "completed"
 except KeyboardInterrupt:
     outcome = "interrupted"
@@ -296,10 +350,16 @@ def test_ctrl_c_stops_a_long_rule_of_every_family(
 ) -> None:
     # 40 million positions of an order of 2**40: seconds on one thread, stopped within
     # milliseconds (measured); the margin is for a loaded machine. The zero-filled rule
-    # (640 MB) is given back and the next call works.
+    # (640 MB) is given back and the next call works. A family with a largest order takes
+    # its whole rule there (O(n) per node: seconds too).
     parameters = parameter_sets(family)[0]
+    large = min(2**40, largest_order(family, parameters))
     code = textwrap.dedent(INTERRUPTED).format(
-        kind=family.name, params=f", params={parameters}" if parameters else ""
+        kind=family.name,
+        params=f", params={parameters}" if parameters else "",
+        small=min(5000, large),
+        large=large,
+        positions=min(40_000_000, large),
     )
     outcome, latency, growth, after = json.loads(run_python(code, TIMEOUT_S, {"OMP_NUM_THREADS": threads}))
     assert outcome == "interrupted" and latency < 2.0, (outcome, latency)
