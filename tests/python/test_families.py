@@ -11,6 +11,7 @@ Exact values come from mpmath (40 digits, the doubles of the rule taken exactly)
 
 from __future__ import annotations
 
+import functools
 import hashlib
 import json
 import math
@@ -52,23 +53,29 @@ def jacobi_weight(exponents: Callable[[tuple[float, ...]], tuple[float, float]])
         with mpmath.workdps(40):
             return float(2 ** (a + b + 1) * mpmath.beta(a + 1, b + 1))
 
-    def size(q: mpmath.mpf, d: int) -> mpmath.mpf:
-        return max(mpmath.mpf(1), mpmath.binomial(d + q, d)) if d >= 0 else mpmath.mpf(1)
+    @functools.cache
+    def coefficients(parameters: tuple[float, ...], d: int) -> tuple[mpmath.mpf, mpmath.mpf, mpmath.mpf]:
+        """p_{d+1} = (c₁ x + c₀) p_d − c₋ p_{d−1} for the scaled polynomials, at 40 digits."""
+        with mpmath.workdps(40):
+            a, b = map(mpmath.mpf, exponents(parameters))
+            q = max(a, b)
+
+            def size(m: int) -> mpmath.mpf:
+                return max(mpmath.mpf(1), mpmath.binomial(m + q, m))
+
+            if d == 0:  # P_1 = (a + 1) + (a + b + 2)(x − 1)/2
+                return (a + b + 2) / 2 / size(1), ((a + 1) - (a + b + 2) / 2) / size(1), mpmath.mpf(0)
+            j = d + 1  # P_j from P_{j−1} = p_d·size(d) and P_{j−2} = p_{d−1}·size(d − 1)
+            s = 2 * j + a + b
+            lead = 2 * j * (j + a + b) * (s - 2) * size(j)
+            back = 2 * (j + a - 1) * (j + b - 1) * s * size(d - 1) / lead
+            return (s - 1) * s * (s - 2) * size(d) / lead, (s - 1) * (a * a - b * b) * size(d) / lead, back
 
     def step(
         parameters: tuple[float, ...], d: int, x: mpmath.mpf, before: mpmath.mpf, p: mpmath.mpf
     ) -> mpmath.mpf:
-        a, b = map(mpmath.mpf, exponents(parameters))
-        q = max(a, b)
-        if d == 0:  # P_1 = (a + 1) + (a + b + 2)(x − 1)/2
-            return ((a + 1) + (a + b + 2) * (x - 1) / 2) / size(q, 1)
-        j = d + 1  # P_j from P_{j−1} = p·size(d) and P_{j−2} = before·size(d − 1)
-        s = 2 * j + a + b
-        lead = 2 * j * (j + a + b) * (s - 2)
-        factor = (s - 1) * ((s * (s - 2)) * x + a * a - b * b)
-        back = 2 * (j + a - 1) * (j + b - 1) * s
-        value = (factor * p * size(q, d) - back * before * size(q, d - 1)) / lead
-        return value / size(q, j)
+        c1, c0, back = coefficients(parameters, d)
+        return (c1 * x + c0) * p - back * before
 
     return Weight(moment, step)
 
@@ -357,7 +364,7 @@ def test_ctrl_c_stops_a_long_rule_of_every_family(
     code = textwrap.dedent(INTERRUPTED).format(
         kind=family.name,
         params=f", params={parameters}" if parameters else "",
-        small=min(5000, large),
+        small=min(5000, large // 4),
         large=large,
         positions=min(40_000_000, large),
     )

@@ -27,7 +27,8 @@ def same_bits(a: tuple[np.ndarray, np.ndarray], b: tuple[np.ndarray, np.ndarray]
     return a[0].tobytes() == b[0].tobytes() and a[1].tobytes() == b[1].tobytes()
 
 
-ORDERS = [1, 2, 3, 8, 65, 300, 4096]
+# The largest order, 4096, is reached by single nodes (O(n) each): whole rules there take seconds.
+ORDERS = [1, 2, 3, 8, 65, 300, 1001]
 
 
 @pytest.mark.parametrize("n", ORDERS)
@@ -52,8 +53,8 @@ def test_named_members_are_the_jacobi_rule_bit_for_bit(
 ) -> None:
     general = kelvor.rule(n, kind="jacobi", alpha=alpha, beta=beta)
     assert same_bits(kelvor.rule(n, **member), general)  # type: ignore[arg-type]
-    for k in {1, (n + 1) // 2, n}:
-        assert kelvor.pair(n, k, **member) == kelvor.pair(n, k, kind="jacobi", alpha=alpha, beta=beta)  # type: ignore[arg-type]
+    for m, k in [(n, 1), (n, (n + 1) // 2), (n, n), (4096, 1), (4096, 2049)]:
+        assert kelvor.pair(m, k, **member) == kelvor.pair(m, k, kind="jacobi", alpha=alpha, beta=beta)  # type: ignore[arg-type]
 
 
 @pytest.mark.parametrize("n", [5000, 100_001])
