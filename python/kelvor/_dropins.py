@@ -6,8 +6,11 @@ are written once, in :func:`scipy_order` and :func:`numpy_degree`."""
 
 from __future__ import annotations
 
+import math
 import operator
 from typing import Literal, SupportsIndex, overload
+
+import numpy as np
 
 from kelvor import _ext
 from kelvor._kinds import Kind
@@ -188,6 +191,18 @@ def roots_jacobi(n: SupportsIndex | float, alpha: float, beta: float, mu: bool =
     return _with_mu(x, w, _ext.total_weight("jacobi", (float(alpha), float(beta))), mu)
 
 
+# Below this power 2^−power is a normal double, and the interval map scales the weights.
+_SCALE_LIMIT = 1000.0
+
+
+def _scaled_down(values: FloatArray, power: float) -> FloatArray:
+    """values·2^−power without forming 2^−power: by 2^−frac(power) (one rounding, none for
+    an integer power), then exactly by 2^−⌊power⌋ (bar the subnormal range)."""
+    whole = math.floor(power)
+    scaled: FloatArray = np.ldexp(values * 2.0 ** (whole - power), -whole)
+    return scaled
+
+
 def roots_sh_jacobi(n: SupportsIndex | float, p1: float, q1: float, mu: bool = False) -> RootsResult:
     """The correctly rounded shifted Gauss–Jacobi rule, called as ``scipy.special.roots_sh_jacobi``.
 
@@ -227,9 +242,29 @@ def roots_sh_jacobi(n: SupportsIndex | float, p1: float, q1: float, mu: bool = F
             f"(p - q) must be greater than -1, and q must be greater than 0, got p1={p1!r}, q1={q1!r}"
         )
     m = scipy_order(n)
-    alpha, beta = p1 - q1, q1 - 1.0
-    x, w = rule(m, 0.0, 1.0, kind="jacobi", alpha=alpha, beta=beta)
-    total = _ext.total_weight("jacobi", (float(alpha), float(beta))) * 2.0 ** -(1.0 + alpha + beta)
+    alpha, beta = float(p1 - q1), float(q1 - 1.0)
+    power = 1.0 + alpha + beta  # the weights scale by 2^−power onto [0, 1]
+    if power < _SCALE_LIMIT:
+        x, w = rule(m, 0.0, 1.0, kind="jacobi", alpha=alpha, beta=beta)
+    else:
+        # 2^−power itself underflows while the scaled weights need not (α = β = 500): the
+        # interval map's node arithmetic (x·½ exact, + ½ rounded once), the weights scaled by
+        # 2^−frac(power), then exactly by 2^−⌊power⌋ (to 0 where B(α+1, β+1) itself is below
+        # the double range, as for a Beta(1001, 501) density).
+        x, w = rule(m, kind="jacobi", alpha=alpha, beta=beta)
+        if not np.all(np.isfinite(w)):
+            raise ValueError(
+                f"the weights for p1={p1!r}, q1={q1!r} exceed the double range on [-1, 1] before "
+                "they are scaled onto [0, 1]; take kelvor.rule(n, kind='jacobi', alpha=p1 - q1, "
+                "beta=q1 - 1) with log weights in mind, or normalised weights"
+            )
+        x = np.clip(0.5 * x + 0.5, 0.0, 1.0)
+        w = _scaled_down(w, power)
+    total = _ext.total_weight("jacobi", (alpha, beta))
+    if math.isfinite(total):
+        total = float(_scaled_down(np.array([total]), power)[0])
+    else:  # μ₀ beyond the double range, B(α+1, β+1) not: from ln Γ (about 1e-13 relative)
+        total = math.exp(math.lgamma(alpha + 1.0) + math.lgamma(beta + 1.0) - math.lgamma(power + 1.0))
     return _with_mu(x, w, total, mu)
 
 

@@ -278,3 +278,25 @@ def test_gegenbauer_rules_at_large_lambda_are_orthogonal_in_exact_arithmetic(lam
             if i != j
         )
     assert worst < 1e-15
+
+
+@pytest.mark.parametrize(("p1", "q1"), [(1001.0, 501.0), (1011.0, 491.0)])
+def test_shifted_jacobi_serves_parameters_whose_scale_factor_underflows(p1: float, q1: float) -> None:
+    """The weights onto [0, 1] scale by 2^−p1, itself below the double range, while the
+    weights and their sum B(p1 − q1 + 1, q1) are not (SciPy's roots_sh_jacobi overflows)."""
+    x, w, mu = kelvor.roots_sh_jacobi(12, p1, q1, mu=True)
+    alpha, beta = p1 - q1, q1 - 1
+    standard, _ = kelvor.rule(12, kind="jacobi", alpha=alpha, beta=beta)
+    assert np.array_equal(x, 0.5 * standard + 0.5) and np.all(w > 0) and np.all(np.isfinite(w))
+    with mpmath.workdps(40):
+        exact = float(mpmath.beta(mpmath.mpf(alpha) + 1, mpmath.mpf(beta) + 1))
+    assert mu == pytest.approx(exact, rel=2**-52) and math.fsum(w.tolist()) == pytest.approx(exact, rel=1e-14)
+
+
+def test_shifted_jacobi_beyond_the_double_range() -> None:
+    # B(1001, 501) ≈ 1e-421: every weight and the total round to 0 (SciPy: OverflowError).
+    _, w, mu = kelvor.roots_sh_jacobi(12, 1501.0, 501.0, mu=True)
+    assert mu == 0.0 and np.all(w == 0.0)
+    # The weights on [−1, 1] of (5000, 0) overflow before the scaling could bring them back.
+    with pytest.raises(ValueError, match="exceed the double range on"):
+        kelvor.roots_sh_jacobi(12, 5001.0, 1.0)
