@@ -4,4 +4,18 @@
 
 from typing import Literal
 
-Kind = Literal["legendre", "lobatto", "radau-left", "radau-right", "hermite", "hermite-prob", "laguerre"]
+Kind = Literal[
+    "legendre",
+    "lobatto",
+    "radau-left",
+    "radau-right",
+    "jacobi",
+    "gegenbauer",
+    "chebyshev-t",
+    "chebyshev-u",
+    "chebyshev-v",
+    "chebyshev-w",
+    "hermite",
+    "hermite-prob",
+    "laguerre",
+]

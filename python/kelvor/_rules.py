@@ -401,7 +401,8 @@ def barycentric_weights(
     - ``"legendre"``: ``v[k] = (−1)**k * sqrt((1 − x[k]**2) * w[k])``;
     - ``"lobatto"``: ``v[k] = (−1)**k * sqrt(w[k])``;
     - ``"radau-left"``: ``v[k] = (−1)**k * sqrt((1 − x[k]) * w[k])``;
-    - ``"radau-right"``: ``v[k] = (−1)**k * sqrt((1 + x[k]) * w[k])``.
+    - ``"radau-right"``: ``v[k] = (−1)**k * sqrt((1 + x[k]) * w[k])``;
+    - ``"jacobi"``, ``"gegenbauer"`` and the Chebyshev kinds: as ``"legendre"``.
 
     Each is 1/ℓ'(x_k) up to one common factor, ℓ the node polynomial: P_n, (1 − x²)P'_{n−1},
     P_{n−1} + P_n or its mirror image, whose derivatives at the nodes follow from the
@@ -424,12 +425,12 @@ def barycentric_weights(
         (``"laguerre"``) ``v[k] = (−1)**k * sqrt(x[k] * w[k])``, both formed from
         ln w so that they do not vanish where the weights underflow.
     **parameters : float
-        The family's parameters (``alpha=``), as for :func:`rule`.
+        The family's parameters by name, as for :func:`rule` (``alpha=``, ``beta=``).
 
     Returns
     -------
     ndarray of float64, shape (n,)
-        The weights, in the node order of ``kelvor.rule(n, kind=kind)``.
+        The weights, in the node order of ``kelvor.rule(n, kind=kind, **parameters)``.
 
     Raises
     ------

@@ -1,10 +1,15 @@
-// The registry's rows (registry.hpp): the families on [−1, 1] with the
-// weight function 1 (both exponents 0), none with parameters; Gauss–Hermite on
-// the real line and Gauss–Laguerre on the half-line.
+// The registry's rows (registry.hpp): the families on [−1, 1] with the weight
+// function 1 (both exponents 0), then the Gauss–Jacobi family and its members,
+// Gauss–Hermite on the real line and Gauss–Laguerre on the half-line.
 #include "families/registry.hpp"
+
+#include <limits>
+#include <utility>
 
 #include "families/endpoint/rules.hpp"
 #include "families/hermite/rules.hpp"
+#include "families/jacobi/general.hpp"
+#include "families/jacobi/rules.hpp"
 #include "families/laguerre/rules.hpp"
 #include "families/legendre/rules.hpp"
 #include "kelvor/endpoint.hpp"
@@ -145,6 +150,63 @@ Family laguerre() {
     return f;
 }
 
+// The Gauss–Jacobi family, (1 − x)^α (1 + x)^β on [−1, 1], and its members
+// with names of their own: their rules come from one choice of evaluator by
+// (α, β) (jacobi/rules.hpp), so each member has the bits of "jacobi" at its
+// parameters.
+constexpr std::string_view kJacobiOrderReason =
+    "Newton's method on the three-term recurrence, O(n) per node, is verified up to this order";
+
+Family jacobi_member(std::string_view name, std::string_view title, std::string_view weight,
+                     std::vector<Exponent> exponents, PairFunction pair,
+                     engine::EvaluatorFactory evaluator) {
+    Family f{};
+    f.name = name;
+    f.title = title;
+    f.min_order = 1;
+    f.domain = Domain::interval;
+    f.weight = weight;
+    f.exponents = std::move(exponents);
+    f.barycentric = {1, 1};  // v_k ∝ (−1)^k √((1 − x_k²) w_k)
+    f.rounded_pair = pair;
+    f.rounded_evaluator = evaluator;
+    return f;
+}
+
+// A required exponent in (lower, upper].
+Parameter exponent_parameter(std::string_view name, double lower, double upper) {
+    return {name, lower, true, upper, false, std::nullopt};
+}
+
+Family jacobi_rule() {
+    Family f = jacobi_member("jacobi", "Gauss–Jacobi", "(1 − x)^α (1 + x)^β", {{0.0, 0}, {0.0, 1}},
+                             &jacobi::jacobi_pair, &jacobi::jacobi_evaluator);
+    f.parameters = {exponent_parameter("alpha", -1.0, jacobi::kGeneralMaxParameter),
+                    exponent_parameter("beta", -1.0, jacobi::kGeneralMaxParameter)};
+    f.largest_order = &jacobi::jacobi_largest_order;
+    f.largest_order_reason = kJacobiOrderReason;
+    return f;
+}
+
+Family gegenbauer() {
+    // λ > −½ and α = β = λ − ½ ≤ the general evaluator's largest parameter
+    Family f =
+        jacobi_member("gegenbauer", "Gauss–Gegenbauer", "(1 − x²)^(α − ½)", {{-0.5, 0}, {-0.5, 0}},
+                      &jacobi::gegenbauer_pair, &jacobi::gegenbauer_evaluator);
+    f.parameters = {exponent_parameter("alpha", -0.5, jacobi::kGeneralMaxParameter + 0.5)};
+    f.largest_order = &jacobi::gegenbauer_largest_order;
+    f.largest_order_reason = kJacobiOrderReason;
+    f.mirrored = true;
+    return f;
+}
+
+Family chebyshev(std::string_view name, std::string_view title, std::string_view weight,
+                 double alpha, double beta, PairFunction pair, engine::EvaluatorFactory evaluator) {
+    Family f = jacobi_member(name, title, weight, {{alpha, -1}, {beta, -1}}, pair, evaluator);
+    f.mirrored = alpha == beta;
+    return f;
+}
+
 }  // namespace
 
 std::string_view domain_name(Domain domain) noexcept {
@@ -155,10 +217,35 @@ std::string_view domain_name(Domain domain) noexcept {
     }
 }
 
+double total_weight(const Family& family, engine::Parameters parameters) noexcept {
+    if (family.domain != Domain::interval || family.exponents.size() != 2) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    // exponents: of (1 − x), then of (1 + x)
+    return jacobi::total_weight(family.exponents[0].value(parameters),
+                                family.exponents[1].value(parameters));
+}
+
 const std::vector<Family>& all() {
-    static const std::vector<Family> table = {legendre(),    lobatto(), radau_left(),
-                                              radau_right(), hermite(), hermite_probabilists(),
-                                              laguerre()};
+    static const std::vector<Family> table = {
+        legendre(),
+        lobatto(),
+        radau_left(),
+        radau_right(),
+        jacobi_rule(),
+        gegenbauer(),
+        chebyshev("chebyshev-t", "Gauss–Chebyshev (first kind)", "(1 − x²)^(−½)", -0.5, -0.5,
+                  &jacobi::chebyshev_t_pair, &jacobi::chebyshev_t_evaluator),
+        chebyshev("chebyshev-u", "Gauss–Chebyshev (second kind)", "(1 − x²)^½", 0.5, 0.5,
+                  &jacobi::chebyshev_u_pair, &jacobi::chebyshev_u_evaluator),
+        chebyshev("chebyshev-v", "Gauss–Chebyshev (third kind)", "(1 − x)^(−½) (1 + x)^½", -0.5,
+                  0.5, &jacobi::chebyshev_v_pair, &jacobi::chebyshev_v_evaluator),
+        chebyshev("chebyshev-w", "Gauss–Chebyshev (fourth kind)", "(1 − x)^½ (1 + x)^(−½)", 0.5,
+                  -0.5, &jacobi::chebyshev_w_pair, &jacobi::chebyshev_w_evaluator),
+        hermite(),
+        hermite_probabilists(),
+        laguerre(),
+    };
     return table;
 }
 

@@ -56,13 +56,14 @@ using PairFunction = FaithfulPair (*)(unsigned long n, unsigned long k,
 using LargestOrder = unsigned long (*)(engine::Parameters parameters) noexcept;
 
 // An exponent of the weight function: a fixed number, or the value of one of
-// the family's parameters (its index in `parameters`).
+// the family's parameters (its index in `parameters`) plus the fixed number
+// (Gegenbauer's λ − ½).
 struct Exponent {
     double fixed;
-    int parameter;  // −1: the fixed number
+    int parameter;  // −1: the fixed number alone
 
     double value(engine::Parameters values) const noexcept {
-        return parameter < 0 ? fixed : values[static_cast<std::size_t>(parameter)];
+        return parameter < 0 ? fixed : values[static_cast<std::size_t>(parameter)] + fixed;
     }
 };
 
@@ -139,8 +140,15 @@ struct Family {
     }
 };
 
+// The integral of the family's weight function over its standard domain (the
+// sum of the weights of every rule): for an interval family with exponents a
+// and b, 2^(a+b+1) B(a+1, b+1), the double nearest it (inf beyond the double
+// range); a quiet NaN for a domain whose integral is not given here.
+double total_weight(const Family& family, engine::Parameters parameters) noexcept;
+
 // Every family, in a fixed order: "legendre", "lobatto", "radau-left",
-// "radau-right", "hermite", "hermite-prob", "laguerre".
+// "radau-right", "jacobi", "gegenbauer", "chebyshev-t", "chebyshev-u",
+// "chebyshev-v", "chebyshev-w", "hermite", "hermite-prob", "laguerre".
 const std::vector<Family>& all();
 
 // The family whose name or one of whose aliases is `name`; null for none.

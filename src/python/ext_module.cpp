@@ -412,6 +412,13 @@ unsigned long largest_order(const std::string& name, const std::vector<double>& 
     return family.max_order(parameters_of(params));
 }
 
+// The integral of a family's weight function with these parameters.
+double total_weight(const std::string& name, const std::vector<double>& params) {
+    const Family& family = family_of(name, true);
+    check_parameters(family, params);
+    return kelvor::families::total_weight(family, parameters_of(params));
+}
+
 py::tuple families() {
     py::list rows;
     for (const Family& f : kelvor::families::all()) rows.append(family_dict(f));
@@ -440,6 +447,10 @@ PYBIND11_MODULE(_ext, m) {
     m.def("largest_order", &largest_order, py::arg("kind"), py::arg("params") = py::tuple(),
           "The largest order of the family with these parameter values, where it has a limit of\n"
           "its own (families()'s order_limited); the largest unsigned long otherwise.");
+    m.def("total_weight", &total_weight, py::arg("kind"), py::arg("params") = py::tuple(),
+          "The integral of the family's weight function over its standard domain (the sum of\n"
+          "the weights of every rule): the double nearest it, inf beyond the double range;\n"
+          "NaN for a family that does not give it.");
     m.def(
         "check_order",
         [](const std::string& kind, Index n, const std::vector<double>& params) {

@@ -27,10 +27,16 @@ struct Rule {
     std::vector<double> x, w;
 };
 
-// A family's parameters at their defaults (α = 0 for Gauss–Laguerre).
-std::vector<double> defaults(const Family& f) {
+// Values of a family's parameters to test it at: each one's default, or for a
+// required one a value inside its range away from the special members (for
+// Jacobi's α and β, 0.25 and 0.75).
+std::vector<double> sample_parameters(const Family& f) {
     std::vector<double> values;
-    for (const kelvor::families::Parameter& p : f.parameters) values.push_back(*p.default_value);
+    for (std::size_t i = 0; i < f.parameters.size(); ++i) {
+        const kelvor::families::Parameter& p = f.parameters[i];
+        values.push_back(p.default_value ? *p.default_value : 0.25 + 0.5 * static_cast<double>(i));
+        EXPECT_TRUE(p.accepts(values.back())) << f.name << " " << p.name;
+    }
     return values;
 }
 
@@ -38,7 +44,7 @@ kelvor::engine::Parameters view(const std::vector<double>& values) {
     return {values.data(), values.size()};
 }
 
-Rule whole(EvaluatorFactory make, unsigned long n, kelvor::engine::Parameters parameters = {}) {
+Rule whole(EvaluatorFactory make, kelvor::engine::Parameters parameters, unsigned long n) {
     Rule r{std::vector<double>(n), std::vector<double>(n)};
     EXPECT_EQ(kelvor::engine::run(make, parameters, n, 0, n, r.x.data(), r.w.data(), Options{}),
               Status::complete);
@@ -73,12 +79,13 @@ TEST(Families, NamesAreUniqueAndFoundByNameAndAlias) {
 // Every pair is the position of the whole rule it names (k counted from the upper end).
 TEST(Families, PairsAreTheirSlicesPositions) {
     for (const Family& f : kelvor::families::all()) {
-        const std::vector<double> parameters = defaults(f);
+        const std::vector<double> values = sample_parameters(f);
+        const kelvor::engine::Parameters parameters{values.data(), values.size()};
         for (const auto& [pair, slice] : paths(f)) {
             for (unsigned long n : kOrders) {
-                const Rule r = whole(slice, n, view(parameters));
+                const Rule r = whole(slice, parameters, n);
                 for (unsigned long k : {1UL, 2UL, n / 2, n / 2 + 1, n - 1, n}) {
-                    const FaithfulPair p = pair(n, k, view(parameters));
+                    const FaithfulPair p = pair(n, k, parameters);
                     EXPECT_EQ(p.x, r.x[n - k]) << f.name << " n=" << n << " k=" << k;
                     EXPECT_EQ(p.weight, r.w[n - k]) << f.name << " n=" << n << " k=" << k;
                 }
@@ -91,10 +98,11 @@ TEST(Families, PairsAreTheirSlicesPositions) {
 // claimed (and not where not), and no rule below the smallest order.
 TEST(Families, FlagsDescribeTheRules) {
     for (const Family& f : kelvor::families::all()) {
-        const std::vector<double> parameters = defaults(f);
+        const std::vector<double> values = sample_parameters(f);
+        const kelvor::engine::Parameters parameters{values.data(), values.size()};
         for (const auto& [pair, slice] : paths(f)) {
             for (unsigned long n : kOrders) {
-                const Rule r = whole(slice, n, view(parameters));
+                const Rule r = whole(slice, parameters, n);
                 // ±1 are the interval's ends (the probabilists' two-point Hermite rule
                 // has them as nodes too, on the real line).
                 if (f.domain == kelvor::families::Domain::interval) {
@@ -112,7 +120,7 @@ TEST(Families, FlagsDescribeTheRules) {
                 EXPECT_EQ(mirror, f.mirrored) << f.name << " n=" << n;
             }
             if (f.min_order > 1) {
-                EXPECT_TRUE(std::isnan(pair(f.min_order - 1, 1, {}).weight)) << f.name;
+                EXPECT_TRUE(std::isnan(pair(f.min_order - 1, 1, parameters).weight)) << f.name;
                 EXPECT_FALSE(f.accepts_order(f.min_order - 1)) << f.name;
             }
             EXPECT_TRUE(f.accepts_order(0)) << f.name;  // the empty rule
@@ -121,17 +129,24 @@ TEST(Families, FlagsDescribeTheRules) {
 }
 
 // The power of the stretch that scales the weights is 1 plus the weight
-// function's exponents, fixed or read from the parameters; 1 exactly for
-// the rows at their default parameters, whose weights then take the one
-// rounding they always had.
+// function's exponents, fixed or read from the parameters (plus an offset);
+// 1 exactly for the rows of the weight function 1, whose weights then take
+// the one rounding they always had.
 TEST(Families, WeightPowerSumsTheExponents) {
     for (const Family& f : kelvor::families::all()) {
-        EXPECT_EQ(f.weight_power(view(defaults(f))), 1.0) << f.name;
+        if (f.weight == "1") EXPECT_EQ(f.weight_power({}), 1.0) << f.name;
     }
     Family jacobi_like{};
     jacobi_like.exponents = {{0.0, 0}, {0.0, 1}};  // (1 − x)^α (1 + x)^β, α and β parameters
     const double alpha_beta[] = {0.75, -0.25};
     EXPECT_EQ(jacobi_like.weight_power({alpha_beta, 2}), 1.5);
+    Family gegenbauer_like{};
+    gegenbauer_like.exponents = {{-0.5, 0}, {-0.5, 0}};  // (1 − x²)^(λ − ½)
+    const double lambda[] = {1.25};
+    EXPECT_EQ(gegenbauer_like.weight_power({lambda, 1}), 2.5);
+    const kelvor::families::Family* chebyshev_u = kelvor::families::find("chebyshev-u");
+    ASSERT_NE(chebyshev_u, nullptr);
+    EXPECT_EQ(chebyshev_u->weight_power({}), 2.0);
     Family laguerre_like{};
     laguerre_like.exponents = {{-0.5, -1}};  // x^(−1/2) e^(−x)
     EXPECT_EQ(laguerre_like.weight_power({}), 0.5);

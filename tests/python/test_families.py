@@ -11,6 +11,7 @@ Exact values come from mpmath (40 digits, the doubles of the rule taken exactly)
 
 from __future__ import annotations
 
+import functools
 import hashlib
 import json
 import math
@@ -65,10 +66,55 @@ def laguerre_c(parameters: tuple[float, ...], d: int) -> Any:
     return d * (d + mpmath.mpf(parameters[0]))
 
 
+def jacobi_weight(exponents: Callable[[tuple[float, ...]], tuple[float, float]]) -> Weight:
+    """(1 − x)^a (1 + x)^b, (a, b) = exponents(parameters): its integral 2^(a+b+1) B(a+1, b+1)
+    and the Jacobi polynomials divided by max(1, C(d + q, d)), q = max(a, b), their largest
+    value on [−1, 1] for q ≥ −½, so that, like the Legendre polynomials, they stay within
+    about 1 there and the same error bound holds for every weight."""
+
+    def moment(parameters: tuple[float, ...]) -> float:
+        a, b = map(mpmath.mpf, exponents(parameters))
+        with mpmath.workdps(40):
+            return float(2 ** (a + b + 1) * mpmath.beta(a + 1, b + 1))
+
+    @functools.cache
+    def coefficients(parameters: tuple[float, ...], d: int) -> tuple[mpmath.mpf, mpmath.mpf, mpmath.mpf]:
+        """p_{d+1} = (c₁ x + c₀) p_d − c₋ p_{d−1} for the scaled polynomials, at 40 digits."""
+        with mpmath.workdps(40):
+            a, b = map(mpmath.mpf, exponents(parameters))
+            q = max(a, b)
+
+            def size(m: int) -> mpmath.mpf:
+                return max(mpmath.mpf(1), mpmath.binomial(m + q, m))
+
+            if d == 0:  # P_1 = (a + 1) + (a + b + 2)(x − 1)/2
+                return (a + b + 2) / 2 / size(1), ((a + 1) - (a + b + 2) / 2) / size(1), mpmath.mpf(0)
+            j = d + 1  # P_j from P_{j−1} = p_d·size(d) and P_{j−2} = p_{d−1}·size(d − 1)
+            s = 2 * j + a + b
+            lead = 2 * j * (j + a + b) * (s - 2) * size(j)
+            back = 2 * (j + a - 1) * (j + b - 1) * s * size(d - 1) / lead
+            return (s - 1) * s * (s - 2) * size(d) / lead, (s - 1) * (a * a - b * b) * size(d) / lead, back
+
+    def step(
+        parameters: tuple[float, ...], d: int, x: mpmath.mpf, before: mpmath.mpf, p: mpmath.mpf
+    ) -> mpmath.mpf:
+        c1, c0, back = coefficients(parameters, d)
+        return (c1 * x + c0) * p - back * before
+
+    return Weight(moment, step)
+
+
 # Each weight function the registry names (its "weight" text): w = 1 and the Legendre
-# polynomials; e^(−x²), e^(−x²/2) and x^α e^(−x) with their orthonormal polynomials.
+# polynomials; the Jacobi weights and theirs; e^(−x²), e^(−x²/2) and x^α e^(−x) with their
+# orthonormal polynomials.
 WEIGHTS: dict[str, Weight] = {
     "1": Weight(lambda _: 2.0, lambda _, d, x, before, p: ((2 * d + 1) * x * p - d * before) / (d + 1)),
+    "(1 − x)^α (1 + x)^β": jacobi_weight(lambda p: (p[0], p[1])),
+    "(1 − x²)^(α − ½)": jacobi_weight(lambda p: (p[0] - 0.5, p[0] - 0.5)),
+    "(1 − x²)^(−½)": jacobi_weight(lambda _: (-0.5, -0.5)),
+    "(1 − x²)^½": jacobi_weight(lambda _: (0.5, 0.5)),
+    "(1 − x)^(−½) (1 + x)^½": jacobi_weight(lambda _: (-0.5, 0.5)),
+    "(1 − x)^½ (1 + x)^(−½)": jacobi_weight(lambda _: (0.5, -0.5)),
     "e^(−x²)": Weight(
         lambda _: float(mpmath.sqrt(mpmath.pi)),
         orthonormal_step(lambda _, d: 0, lambda _, d: mpmath.mpf(d) / 2),
@@ -84,8 +130,13 @@ WEIGHTS: dict[str, Weight] = {
 }
 
 # Parameters to test a family at, for a family whose parameters have no defaults; the others
-# are tested at their defaults.
-SAMPLES: dict[str, list[tuple[float, ...]]] = {}
+# are tested at their defaults. Jacobi: unequal exponents on both sides of 0, Legendre's
+# (0, 0) and a Chebyshev pair, which take other evaluators; Gegenbauer: λ = 1.5 (α = β = 1)
+# and λ = 0 (Chebyshev's first kind).
+SAMPLES: dict[str, list[tuple[float, ...]]] = {
+    "jacobi": [(0.25, -0.6), (2.5, 1.0), (0.0, 0.0), (0.5, -0.5)],
+    "gegenbauer": [(1.5,), (0.0,)],
+}
 # Parameters tested besides the defaults.
 MORE_SAMPLES: dict[str, list[tuple[float, ...]]] = {"laguerre": [(-0.5,), (2.5,)]}
 
@@ -98,10 +149,15 @@ def parameter_sets(family: Family) -> list[tuple[float, ...]]:
     return SAMPLES[family.name]
 
 
+def largest_order(family: Family, parameters: tuple[float, ...]) -> int:
+    """The family's largest order with these parameters."""
+    return _ext.largest_order(family.name, parameters) if family.order_limited else _ext.MAX_ORDER
+
+
 def largest_tested(family: Family, parameters: tuple[float, ...] = ()) -> int:
     """The largest order the suite computes whole: the family's own limit, and for the
     rules whose nodes each cost O(n) (those with ln w: the recurrence), a few thousand."""
-    largest = _ext.largest_order(family.name, parameters) if family.order_limited else 2**60
+    largest = min(largest_order(family, parameters), 2**60)
     return min(largest, 5000) if family.log_weights else largest
 
 
@@ -329,12 +385,11 @@ def interrupt():
     os.kill(os.getpid(), signal.SIGINT)
 
 sent = []
-_ext.rule_slice(500, 0, 500, faithful=True, kind={kind!r}{params})
+_ext.rule_slice({small}, 0, {small}, faithful=True, kind={kind!r}{params})
 baseline = rss()
 threading.Thread(target=interrupt, daemon=True).start()
-n = min(2**40, _ext.largest_order({kind!r}{params}))
 try:
-    _ext.rule_slice(n, 0, min(n, 40_000_000), faithful=True, kind={kind!r}{params})
+    _ext.rule_slice({large}, 0, {positions}, faithful=True, kind={kind!r}{params})
     outcome = "completed"
 except KeyboardInterrupt:
     outcome = "interrupted"
@@ -353,10 +408,16 @@ def test_ctrl_c_stops_a_long_rule_of_every_family(
     # 40 million positions of an order of 2**40 (or the family's largest order): seconds on
     # one thread, stopped within milliseconds (measured; a node of a recurrence rule at its
     # largest order takes up to 0.15 s); the margin is for a loaded machine. The zero-filled
-    # rule (640 MB) is given back and the next call works.
+    # rule (640 MB) is given back and the next call works. A family with a largest order takes
+    # its whole rule there (O(n) per node: seconds too).
     parameters = parameter_sets(family)[0]
+    large = min(2**40, largest_order(family, parameters))
     code = textwrap.dedent(INTERRUPTED).format(
-        kind=family.name, params=f", params={parameters}" if parameters else ""
+        kind=family.name,
+        params=f", params={parameters}" if parameters else "",
+        small=min(500, large // 4),
+        large=large,
+        positions=min(40_000_000, large),
     )
     outcome, latency, growth, after = json.loads(run_python(code, TIMEOUT_S, {"OMP_NUM_THREADS": threads}))
     assert outcome == "interrupted" and latency < 2.0, (outcome, latency)

@@ -301,6 +301,9 @@ REFUSED_CALLS = [
     Call("largest_order kind int", "largest_order", _ext.largest_order, (1,)),
     Call("largest_order params str", "largest_order", _ext.largest_order, ("legendre", "ab")),
     Call("check_order missing n", "check_order", _ext.check_order, ("legendre",)),
+    Call("check_order n float", "check_order", _ext.check_order, ("jacobi", 3.0, (1.0, 2.0))),
+    Call("total_weight nothing", "total_weight", _ext.total_weight),
+    Call("total_weight params None", "total_weight", _ext.total_weight, ("jacobi", None)),
     Call("QuadPair one argument", "__init__", QuadPair, (1.0,), kind="constructor"),
     Call("QuadPair three arguments", "__init__", QuadPair, (1.0, 2.0, 3.0), kind="constructor"),
     Call("QuadPair str", "__init__", QuadPair, ("0.5", 1.0), kind="constructor"),
@@ -416,6 +419,24 @@ OTHER_FAILURES = [
         r"^the interval from a=-1e\+308 to b=1e\+308 is too wide: b - a overflows a double$",
     ),
     (
+        "total_weight parameter out of range",
+        lambda: _ext.total_weight("jacobi", (-1.0, 0.5)),
+        ValueError,
+        r"^alpha must lie in \(-1\.0, 10000\.0\], got -1\.0$",
+    ),
+    (
+        "total_weight missing parameter",
+        lambda: _ext.total_weight("gegenbauer"),
+        ValueError,
+        r"^kind='gegenbauer' takes 1 parameter, got 0$",
+    ),
+    (
+        "check_order above the largest order",
+        lambda: _ext.check_order("jacobi", 4097, (2.5, 1.0)),
+        ValueError,
+        r"^a Gauss–Jacobi rule has at most 4096 points for alpha=2\.5, beta=1\.0 \(.*\), got n=4097$",
+    ),
+    (
         "roots_legendre beyond max_size",
         lambda: roots_legendre(2**60),
         ValueError,
@@ -483,6 +504,7 @@ def test_module_entry_points_are_all_covered() -> None:
         "check_order",
         "placed_rule",
         "barycentric_weights",
+        "total_weight",
     }
     public = {n for m in (_kelvor, _ext) for n in dir(m) if not n.startswith("_") and callable(getattr(m, n))}
     assert public <= covered, public - covered

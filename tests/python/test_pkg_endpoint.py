@@ -66,11 +66,19 @@ def test_integrate_is_exact_to_the_rules_degree_in_any_chunking(
     )
 
 
+# Parameters for the families that require them.
+REQUIRED_PARAMETERS: dict[str, dict[str, float]] = {
+    "jacobi": {"alpha": 0.25, "beta": 1.5},
+    "gegenbauer": {"alpha": 2.0},
+}
+
+
 @pytest.mark.parametrize("kind", [f.name for f in kelvor._request.FAMILIES if f.finite])
 @pytest.mark.parametrize("n", [2, 5, 12, 31])
 def test_barycentric_weights_reproduce_polynomials_below_n(kind: str, n: int) -> None:
-    x, _ = kelvor.rule(n, kind=kind)  # type: ignore[arg-type]
-    v = kelvor.barycentric_weights(n, kind=kind)  # type: ignore[arg-type]
+    parameters = REQUIRED_PARAMETERS.get(kind, {})
+    x, _ = kelvor.rule(n, kind=kind, **parameters)  # type: ignore[arg-type]
+    v = kelvor.barycentric_weights(n, kind=kind, **parameters)  # type: ignore[arg-type]
     assert max(abs(v)) == 1.0 and np.all(np.sign(v[:-1]) == -np.sign(v[1:]))
     y = np.polynomial.chebyshev.chebval(x, np.arange(1.0, n + 1.0))  # degree n − 1
     for t in (-0.93, 0.1, 0.77):

@@ -316,6 +316,11 @@ engine::Status slice(Kind kind, unsigned long n, unsigned long start, unsigned l
     return engine::run(ChebyshevEvaluator(kind, n), n, start, stop, x, w, options);
 }
 
+const engine::Evaluator& evaluator(Kind kind, unsigned long n,
+                                   engine::EvaluatorSlot& slot) noexcept {
+    return engine::emplace<ChebyshevEvaluator>(slot, kind, n);
+}
+
 FaithfulPair precise_pair(Kind kind, unsigned long n, unsigned long k) noexcept {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     if (n == 0 || n >= kMaxOrder || k == 0 || k > n) return {nan, nan, nan};

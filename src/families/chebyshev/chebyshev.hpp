@@ -35,6 +35,11 @@ FaithfulPair pair(Kind kind, unsigned long n, unsigned long k) noexcept;
 engine::Status slice(Kind kind, unsigned long n, unsigned long start, unsigned long stop, double* x,
                      double* w, const engine::Options& options) noexcept;
 
+// The evaluator of the n-point rule that the driver runs (slice's); the same
+// requirements.
+const engine::Evaluator& evaluator(Kind kind, unsigned long n,
+                                   engine::EvaluatorSlot& slot) noexcept;
+
 // The same values from the precise path alone, at 256 bits (512 where those
 // do not decide; NaN where neither does): for the tests.
 FaithfulPair precise_pair(Kind kind, unsigned long n, unsigned long k) noexcept;

@@ -324,9 +324,21 @@ double weight_from_log(DD log_w) noexcept {
     return rounded(exp_dd(log_w), kWeightBound);
 }
 
+// Whether node k is taken as the reflection of node n + 1 − k: for α = β the
+// rule is symmetric about 0, and computing the upper half only makes the
+// symmetry exact (x_{n+1−k} = −x_k bit for bit, the same weight).
+bool reflected(const Params& a, unsigned long n, unsigned long k) noexcept {
+    return a.alpha == a.beta && 2 * k > n + 1;
+}
+
 Node node_of(const Params& a, DD log_c, unsigned long n, unsigned long k) noexcept {
     using namespace faithful_detail;
-    const Solved s = solve(a, n, k);
+    const bool reflect = reflected(a, n, k);
+    Solved s = solve(a, n, reflect ? n + 1 - k : k);
+    if (reflect) {  // x = −x_{n+1−k}: the same distance t from the other end
+        s.upper = !s.upper;
+        s.x = neg(s.x);
+    }
     // w = C_n (1 − x²) (2n+α+β)² / derivative², derivative = d·2^scale
     const DD nn = integer(n);
     const DD one_minus_x2 = mul(s.t, add(neg(s.t), 2.0));
@@ -347,7 +359,7 @@ Node node_of(const Params& a, DD log_c, unsigned long n, unsigned long k) noexce
 class GeneralEvaluator final : public engine::Evaluator {
   public:
     GeneralEvaluator(double alpha, double beta, unsigned long n) noexcept
-        : Evaluator(false, 60 * n, 1),
+        : Evaluator(alpha == beta, 60 * n, 1),
           params_(params_of(alpha, beta)),
           log_c_(log_scale(params_, n)),
           n_(n) {}
@@ -355,8 +367,11 @@ class GeneralEvaluator final : public engine::Evaluator {
     void evaluate(const engine::Target& t, const engine::IndexRun& run) const noexcept override {
         for (unsigned long m = run.m_begin; m < run.m_end; ++m) {
             const Node node = node_of(params_, log_c_, n_, m);
-            t.x[n_ - m - t.start] = node.x;
-            t.w[n_ - m - t.start] = node.weight;
+            if (mirrored) {
+                t.put_mirrored(run, m, node.x, node.weight);
+            } else {
+                t.put_right(m, node.x, node.weight);
+            }
         }
     }
 
@@ -386,6 +401,24 @@ engine::Status general_slice(double alpha, double beta, unsigned long n, unsigne
                              unsigned long stop, double* x, double* w,
                              const engine::Options& options) noexcept {
     return engine::run(GeneralEvaluator(alpha, beta, n), n, start, stop, x, w, options);
+}
+
+const engine::Evaluator& general_evaluator(double alpha, double beta, unsigned long n,
+                                           engine::EvaluatorSlot& slot) noexcept {
+    return engine::emplace<GeneralEvaluator>(slot, alpha, beta, n);
+}
+
+double total_weight(double alpha, double beta) noexcept {
+    using namespace faithful_detail;
+    if (!(alpha > -1.0 && beta > -1.0 && std::isfinite(alpha) && std::isfinite(beta))) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    const Params a = params_of(alpha, beta);
+    DD log_total = mul(kLn2, add(a.sum, 1.0));
+    log_total = add(log_total, log_gamma_dd(add(dd(alpha), 1.0)));
+    log_total = add(log_total, log_gamma_dd(add(dd(beta), 1.0)));
+    log_total = sub(log_total, log_gamma_dd(add(a.sum, 2.0)));
+    return weight_from_log(log_total);
 }
 
 GeneralStats general_stats() noexcept {

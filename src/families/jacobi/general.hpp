@@ -32,7 +32,8 @@ struct Node {
 // Whether (α, β, n) lies in the range above.
 bool general_accepts(double alpha, double beta, unsigned long n) noexcept;
 
-// Node k of the n-point rule. Invalid input (see general_accepts, and
+// Node k of the n-point rule; for α = β, node k > (n + 1)/2 is the exact
+// reflection of node n + 1 − k. Invalid input (see general_accepts, and
 // 1 ≤ k ≤ n) returns four quiet NaNs. O(n) time: about 60 passes of a
 // Sturm count in double to isolate the zero, then three or four
 // double-double evaluations of the recurrence; no allocation; thread-safe.
@@ -44,6 +45,18 @@ Node general_node(double alpha, double beta, unsigned long n, unsigned long k) n
 engine::Status general_slice(double alpha, double beta, unsigned long n, unsigned long start,
                              unsigned long stop, double* x, double* w,
                              const engine::Options& options) noexcept;
+
+// The evaluator of the n-point rule that the driver runs (general_slice's);
+// requires general_accepts(α, β, n). For α = β it is mirrored: the upper half
+// is computed and reflected, as general_node does.
+const engine::Evaluator& general_evaluator(double alpha, double beta, unsigned long n,
+                                           engine::EvaluatorSlot& slot) noexcept;
+
+// μ₀ = 2^(α+β+1) Γ(α+1) Γ(β+1) / Γ(α+β+2), the integral of (1 − x)^α (1 + x)^β
+// over [−1, 1] (the weights' sum), from its logarithm in double-double: the
+// double nearest it, inf beyond the double range, 0 or a subnormal below.
+// Requires α, β > −1 (quiet NaN otherwise). No allocation; thread-safe.
+double total_weight(double alpha, double beta) noexcept;
 
 // Totals since the library was loaded, over every thread: values whose
 // rounding the stated error bound leaves in doubt (they keep the
