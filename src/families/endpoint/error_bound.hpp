@@ -10,9 +10,9 @@ namespace kelvor::endpoint_detail {
 // the rounding,
 //   |error| ≤ 2^-67·|value| + 2^-48/n²,
 // and for w
-//   |error| ≤ (2^-66 + 2^-46/n²)·w.
+//   |error| ≤ (2^-65 + 2^-46/n²)·w.
 inline constexpr double kRelativeBound = 0x1p-67;
-inline constexpr double kWeightRelativeBound = 0x1p-66;
+inline constexpr double kWeightRelativeBound = 0x1p-65;
 inline constexpr double kAngleBoundTimesNSquared = 0x1p-48;
 inline constexpr double kWeightBoundTimesNSquared = 0x1p-46;
 

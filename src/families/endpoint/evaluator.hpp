@@ -22,10 +22,34 @@
 // sine and cosine, C_n, the Bessel factor, and the products forming x and w;
 // the shift δ = t·ε·P and the small relative corrections stay in double,
 // where their size (below 3e-5) leaves their roundings below 1e-20.
+//
+// Error budget of θ, π − θ, x and w before their final rounding (the bound
+// the rounding test applies, error_bound.hpp; n above the tabulated orders):
+//   - error-free transformations and the compound double-double operations
+//     (double_double.hpp): each add, mul, recip within 2^-104, about twenty on
+//     the path of each value, below 2^-99;
+//   - sine and cosine (sincos.hpp): 2^-68 relative, measured 2^-70;
+//   - McMahon's series in double (u = 1/β ≤ 1/(π·20.75)): the tail below 2^-20
+//     of μ, its roundings below 2^-73 of j;
+//   - the Bessel factor's relative correction factor_excess = series·u² in
+//     double (up to 2.6e-4 at i = 21) and the truncated modulus series: the
+//     largest single part of the weight's error at the first series indices,
+//     measured up to 2^-66.05 of w (Lobatto n = 1622, node 31);
+//   - the shift δ = t·ε·P(t²) and the weight's ε·W(t²) in double, with the
+//     order's polynomials P and W summed over the powers of ε up to ε⁶: an
+//     error of the angle that does not scale with it, measured at most
+//     2^-48.3/n² absolute in θ and x and 2^-45.6/n² relative in w.
+// Sum, with margin: |error| ≤ 2^-67·|v| + 2^-48/n² for θ, π − θ and x, and
+// (2^-65 + 2^-46/n²)·w for the weight. As for the Gauss–Legendre evaluator, the
+// part in 1/n² and the weight's relative part rest on the measurement over
+// 12 000 values (every node of the orders 65, 66, 100, 189, 301 and 1000, and
+// random nodes up to order 2^20; tests/data/endpoint_exact.txt, checked by
+// tests/cpp/test_endpoint_rounding.cpp), not on an analysis of the fits.
 #ifndef KELVOR_FAMILIES_ENDPOINT_EVALUATOR_HPP
 #define KELVOR_FAMILIES_ENDPOINT_EVALUATOR_HPP
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "engine/rule_engine.hpp"
@@ -278,12 +302,25 @@ KELVOR_FAITHFUL_INLINE EndpointNodeT<T> endpoint_finish(const EndpointOrder& o,
     return node;
 }
 
-// The rounding test (rounding_test.hpp) of a value of either sign: rounding
-// to nearest is symmetric, so it is the test of |v|.
-template <typename T>
-KELVOR_FAITHFUL_INLINE auto endpoint_in_doubt(DDT<T> v, double rel, double abs) noexcept {
-    const T sign = unit_with_sign_of(v.hi);
-    return in_doubt(DDT<T>{v.hi * sign, v.lo * sign}, rel, abs);
+// The rounding test of a value v = hi + lo of either sign whose exact value
+// lies within e = rel·|hi| + abs of it: both ends of [v − e, v + e], formed as
+// hi + (lo ± e), must round to hi (rounding is monotonic, so every point
+// between them does too). Both ends, unlike the one-sided test of
+// rounding_test.hpp, because the part of the bound in 1/n² may exceed a
+// quarter ulp of x next to x = 0 at the lowest orders. lo ± e costs at most
+// 2^-53·(|lo| + e) in its own rounding, which the bound's 1 % enlargement
+// covers (e is at least 2^-67 of the value, |lo| at most 2^-53 of it). The
+// first form says which end leaves doubt: bit 0 the upper, bit 1 the lower.
+KELVOR_FAITHFUL_INLINE unsigned endpoint_doubt_ends(DD v, double rel, double abs) noexcept {
+    const double e = std::fabs(v.hi) * rel + abs;
+    return (differs(v.hi + (v.lo + e), v.hi) ? 1U : 0U) |
+           (differs(v.hi + (v.lo - e), v.hi) ? 2U : 0U);
+}
+template <int W>
+KELVOR_FAITHFUL_INLINE LaneMask<W> endpoint_in_doubt(DDT<Lanes<W>> v, double rel,
+                                                     double abs) noexcept {
+    const Lanes<W> e = v.hi * unit_with_sign_of(v.hi) * rel + abs;
+    return differs(v.hi + (v.lo + e), v.hi) | differs(v.hi + (v.lo - e), v.hi);
 }
 
 template <int A>
@@ -347,12 +384,13 @@ KELVOR_FAITHFUL_INLINE EndpointNode endpoint_mirror(const EndpointNode& p) noexc
 }
 
 // Marks value v of a node in doubt where the rounding test cannot rule out a
-// midpoint, on the side of hi where lo lies.
+// midpoint, on the side (or sides) of hi where it cannot.
 KELVOR_FAITHFUL_INLINE void endpoint_note_doubt(endpoint_detail::NodeDoubt& doubt, unsigned v,
                                                 DD value, double rel, double abs) noexcept {
-    if (!endpoint_in_doubt(value, rel, abs)) return;
+    const unsigned ends = endpoint_doubt_ends(value, rel, abs);
+    if (ends == 0) return;
     doubt.values |= 1U << v;
-    doubt.side[v] = value.lo > 0 ? 1 : -1;
+    doubt.side[v] = ends == 1U ? 1 : ends == 2U ? -1 : 0;
 }
 
 // Index i of `o`, each value rounded once from its double-double after the
