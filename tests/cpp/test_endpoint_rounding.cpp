@@ -96,6 +96,34 @@ std::vector<Entry> read_entries(const std::string& name) {
     return entries;
 }
 
+// The worst cases of both rules: a is the correctly rounded double, b its
+// exact value's distance from the midpoint in ulp.
+const std::vector<Entry>& worst_cases() {
+    static const std::vector<Entry> cases = [] {
+        std::vector<Entry> all = read_entries("worst_cases_lobatto.txt");
+        const std::vector<Entry> radau = read_entries("worst_cases_radau.txt");
+        all.insert(all.end(), radau.begin(), radau.end());
+        return all;
+    }();
+    return cases;
+}
+
+// Every value on file up to the orders the precise path reaches is the
+// correctly rounded double, decided: nothing left undecided on the way. Above
+// them a value is either the correctly rounded double or was counted
+// undecided (and then within one ulp: the file holds two such, Radau w of node
+// 7275 of order 28749 and π − θ of node 44640 of order 88281).
+void expect_rounded(const Entry& c, double got, unsigned long long undecided_before) {
+    const bool counted = detail::precise_stats().undecided > undecided_before;
+    if (c.n > detail::kEndpointPreciseMaxOrder) {
+        EXPECT_TRUE(got == c.a || counted) << describe(c);
+        EXPECT_LE(std::fabs(got - c.a), std::fabs(std::nextafter(c.a, 10.0) - c.a)) << describe(c);
+        return;
+    }
+    EXPECT_EQ(got, c.a) << describe(c);
+    EXPECT_FALSE(counted) << describe(c);
+}
+
 TEST(EndpointRounding, KnownLobattoCaseRoundsToTheNearestOnEveryBuild) {
     // θ of node 25 of the 189-point Lobatto rule lies 2.76e-6 ulp from the
     // midpoint below 0x1.9dd4e6f2bc0dep-2 (python-flint); the double-double
@@ -105,6 +133,105 @@ TEST(EndpointRounding, KnownLobattoCaseRoundsToTheNearestOnEveryBuild) {
         EXPECT_EQ(b.kernel->pair(Rule::lobatto, 189, 25).theta, 0x1.9dd4e6f2bc0dep-2);
     }
     EXPECT_EQ(kelvor::lobatto_pair(189, 25).theta, 0x1.9dd4e6f2bc0dep-2);
+}
+
+// The pairs of every build, the Lobatto node from both halves and the Radau
+// node from the left and the right rule; the precise path leaves nothing
+// undecided on the way.
+TEST(EndpointRounding, WorstCasesThroughPairs) {
+    ASSERT_GE(worst_cases().size(), 100U);
+    for (const Build& b : builds()) {
+        SCOPED_TRACE(b.name);
+        for (const Entry& c : worst_cases()) {
+            const Rule rule = c.lobatto ? Rule::lobatto : Rule::radau_left;
+            const unsigned long long before = detail::precise_stats().undecided;
+            const kelvor::FaithfulPair p = b.kernel->pair(rule, c.n, c.k);
+            const kelvor::FaithfulPair mirror =
+                b.kernel->pair(c.lobatto ? Rule::lobatto : Rule::radau_right, c.n, c.n + 1 - c.k);
+            const double from_pair[4] = {p.theta, mirror.theta, p.x, p.weight};
+            const double from_mirror[4] = {p.theta, mirror.theta, -mirror.x, mirror.weight};
+            expect_rounded(c, from_pair[c.quantity], before);
+            expect_rounded(c, from_mirror[c.quantity], before);
+        }
+    }
+    // The public functions.
+    for (const Entry& c : worst_cases()) {
+        const unsigned long m = c.n + 1 - c.k;
+        const kelvor::FaithfulPair p = c.lobatto
+                                           ? kelvor::lobatto_pair(c.n, c.k)
+                                           : kelvor::radau_pair(c.n, c.k, kelvor::RadauEnd::left);
+        const kelvor::FaithfulPair mirror =
+            c.lobatto ? kelvor::lobatto_pair(c.n, m)
+                      : kelvor::radau_pair(c.n, m, kelvor::RadauEnd::right);
+        const double got[4] = {p.theta, mirror.theta, p.x, p.weight};
+        EXPECT_EQ(got[c.quantity], c.a) << describe(c);
+    }
+}
+
+// Slices of the ascending rules around the positions of each case's x and w,
+// wide enough for blocks of every build and split into small chunks so that
+// two threads share them: Lobatto position n − k (and k − 1 with −x), left
+// Radau n − k, right Radau k − 1 with −x.
+TEST(EndpointRounding, WorstCasesThroughRuleSlicesAndThreads) {
+    constexpr unsigned long kReach = 100;
+    const int threads_before = omp_get_max_threads();
+    kelvor::engine::Options options;
+    options.serial_work = 1;
+    options.chunk = 24;
+    for (const int threads : {1, 2}) {
+        omp_set_num_threads(threads);
+        for (const Build& b : builds()) {
+            SCOPED_TRACE(b.name + ", threads " + std::to_string(threads));
+            for (const Entry& c : worst_cases()) {
+                if (c.quantity < 2) continue;
+                struct Place {
+                    Rule rule;
+                    unsigned long position;
+                    double sign;
+                };
+                const Place places[2] = {
+                    {c.lobatto ? Rule::lobatto : Rule::radau_left, c.n - c.k, 1.0},
+                    {c.lobatto ? Rule::lobatto : Rule::radau_right, c.k - 1, -1.0}};
+                for (const Place& at : places) {
+                    const unsigned long start = at.position > kReach ? at.position - kReach : 0;
+                    const unsigned long stop = std::min(c.n, at.position + kReach);
+                    std::vector<double> x(stop - start), w(stop - start);
+                    const unsigned long long before = detail::precise_stats().undecided;
+                    b.kernel->slice(at.rule, c.n, start, stop, x.data(), w.data(), options);
+                    const double got =
+                        c.quantity == 2 ? at.sign * x[at.position - start] : w[at.position - start];
+                    expect_rounded(c, got, before);
+                }
+            }
+        }
+    }
+    omp_set_num_threads(threads_before);
+}
+
+// The precise path decides from scratch: handed the double on either side of
+// the correctly rounded one, or that one, and no hint of the side, it returns
+// the correctly rounded double, at every order it reaches.
+TEST(EndpointRounding, PreciseForcedOnWorstCases) {
+    for (const Entry& c : worst_cases()) {
+        if (c.n > detail::kEndpointPreciseMaxOrder) continue;
+        const unsigned long i = c.lobatto ? c.k - 1 : c.k;
+        const bool centre = c.lobatto && 2 * i == c.n - 1;
+        if (centre && c.quantity != 3) continue;
+        const Rule rule = c.lobatto ? Rule::lobatto : Rule::radau_left;
+        const kelvor::FaithfulPair p = detail::active_kernel().pair(rule, c.n, c.k);
+        // Only the value in doubt is read, and x as Newton's start for w.
+        const detail::NodeValues node{p.theta, 0.0, p.x, p.weight};
+        for (const double start : {std::nextafter(c.a, -10.0), c.a, std::nextafter(c.a, 10.0)}) {
+            detail::NodeValues wrong = node;
+            double* slot[4] = {&wrong.theta, &wrong.theta_mirror, &wrong.x, &wrong.weight};
+            *slot[c.quantity] = start;
+            detail::NodeDoubt doubt;
+            doubt.values = 1U << c.quantity;
+            const detail::NodeValues decided = detail::decide_node(c.lobatto, c.n, i, wrong, doubt);
+            const double got[4] = {decided.theta, decided.theta_mirror, decided.x, decided.weight};
+            EXPECT_EQ(got[c.quantity], c.a) << describe(c) << " from " << start;
+        }
+    }
 }
 
 // Values in doubt above the orders the precise path reaches keep the

@@ -403,9 +403,12 @@ inline EndpointNode endpoint_decided(const EndpointOrder& o, unsigned long i) no
     const EndpointNode rounded{d.angle.hi, mirror.hi, d.x.hi, d.weight.hi};
     endpoint_detail::NodeDoubt doubt;
     const TestBounds& b = o.bounds;
-    endpoint_note_doubt(doubt, 0, d.angle, b.rel, b.angle_abs);
-    endpoint_note_doubt(doubt, 1, mirror, b.rel, b.angle_abs);
-    endpoint_note_doubt(doubt, 2, d.x, b.rel, b.angle_abs);
+    // The centre of an odd Lobatto order has θ = π/2 and x = 0 exactly (its caller sets them).
+    if (o.family != EndpointFamily::Lobatto || (o.n - 1) - i != i) {
+        endpoint_note_doubt(doubt, 0, d.angle, b.rel, b.angle_abs);
+        endpoint_note_doubt(doubt, 1, mirror, b.rel, b.angle_abs);
+        endpoint_note_doubt(doubt, 2, d.x, b.rel, b.angle_abs);
+    }
     endpoint_note_doubt(doubt, 3, d.weight, b.weight_rel, 0.0);
     if (doubt.values == 0) return rounded;
     const bool far = o.family == EndpointFamily::RadauFar;
