@@ -83,28 +83,35 @@ int x_side(bool lobatto, unsigned long big_n, double a, double b) noexcept {
 // |2P'/P| with |P'| ≤ N²/2 and |P| at least half its value at x (Lobatto:
 // P = P_N; Radau: P = P_{N−1}, and 1/(1 − x) doubled for the factor 1 − x).
 // Newton's method in x starts from x0 + x0_lo (within 2^-66 of the zero).
+// r is the smallest radius at which the signs of f at x ± r are decided with
+// room to spare, 2^8 times f's error bound (512 N² u·N!) over its slope, so
+// that the weight's share of the error, r·|(ln w)'|, is as small as the
+// precision allows.
 template <int L>
 int weight_side(bool lobatto, unsigned long n, double x0, double x0_lo, double a,
                 double b) noexcept {
     const unsigned long big_n = lobatto ? n - 1 : n;
     const long factor = faithful_detail::log2_error_factor<L>(big_n);
-    const long log2_radius = -64L * L + 2L * faithful_detail::bit_length(big_n) + 24;
     const BigFloat<L> one = faithful_detail::big_from_integer<L>(1);
     BigFloat<L> x =
         faithful_detail::big_from_double<L>(x0) + faithful_detail::big_from_double<L>(x0_lo);
     bool converged = false;
+    long log2_radius = 0;
     for (int step = 0; step < 8 && !converged; ++step) {
         const ScaledF<L> s = scaled_f(lobatto, big_n, x);
         // N!·df/dx: −(N + 1)·N!·P_N, or N·(N·(N − 1)!·P_{N−1} − N!·P_N)/(1 − x)
         const BigFloat<L> slope =
             lobatto ? negated(times(s.r.p, big_n + 1))
                     : times(times(s.r.p_prev, big_n) - s.r.p, big_n) * reciprocal(one - x);
+        if (slope.sign == 0) return 0;
         const BigFloat<L> delta = s.f * reciprocal(slope);
         x = x - delta;
+        log2_radius = s.r.norm.exponent + factor + 2 + 8 - (slope.exponent - 1);
         converged = delta.sign == 0 || delta.exponent < log2_radius - 8;
     }
     if (!converged) return 0;
-    const BigFloat<L> radius = faithful_detail::scaled(one, log2_radius - 1);  // 2^log2_radius
+    // The signs at x ± r/2; the error below takes the distance as r, with room.
+    const BigFloat<L> radius = faithful_detail::scaled(one, log2_radius - 2);
     const ScaledF<L> below = scaled_f(lobatto, big_n, x - radius);
     const ScaledF<L> above = scaled_f(lobatto, big_n, x + radius);
     const int s_below = decided_sign(below.f, below.r.norm, factor + 2);
