@@ -78,10 +78,10 @@ int x_side(bool lobatto, unsigned long big_n, double a, double b) noexcept {
 }
 
 // The weight at a point x within r = 2^log2_radius of the zero (certified by
-// the sign change of f over [x − r, x + r]), with its relative error: the
-// recurrence's at x, the operations', and r times a bound on |(ln w)'| there,
-// |2P'/P| with |P'| ≤ N²/2 and |P| at least half its value at x (Lobatto:
-// P = P_N; Radau: P = P_{N−1}, and 1/(1 − x) doubled for the factor 1 − x).
+// the sign change of f over [x − r/2, x + r/2]), with its relative error: the
+// recurrence's at x, the operations', and what the distance to the zero costs
+// through (ln w)' (below; |P'| ≤ N²/2, |P''| ≤ N⁴/8 and |P| at least half its
+// value at x, Lobatto P = P_N, Radau P = P_{N−1}).
 // Newton's method in x starts from x0 + x0_lo (within 2^-66 of the zero).
 // r is the smallest radius at which the signs of f at x ± r are decided with
 // room to spare, 2^8 times f's error bound (512 N² u·N!) over its slope, so
@@ -131,12 +131,25 @@ int weight_side(bool lobatto, unsigned long n, double x0, double x0_lo, double a
     if (!(p_error < 0.25) || !(nd * nd * r < p_value / 4)) return 0;
     const BigFloat<L> ratio = norm * reciprocal(p);  // 1/P
     BigFloat<L> w;
-    double error = 1.01 * r * (4.0 * nd * nd / p_value) + 2.2 * p_error + 64.0 * u;
+    double error = 2.2 * p_error + 64.0 * u;
     if (lobatto) {
         w = divided(faithful_detail::scaled(ratio * ratio, 1), n * (n - 1));
+        // (ln w)' = −2P_N'/P_N with P_N' = N·f/(1 − x²), and |f| ≤ (N + 1)·2r
+        // between x and the zero (|f'| = (N + 1)|P_N| ≤ N + 1): second order in r.
+        const double s2 = to_double(one - x * x);
+        error += 1.01 * r * (16.0 * nd * (nd + 1.0) * r / (s2 * p_value));
     } else {
         w = divided((one - x) * ratio * ratio, n * n);
-        error += 1.01 * r * 2.0 / one_minus_x + 4.0 * u / one_minus_x;
+        // (ln w)' = ℓ = −1/(1 − x) − 2P'_{N−1}/P_{N−1}, P'_{N−1} = N(x·P_{N−1} − P_N)/(1 − x²),
+        // at x, and |ℓ'| ≤ 4/(1 − x)² + 4N⁴/P_{N−1}² between x and the zero.
+        const double q = to_double(at.r.p * reciprocal(at.r.norm));             // P_N
+        const double pq = to_double(at.r.p_prev * reciprocal(at.r.norm_prev));  // P_{N−1}
+        const double xd = to_double(x);
+        const double ell =
+            -1.0 / one_minus_x - 2.0 * nd * (xd * pq - q) / (to_double(one - x * x) * pq);
+        const double curvature =
+            4.0 / (one_minus_x * one_minus_x) + 4.0 * nd * nd * nd * nd / (p_value * p_value);
+        error += 1.01 * (std::fabs(ell) * r + curvature * r * r) + 4.0 * u / one_minus_x;
     }
     if (!(error < 0x1p-60)) return 0;
     const double distance = to_double(w - faithful_detail::midpoint_of<L>(a, b));
