@@ -22,7 +22,7 @@
 #include "engine/rule_engine.hpp"
 #include "families/endpoint/detail.hpp"
 #include "families/endpoint/error_bound.hpp"
-#include "families/endpoint/precise.hpp"
+#include "families/endpoint/precise_path.hpp"
 #include "kelvor/endpoint.hpp"
 #include "simd/cpu.hpp"
 

@@ -55,7 +55,7 @@
 #include "engine/rule_engine.hpp"
 #include "families/endpoint/detail.hpp"
 #include "families/endpoint/error_bound.hpp"
-#include "families/endpoint/precise.hpp"
+#include "families/endpoint/precise_path.hpp"
 #include "families/endpoint/tables.hpp"
 #include "families/legendre/asymptotic_coefficients.hpp"
 #include "families/legendre/faithful/rounding_test.hpp"
@@ -394,7 +394,7 @@ KELVOR_FAITHFUL_INLINE void endpoint_note_doubt(endpoint_detail::NodeDoubt& doub
 }
 
 // Index i of `o`, each value rounded once from its double-double after the
-// rounding test; those in doubt decided by the precise path (precise.hpp),
+// rounding test; those in doubt decided by the precise path (precise_path.hpp),
 // which counts interior nodes from θ = 0 of the Lobatto or left Radau rule:
 // RadauFar's node i is its node n − i, angle θ = π − φ and x negated.
 inline EndpointNode endpoint_decided(const EndpointOrder& o, unsigned long i) noexcept {

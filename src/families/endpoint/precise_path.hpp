@@ -20,8 +20,8 @@
 // costs. Either test undecided at one precision is repeated at twice as many
 // words (128, 256, 512, 1024 bits). Thread-safe, integer arithmetic only: the
 // same bits everywhere.
-#ifndef KELVOR_FAMILIES_ENDPOINT_PRECISE_HPP
-#define KELVOR_FAMILIES_ENDPOINT_PRECISE_HPP
+#ifndef KELVOR_FAMILIES_ENDPOINT_PRECISE_PATH_HPP
+#define KELVOR_FAMILIES_ENDPOINT_PRECISE_PATH_HPP
 
 namespace kelvor::endpoint_detail {
 
@@ -67,4 +67,4 @@ NodeValues decide_node(bool lobatto, unsigned long n, unsigned long i, NodeValue
 
 }  // namespace kelvor::endpoint_detail
 
-#endif  // KELVOR_FAMILIES_ENDPOINT_PRECISE_HPP
+#endif  // KELVOR_FAMILIES_ENDPOINT_PRECISE_PATH_HPP

@@ -1,7 +1,7 @@
-// The precise path of the Lobatto and Radau rules (precise.hpp): sign tests of
+// The precise path of the Lobatto and Radau rules (precise_path.hpp): sign tests of
 // f and an enclosure of the weight on BigFloat arithmetic. One copy for every
 // build of the kernel.
-#include "families/endpoint/precise.hpp"
+#include "families/endpoint/precise_path.hpp"
 
 #include <atomic>
 #include <cmath>
