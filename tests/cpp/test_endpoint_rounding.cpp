@@ -110,9 +110,10 @@ const std::vector<Entry>& worst_cases() {
 
 // Every value on file up to the orders the precise path reaches is the
 // correctly rounded double, decided: nothing left undecided on the way. Above
-// them a value is either the correctly rounded double or was counted
-// undecided (and then within one ulp: the file holds two such, Radau w of node
-// 7275 of order 28749 and π − θ of node 44640 of order 88281).
+// them a value in doubt keeps the double-double's rounding and is counted
+// undecided (the file holds such: Radau w of node 7275 of order 28749 and
+// π − θ of node 44640 of order 88281, whose rounding happens to be right):
+// correctly rounded or counted, and within one ulp either way.
 void expect_rounded(const Entry& c, double got, unsigned long long undecided_before) {
     const bool counted = detail::precise_stats().undecided > undecided_before;
     if (c.n > detail::kEndpointPreciseMaxOrder) {

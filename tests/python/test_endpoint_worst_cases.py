@@ -21,7 +21,7 @@ import kelvor
 
 DATA = Path(__file__).resolve().parents[2] / "tests" / "data"
 # Values in doubt are decided up to this order; above it they keep the double-double's
-# rounding (within one ulp), and the file holds two that it leaves on the wrong side.
+# rounding (within one ulp), which is right for every value on file but not promised.
 PRECISE_MAX_ORDER = 4096
 # The rule on file and the rule whose node n + 1 − k mirrors its node k.
 RULES = {"lobatto": ("lobatto", "lobatto"), "radau": ("radau-left", "radau-right")}
