@@ -25,8 +25,12 @@
 
 namespace kelvor::endpoint_detail {
 
-// Orders up to this one decide their values in doubt; a value costs a few
-// passes of the recurrence over N steps (measured in bench/endpoint-speed.md).
+// Orders up to this one decide their values in doubt. A value costs one pass
+// of the recurrence over N steps (θ, π − θ, x) or about five (w: Newton's
+// method, the enclosing signs, the value): at this order about 7.7 million
+// instructions, against about 100 per node of a whole rule, so that whole
+// rules near it take 25 to 40 times the instructions they took before
+// (callgrind; docs/method/accuracy.md, "Lobatto and Radau").
 inline constexpr unsigned long kEndpointPreciseMaxOrder = 4096;
 
 // θ, π − θ, x = cos θ and w of an interior node of the Lobatto or left Radau
