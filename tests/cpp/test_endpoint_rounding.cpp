@@ -235,6 +235,44 @@ TEST(EndpointRounding, PreciseForcedOnWorstCases) {
     }
 }
 
+// The only x and w of the whole rules of orders 65 … 1000 that the
+// double-double rounded the wrong way (every other bit of those rules is as
+// it was): each the nearest double to the python-flint value
+// (tools/endpoint_worst_cases.py's certified zero), through the pairs and
+// the whole rule of every build.
+TEST(EndpointRounding, ValuesOnceRoundedTheWrongWay) {
+    struct Case {
+        bool lobatto;
+        unsigned long n;
+        unsigned long k;  // of the left rule, from x = +1
+        bool weight;
+        double value;
+    };
+    const Case cases[] = {
+        {false, 320, 296, true, 0x1.2f7794bc6e2bbp-9},
+        {false, 361, 211, true, 0x1.1356c04617a93p-7},
+        {false, 522, 478, true, 0x1.9f3569c84e70dp-10},
+        {false, 552, 350, true, 0x1.549bd75412ecap-8},
+        {false, 555, 275, false, 0x1.fe08d19c0bd72p-7},
+        {false, 604, 35, true, 0x1.ea36258a7ef0ep-11},
+        {true, 696, 56, true, 0x1.2474b7624d777p-10},
+        {false, 749, 26, true, 0x1.da193df0de0dbp-12},
+        {false, 836, 775, true, 0x1.c17de6b33c3ffp-11},
+        {false, 956, 468, false, 0x1.13e146c20660cp-5},
+    };
+    for (const Build& b : builds()) {
+        SCOPED_TRACE(b.name);
+        for (const Case& c : cases) {
+            const Rule rule = c.lobatto ? Rule::lobatto : Rule::radau_left;
+            const kelvor::FaithfulPair p = b.kernel->pair(rule, c.n, c.k);
+            EXPECT_EQ(c.weight ? p.weight : p.x, c.value) << c.n << " " << c.k;
+            std::vector<double> x(c.n), w(c.n);
+            b.kernel->slice(rule, c.n, 0, c.n, x.data(), w.data(), {});
+            EXPECT_EQ(c.weight ? w[c.n - c.k] : x[c.n - c.k], c.value) << c.n << " " << c.k;
+        }
+    }
+}
+
 // Values in doubt above the orders the precise path reaches keep the
 // double-double's rounding and are counted undecided; below, decided.
 TEST(EndpointRounding, PrecisePathRunsAreCounted) {
