@@ -24,6 +24,7 @@
 #include "families/endpoint/error_bound.hpp"
 #include "families/endpoint/precise_path.hpp"
 #include "kelvor/endpoint.hpp"
+#include "numeric/limits.hpp"
 #include "simd/cpu.hpp"
 
 namespace {
@@ -108,21 +109,12 @@ const std::vector<Entry>& worst_cases() {
     return cases;
 }
 
-// Every value on file up to the orders the precise path reaches is the
-// correctly rounded double, decided: nothing left undecided on the way. Above
-// them a value in doubt keeps the double-double's rounding and is counted
-// undecided (the file holds such: Radau w of node 7275 of order 28749 and
-// π − θ of node 44640 of order 88281, whose rounding happens to be right):
-// correctly rounded or counted, and within one ulp either way.
+// Every value on file is the correctly rounded double, decided: nothing left
+// undecided on the way, at every order on file (the recurrence's below the
+// cut-over, the series' above it, up to order 268935).
 void expect_rounded(const Entry& c, double got, unsigned long long undecided_before) {
-    const bool counted = detail::precise_stats().undecided > undecided_before;
-    if (c.n > detail::kEndpointPreciseMaxOrder) {
-        EXPECT_TRUE(got == c.a || counted) << describe(c);
-        EXPECT_LE(std::fabs(got - c.a), std::fabs(std::nextafter(c.a, 10.0) - c.a)) << describe(c);
-        return;
-    }
     EXPECT_EQ(got, c.a) << describe(c);
-    EXPECT_FALSE(counted) << describe(c);
+    EXPECT_EQ(detail::precise_stats().undecided, undecided_before) << describe(c);
 }
 
 TEST(EndpointRounding, KnownLobattoCaseRoundsToTheNearestOnEveryBuild) {
@@ -211,10 +203,9 @@ TEST(EndpointRounding, WorstCasesThroughRuleSlicesAndThreads) {
 
 // The precise path decides from scratch: handed the double on either side of
 // the correctly rounded one, or that one, and no hint of the side, it returns
-// the correctly rounded double, at every order it reaches.
+// the correctly rounded double, by the recurrence and by the series.
 TEST(EndpointRounding, PreciseForcedOnWorstCases) {
     for (const Entry& c : worst_cases()) {
-        if (c.n > detail::kEndpointPreciseMaxOrder) continue;
         const unsigned long i = c.lobatto ? c.k - 1 : c.k;
         const bool centre = c.lobatto && 2 * i == c.n - 1;
         if (centre && c.quantity != 3) continue;
@@ -232,6 +223,25 @@ TEST(EndpointRounding, PreciseForcedOnWorstCases) {
             const double got[4] = {decided.theta, decided.theta_mirror, decided.x, decided.weight};
             EXPECT_EQ(got[c.quantity], c.a) << describe(c) << " from " << start;
         }
+    }
+}
+
+// The series decide every value on file, the orders below the cut-over where
+// the recurrence serves included: the exact value lies above the midpoint
+// below the correctly rounded double and below the one above it.
+TEST(EndpointRounding, SeriesDecideEveryWorstCase) {
+    for (const Entry& c : worst_cases()) {
+        const unsigned long i = c.lobatto ? c.k - 1 : c.k;
+        if (c.lobatto && 2 * i == c.n - 1 && c.quantity != 3) continue;  // the centre: exact
+        const Rule rule = c.lobatto ? Rule::lobatto : Rule::radau_left;
+        const double theta0 = detail::active_kernel().pair(rule, c.n, c.k).theta;
+        const double below = std::nextafter(c.a, -10.0);
+        const double above = std::nextafter(c.a, 10.0);
+        const auto q = static_cast<unsigned>(c.quantity);
+        EXPECT_EQ(detail::series_value_side(c.lobatto, c.n, i, q, theta0, below, c.a), 1)
+            << describe(c);
+        EXPECT_EQ(detail::series_value_side(c.lobatto, c.n, i, q, theta0, c.a, above), -1)
+            << describe(c);
     }
 }
 
@@ -273,8 +283,10 @@ TEST(EndpointRounding, ValuesOnceRoundedTheWrongWay) {
     }
 }
 
-// Values in doubt above the orders the precise path reaches keep the
-// double-double's rounding and are counted undecided; below, decided.
+// Values in doubt are decided and counted; where the doubles are too coarse to
+// tell the node's zero from its neighbours' (x next to 1 at order 2^40, the
+// first zeros 2^-80 apart), x keeps the double-double's rounding and is counted
+// undecided.
 TEST(EndpointRounding, PrecisePathRunsAreCounted) {
     const detail::PreciseStats before = detail::precise_stats();
     const kelvor::FaithfulPair p = detail::active_kernel().pair(Rule::lobatto, 189, 25);
@@ -284,12 +296,13 @@ TEST(EndpointRounding, PrecisePathRunsAreCounted) {
     EXPECT_GE(after.decided - before.decided, 1U);
     EXPECT_EQ(after.undecided, before.undecided);
 
-    const unsigned long n = detail::kEndpointPreciseMaxOrder + 1;
-    const detail::NodeValues node{1.0, 2.0, 0.5, 0.25};
+    const unsigned long n = 1UL << 40;
+    const kelvor::FaithfulPair first = detail::active_kernel().pair(Rule::radau_left, n, 1);
+    const detail::NodeValues node{first.theta, kelvor::kPi - first.theta, first.x, first.weight};
     detail::NodeDoubt doubt;
-    doubt.values = 8;
-    const detail::NodeValues kept = detail::decide_node(false, n, 3, node, doubt);
-    EXPECT_EQ(kept.weight, 0.25);
+    doubt.values = 4;
+    const detail::NodeValues kept = detail::decide_node(false, n, 1, node, doubt);
+    EXPECT_EQ(kept.x, first.x);
     EXPECT_EQ(detail::precise_stats().undecided - after.undecided, 1U);
 }
 

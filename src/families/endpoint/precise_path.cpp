@@ -162,7 +162,9 @@ int weight_side(bool lobatto, unsigned long n, double x0, double x0_lo, double a
 struct ValueSide {
     bool lobatto;
     unsigned long n;
+    unsigned long i;
     unsigned value;  // 0 … 3: θ, π − θ, x, w
+    double theta0;
     double x0;
     double x0_lo;
     double a;
@@ -181,6 +183,9 @@ struct ValueSide {
 
     // At growing precision; 0 if still undecided at 1024 bits.
     int decide() const noexcept {
+        if (n > kEndpointRecurrenceMaxOrder) {
+            return series_value_side(lobatto, n, i, value, theta0, a, b);
+        }
         int s = at<2>();
         if (s == 0) s = at<4>();
         if (s == 0) s = at<8>();
@@ -226,8 +231,8 @@ NodeValues decide_node(bool lobatto, unsigned long n, unsigned long i, NodeValue
     precise_nodes.fetch_add(1, std::memory_order_relaxed);
     double* values[4] = {&node.theta, &node.theta_mirror, &node.x, &node.weight};
     const bool centre = lobatto && 2 * i == n - 1;  // θ = π/2, x = 0: exact
-    const bool within_reach = n <= kEndpointPreciseMaxOrder;
-    const double x0 = node.x;  // before x itself may be decided
+    const double theta0 = node.theta;               // before θ and x themselves may be decided
+    const double x0 = node.x;
     for (unsigned v = 0; v < 4; ++v) {
         if (!(doubt.values & (1U << v))) continue;
         if (centre && v != 3) {
@@ -235,8 +240,8 @@ NodeValues decide_node(bool lobatto, unsigned long n, unsigned long i, NodeValue
             continue;
         }
         double decided = *values[v];
-        const ValueSide side{lobatto, n, v, x0, doubt.x_lo, 0.0, 0.0};
-        if (within_reach && decide_value(side, doubt.side[v], decided)) {
+        const ValueSide side{lobatto, n, i, v, theta0, x0, doubt.x_lo, 0.0, 0.0};
+        if (decide_value(side, doubt.side[v], decided)) {
             *values[v] = decided;
             precise_decided.fetch_add(1, std::memory_order_relaxed);
         } else {

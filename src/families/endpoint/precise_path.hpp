@@ -25,13 +25,12 @@
 
 namespace kelvor::endpoint_detail {
 
-// Orders up to this one decide their values in doubt. A value costs one pass
-// of the recurrence over N steps (θ, π − θ, x) or about five (w: Newton's
-// method, the enclosing signs, the value): at this order about 7.7 million
-// instructions, against about 100 per node of a whole rule, so that whole
-// rules near it take 25 to 40 times the instructions they took before
+// Orders up to this one decide their values in doubt by the recurrence, a
+// pass over N steps per sign (θ, π − θ, x) or about five (w: Newton's method,
+// the enclosing signs, the value); above, by the series (precise_series.cpp),
+// whose cost does not grow with N. The cut-over is where the two cost the same
 // (callgrind; docs/method/accuracy.md, "Lobatto and Radau").
-inline constexpr unsigned long kEndpointPreciseMaxOrder = 4096;
+inline constexpr unsigned long kEndpointRecurrenceMaxOrder = 256;
 
 // θ, π − θ, x = cos θ and w of an interior node of the Lobatto or left Radau
 // rule, θ counted from x = +1.
@@ -68,6 +67,14 @@ PreciseStats precise_stats() noexcept;
 // rounded doubles (`node` holds each within one ulp of the exact value).
 NodeValues decide_node(bool lobatto, unsigned long n, unsigned long i, NodeValues node,
                        const NodeDoubt& doubt) noexcept;
+
+// Which side of the midpoint between the adjacent doubles a < b value `value`
+// (0 … 3 as in NodeValues) of interior node i of the rule lies on, by the
+// series: +1 above, −1 below, 0 undecided (at 1024 bits, or where the
+// doubles' spacing is too coarse to tell node i's zero from its neighbours').
+// theta0 is θ_i within a few ulp (Newton's start for w). Thread-safe.
+int series_value_side(bool lobatto, unsigned long n, unsigned long i, unsigned value, double theta0,
+                      double a, double b) noexcept;
 
 }  // namespace kelvor::endpoint_detail
 

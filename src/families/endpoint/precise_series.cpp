@@ -1,0 +1,383 @@
+// The precise path of the Lobatto and Radau rules above the recurrence's
+// orders (precise_path.hpp): f = P_{N−1} − x·P_N or P_{N−1} + P_N from
+// P_N and P_{N−1} by the series of numeric/big_legendre_series.hpp, in a
+// number of operations that does not grow with N.
+//
+// Both series give P_N and P_{N−1} at one point times one positive factor: the
+// hypergeometric values are P itself, and Stieltjes' scaled values
+//   S_m = K_m·√2·(2 sin ψ)^½·P_m(cos ψ),  K_m = (√π/2)·Γ(m + 3/2)/Γ(m + 1),
+// have K_N/K_{N−1} = (2N + 1)/(2N), so that S_N and S_{N−1}·(2N + 1)/(2N)
+// share the factor C = K_N·√2·(2 sin ψ)^½ and f's sign is that of their
+// combination. The order N − 1's phase is the order N's times e^(−iψ).
+//
+// The series serve 0 < ψ ≤ π/2 (the half angles' Taylor series, and the
+// hypergeometric series next to ψ = 0 only); a point θ > π/2 is taken as
+// ψ = π − θ with P_m(−x) = (−1)^m·P_m(x).
+//
+// θ, π − θ, x: f's sign at the midpoint, against the sign it has just above
+// its zero i in θ, (−1)^i (f > 0 between x = 1 and the first interior zero:
+// f(1) = 2 for Radau, and f = (1 − x²)P_N'/N with P_N' > 0 there for Lobatto),
+// decides which side the zero lies on. w: Newton's method in ψ from θ0, the
+// zero enclosed by two signs, the weight at the enclosure (below).
+#include <cmath>
+
+#include "families/endpoint/precise_path.hpp"
+#include "numeric/big_legendre.hpp"
+#include "numeric/big_legendre_series.hpp"
+
+namespace kelvor::endpoint_detail {
+namespace {
+
+using faithful_detail::big_from_double;
+using faithful_detail::big_unit;
+using faithful_detail::BigFloat;
+using faithful_detail::Evaluation;
+using faithful_detail::HalfAngle;
+using faithful_detail::Phase;
+using faithful_detail::Word;
+
+// A point θ of (0, π) as ψ = θ or, reflected, ψ = π − θ, 0 < ψ ≤ 2.
+template <int L>
+struct Point {
+    HalfAngle<L> half;  // cos(ψ/2), sin(ψ/2)
+    bool reflected;
+};
+
+template <int L>
+Point<L> point_at_angle(const BigFloat<L>& theta, bool reflected) noexcept {
+    if (!reflected) return {faithful_detail::from_angle(theta, 0.0), false};
+    const BigFloat<L> psi = faithful_detail::pi<L>() - theta;
+    const double e = faithful_detail::pi_error<L>() + 4.0 * big_unit<L>();
+    return {faithful_detail::from_angle(psi, e), true};
+}
+
+// P_N and P_{N−1} at cos θ times one positive factor (1 for the hypergeometric
+// series, C above for Stieltjes'), each with a bound on its absolute error.
+template <int L>
+struct LegendrePair {
+    BigFloat<L> p;       // ∝ P_N
+    BigFloat<L> p_prev;  // ∝ P_{N−1}
+    double p_error = 0.0;
+    double prev_error = 0.0;
+    bool stieltjes = false;
+    bool ok = false;
+};
+
+// `phase`, if given, is e^(i(2N + 1)ψ/2) at the point.
+template <int L>
+LegendrePair<L> legendre_pair(unsigned long big_n, const Point<L>& at,
+                              const Phase<L>* phase = nullptr) noexcept {
+    LegendrePair<L> r;
+    const HalfAngle<L>& h = at.half;
+    const double u = big_unit<L>();
+    if (faithful_detail::stieltjes_reaches(big_n, h)) {
+        const Phase<L> own = phase != nullptr ? *phase : faithful_detail::phase_by_power(big_n, h);
+        const Evaluation<L> above = faithful_detail::stieltjes(big_n, h, own);
+        const Evaluation<L> below =
+            faithful_detail::stieltjes(big_n - 1, h, faithful_detail::phase_of_order_below(own, h));
+        if (!above.ok || !below.ok) return r;
+        const Word two_n = 2 * static_cast<Word>(big_n);
+        r.p = above.value;
+        r.p_error = above.error;
+        r.p_prev = divided(times(below.value, two_n + 1), two_n);
+        const double factor = (static_cast<double>(two_n) + 1.0) / static_cast<double>(two_n);
+        r.prev_error = 1.01 * factor * below.error + 2.0 * u * std::fabs(to_double(r.p_prev));
+        r.stieltjes = true;
+    } else {
+        const Evaluation<L> above = faithful_detail::hypergeometric(big_n, h);
+        const Evaluation<L> below = faithful_detail::hypergeometric(big_n - 1, h);
+        if (!above.ok || !below.ok) return r;
+        r.p = above.value;
+        r.p_error = above.error;
+        r.p_prev = below.value;
+        r.prev_error = below.error;
+    }
+    if (at.reflected) {  // P_m(−x) = (−1)^m·P_m(x)
+        if (big_n % 2 == 1) {
+            r.p = negated(r.p);
+        } else {
+            r.p_prev = negated(r.p_prev);
+        }
+    }
+    r.ok = true;
+    return r;
+}
+
+// f (times the pair's factor) with a bound on its error, x = cos θ known
+// within x_error: the pair's errors, x's through P_N, and four units of the
+// terms for the product and the sum.
+template <int L>
+struct FValue {
+    BigFloat<L> f;
+    double error;
+};
+
+template <int L>
+FValue<L> f_of(bool lobatto, const LegendrePair<L>& q, const BigFloat<L>& x,
+               double x_error) noexcept {
+    const double u = big_unit<L>();
+    const double p = std::fabs(to_double(q.p));
+    const double p_prev = std::fabs(to_double(q.p_prev));
+    if (lobatto) {
+        const double xd = std::fabs(to_double(x));
+        return {q.p_prev - x * q.p,
+                1.01 * (q.prev_error + xd * q.p_error + x_error * p + 4.0 * u * (p_prev + xd * p))};
+    }
+    return {q.p_prev + q.p, 1.01 * (q.prev_error + q.p_error + 4.0 * u * (p_prev + p))};
+}
+
+// cos θ from the half angles of ψ: c² − s², negated if reflected, within
+// 2ε + 2u (c² + s² = 1).
+template <int L>
+BigFloat<L> cosine_of(const Point<L>& at, double& error) noexcept {
+    const BigFloat<L> x = at.half.c * at.half.c - at.half.s * at.half.s;
+    error = 2.0 * at.half.error + 2.0 * big_unit<L>();
+    return at.reflected ? negated(x) : x;
+}
+
+template <int L>
+int decided_sign(const FValue<L>& v) noexcept {
+    if (v.f.sign == 0) return 0;
+    return std::fabs(to_double(v.f)) > v.error * (1.0 + 0x1p-40) ? v.f.sign : 0;
+}
+
+// f's sign at θ or 0 if undecided.
+template <int L>
+int f_sign_at_angle(bool lobatto, unsigned long big_n, const BigFloat<L>& theta,
+                    bool reflected) noexcept {
+    const Point<L> at = point_at_angle(theta, reflected);
+    const LegendrePair<L> q = legendre_pair(big_n, at);
+    if (!q.ok) return 0;
+    double x_error = 0.0;
+    const BigFloat<L> x = cosine_of(at, x_error);
+    return decided_sign(f_of(lobatto, q, x, x_error));
+}
+
+// Which side of the midpoint the zero i lies on, in θ, from f's sign there:
+// +1 above, −1 below, 0 undecided.
+int zero_side(int f_sign, unsigned long i) noexcept {
+    if (f_sign == 0) return 0;
+    const int above_zero = i % 2 == 0 ? 1 : -1;
+    return f_sign == above_zero ? -1 : 1;
+}
+
+constexpr double kHalfPi = 1.5707963267948966;  // below π/2
+
+template <int L>
+int theta_side(bool lobatto, unsigned long big_n, unsigned long i, double a, double b) noexcept {
+    const BigFloat<L> m = faithful_detail::midpoint_of<L>(a, b);
+    return zero_side(f_sign_at_angle(lobatto, big_n, m, a >= kHalfPi), i);
+}
+
+// π − θ against m: θ against π − m, which is ψ = m reflected where m < π/2,
+// and ψ = π − m (π's error) otherwise.
+template <int L>
+int theta_mirror_side(bool lobatto, unsigned long big_n, unsigned long i, double a,
+                      double b) noexcept {
+    const BigFloat<L> m = faithful_detail::midpoint_of<L>(a, b);
+    const bool reflected = b < kHalfPi;
+    const Point<L> at = reflected
+                            ? Point<L>{faithful_detail::from_angle(m, 0.0), true}
+                            : Point<L>{faithful_detail::from_angle(
+                                           faithful_detail::pi<L>() - m,
+                                           faithful_detail::pi_error<L>() + 4.0 * big_unit<L>()),
+                                       false};
+    const LegendrePair<L> q = legendre_pair(big_n, at);
+    if (!q.ok) return 0;
+    double x_error = 0.0;
+    const BigFloat<L> x = cosine_of(at, x_error);
+    return -zero_side(decided_sign(f_of(lobatto, q, x, x_error)), i);
+}
+
+// x above the midpoint ⇔ the zero lies below it in θ. The point is exact.
+template <int L>
+int x_side(bool lobatto, unsigned long big_n, unsigned long i, double a, double b) noexcept {
+    const BigFloat<L> m = faithful_detail::midpoint_of<L>(a, b);
+    const bool reflected = m.sign < 0;
+    const Point<L> at{faithful_detail::from_cosine(reflected ? negated(m) : m), reflected};
+    const LegendrePair<L> q = legendre_pair(big_n, at);
+    if (!q.ok) return 0;
+    return -zero_side(decided_sign(f_of(lobatto, q, m, 0.0)), i);
+}
+
+// The weight against the midpoint between a and b, from θ0 within a few ulp
+// of the zero. Newton's method in ψ on f, the zero enclosed by the signs of f
+// at ψ ± ρ, and at ψ
+//   Lobatto  w = 2/(N(N + 1)·P_N²),       Radau  w = (1 − x)/(N²·P_{N−1}²),
+// with P² = S²/C² for Stieltjes' values, C² = π(N + ½)²·e^(2g)·sin ψ/N where
+// Γ(N + ½)²/Γ(N)² = N·e^(2g) (gamma_ratio_log_excess). The weight at the zero
+// is within |ℓ|ρ + κρ² of w(ψ), relative, with ℓ = (ln w)'(θ) at ψ and κ a
+// bound on |(ln w)''| over the enclosure: with G = |P'/P| (θ-derivatives, P
+// the polynomial in w) and Legendre's equation P'' = −cot θ·P' − m(m + 1)·P,
+//   |(ln P²)''| ≤ 2(|cot θ|·G + m(m + 1) + G²),
+// and (Radau) |(ln(1 − cos θ))''| = 1/(2 sin²(θ/2)); G over the enclosure is
+// below 2G(ψ) + 1 while ρ·κ stays below 1 (checked).
+template <int L>
+int weight_side(bool lobatto, unsigned long n, double theta0, double a, double b) noexcept {
+    const double u = big_unit<L>();
+    const unsigned long big_n = lobatto ? n - 1 : n;
+    const double nd = static_cast<double>(big_n);
+    const bool reflected = theta0 > kHalfPi;
+    // ψ itself is the variable (θ = π − ψ exactly where reflected): π's error
+    // only moves the start. Every evaluation's phase is moved from the one at
+    // ψ0, a few ulp away, rather than raised to the power again.
+    const BigFloat<L> theta_start = big_from_double<L>(theta0);
+    BigFloat<L> psi = reflected ? faithful_detail::pi<L>() - theta_start : theta_start;
+    const BigFloat<L> psi_ref = psi;
+    const HalfAngle<L> h_ref = faithful_detail::from_angle(psi_ref, 0.0);
+    const bool shared = faithful_detail::stieltjes_reaches(big_n, h_ref);
+    const Phase<L> ref = shared ? faithful_detail::phase_by_power(big_n, h_ref) : Phase<L>{{}, 1.0};
+    struct Values {
+        Point<L> at;
+        LegendrePair<L> q;
+        FValue<L> f;
+        BigFloat<L> x;
+    };
+    const auto values_at = [&](const BigFloat<L>& at_psi) {
+        Values v;
+        v.at = Point<L>{faithful_detail::from_angle(at_psi, 0.0), reflected};
+        if (shared) {
+            const Phase<L> phase = faithful_detail::phase_moved(ref, psi_ref, at_psi, big_n);
+            v.q = legendre_pair(big_n, v.at, &phase);
+        } else {
+            v.q = legendre_pair(big_n, v.at);
+        }
+        double x_error = 0.0;
+        v.x = cosine_of(v.at, x_error);
+        v.f = v.q.ok ? f_of(lobatto, v.q, v.x, x_error) : FValue<L>{{}, 1.0};
+        return v;
+    };
+    // df/dθ = (N + 1)·sin θ·P_N (Lobatto), −N·sin θ·(P_{N−1} − P_N)/(1 − x)
+    // = −N·cot(θ/2)·(P_{N−1} − P_N) (Radau), and dψ = ±dθ. Newton's steps stop as
+    // in the Gauss–Legendre precise path: once the distance to the zero (about
+    // κ_N·δ² after a step δ, κ_N = 4(N + 2)/sin ψ) or δ is below the noise of f
+    // over its slope or 2^-(64L−8) of ψ; ρ is four times the larger.
+    double rho = 0.0;
+    for (int step = 0;; ++step) {
+        if (step == 12) return 0;
+        const Values v = values_at(psi);
+        if (!v.q.ok) return 0;
+        const HalfAngle<L>& h = v.at.half;
+        const BigFloat<L> sin_psi = scaled(h.c * h.s, 1);
+        // cot(θ/2) = c/s unreflected, s/c reflected
+        const BigFloat<L> cot_half = reflected ? h.s * reciprocal(h.c) : h.c * reciprocal(h.s);
+        BigFloat<L> slope = lobatto ? times(sin_psi * v.q.p, big_n + 1)
+                                    : negated(times(cot_half * (v.q.p_prev - v.q.p), big_n));
+        if (reflected) slope = negated(slope);
+        if (slope.sign == 0) return 0;
+        const BigFloat<L> delta = v.f.f * reciprocal(slope);
+        psi = psi - delta;
+        const double noise = v.f.error / std::fabs(to_double(slope));
+        const double floor = std::fmax(4.0 * noise, std::ldexp(to_double(psi), -64 * L + 8));
+        const double size = std::fabs(to_double(delta));
+        const double kappa_n = 4.0 * (nd + 2.0) / to_double(sin_psi);
+        const double distance =
+            std::fmin(size, kappa_n * size * size + std::ldexp(size, -64 * L + 16));
+        if (distance < floor) {
+            rho = 4.0 * std::fmax(distance, floor);
+            break;
+        }
+    }
+    const BigFloat<L> rho_big = big_from_double<L>(rho);
+    const Values below = values_at(psi - rho_big);
+    const Values above = values_at(psi + rho_big);
+    const int s_below = below.q.ok ? decided_sign(below.f) : 0;
+    const int s_above = above.q.ok ? decided_sign(above.f) : 0;
+    if (s_below == 0 || s_above != -s_below) return 0;
+
+    const Values v = values_at(psi);
+    if (!v.q.ok) return 0;
+    const HalfAngle<L>& h = v.at.half;
+    const BigFloat<L>& value = lobatto ? v.q.p : v.q.p_prev;
+    if (value.sign == 0) return 0;
+    const double value_d = to_double(value);
+    const double value_error = (lobatto ? v.q.p_error : v.q.prev_error) / std::fabs(value_d);
+    if (!(value_error < 0x1p-40)) return 0;
+    const BigFloat<L> sin_psi = scaled(h.c * h.s, 1);
+    const BigFloat<L> inverse = reciprocal(value);
+    // 1 − x = 2 sin²(θ/2): 2s² unreflected, 2c² reflected
+    const BigFloat<L> one_minus_x = scaled(reflected ? h.c * h.c : h.s * h.s, 1);
+    BigFloat<L> w = lobatto ? scaled(inverse * inverse, 1) : one_minus_x * inverse * inverse;
+    double error = 2.0 * value_error + 3.0 * 2.0 * h.error + 24.0 * u;
+    const Word m = static_cast<Word>(big_n);
+    if (v.q.stieltjes) {
+        double g_error = 0.0;
+        const BigFloat<L> g = faithful_detail::gamma_ratio_log_excess<L>(big_n, g_error);
+        const BigFloat<L> e2g = faithful_detail::exponential(scaled(g, 1));
+        // × π(2N + 1)²·e^(2g)·sin ψ/(4N), the N of C² folded into the divisions
+        w = scaled(times(times(faithful_detail::pi<L>() * sin_psi * e2g * w, 2 * m + 1), 2 * m + 1),
+                   -2);
+        w = divided(w, m);
+        error += 2.0 * g_error + faithful_detail::pi_error<L>() + 16.0 * u;
+    }
+    w = lobatto ? divided(divided(w, m), m + 1) : divided(divided(w, m), m);
+    // ℓ and κ in double from the values at ψ.
+    const double c = to_double(h.c);
+    const double s = to_double(h.s);
+    const double sin_theta = to_double(sin_psi);
+    const double x = to_double(v.x);
+    const double cot_theta = x / sin_theta;
+    const double p = to_double(v.q.p);
+    const double p_prev = to_double(v.q.p_prev);
+    // dP_N/dθ = −N(P_{N−1} − x·P_N)/sin θ = −N·f/sin θ (Lobatto);
+    // dP_{N−1}/dθ = −N(x·P_{N−1} − P_N)/sin θ (Radau)
+    const double g0 = lobatto ? std::fabs(nd * to_double(v.f.f) / (sin_theta * p))
+                              : std::fabs(nd * (x * p_prev - p) / (sin_theta * p_prev));
+    const double sin_half_squared = reflected ? c * c : s * s;
+    const double cot_half = (1.0 + x) / sin_theta;
+    const double ell = lobatto ? 2.0 * g0 : std::fabs(cot_half) + 2.0 * g0;
+    const double degree = lobatto ? nd : nd - 1.0;
+    const double g_max = 2.0 * g0 + 1.0;
+    double kappa = 2.0 * (std::fabs(cot_theta) * g_max + degree * (degree + 1.0) + g_max * g_max);
+    if (!lobatto) kappa += 1.0 / (2.0 * sin_half_squared);
+    if (!(rho * kappa < 1.0)) return 0;
+    error = 1.01 * (error + ell * rho + kappa * rho * rho);
+    if (!(error < 0x1p-60)) return 0;
+    const double distance = to_double(w - faithful_detail::midpoint_of<L>(a, b));
+    const double radius = error * to_double(w) * (1.0 + 1e-10);
+    if (distance > radius) return 1;
+    if (distance < -radius) return -1;
+    return 0;
+}
+
+template <int L>
+int side_at(bool lobatto, unsigned long n, unsigned long i, unsigned value, double theta0, double a,
+            double b) noexcept {
+    const unsigned long big_n = lobatto ? n - 1 : n;
+    switch (value) {
+        case 0: return theta_side<L>(lobatto, big_n, i, a, b);
+        case 1: return theta_mirror_side<L>(lobatto, big_n, i, a, b);
+        case 2: return x_side<L>(lobatto, big_n, i, a, b);
+        default: return weight_side<L>(lobatto, n, theta0, a, b);
+    }
+}
+
+// Whether a sign at a midpoint (or Newton's method from θ0) can only concern
+// zero i: consecutive zeros of f, and the first and last from θ = 0 and π,
+// lie more than 1/(N + 1) apart in θ (measured below order 10^4 and
+// asymptotically (N + 1)·gap → π in the bulk and 2.40, 1.43 next to the ends,
+// see docs/method/endpoint.md). The midpoint lies within 1.5 spacings of the
+// zero; twice the spacing must fit, in x after dividing by sin θ (which
+// changes by less than half over the gap, θ0 being at least two gaps from 0
+// and π).
+bool zero_is_isolated(unsigned long big_n, unsigned value, double theta0, double spacing) noexcept {
+    const double apart = 1.0 / (static_cast<double>(big_n) + 1.0);
+    if (value == 2) return 4.0 * spacing < apart * std::sin(theta0);
+    if (value == 3) return 4.0 * (std::nextafter(theta0, 10.0) - theta0) < apart;
+    return 2.0 * spacing < apart;
+}
+
+}  // namespace
+
+int series_value_side(bool lobatto, unsigned long n, unsigned long i, unsigned value, double theta0,
+                      double a, double b) noexcept {
+    const unsigned long big_n = lobatto ? n - 1 : n;
+    if (!zero_is_isolated(big_n, value, theta0, b - a)) return 0;
+    int s = side_at<2>(lobatto, n, i, value, theta0, a, b);
+    if (s == 0) s = side_at<4>(lobatto, n, i, value, theta0, a, b);
+    if (s == 0) s = side_at<8>(lobatto, n, i, value, theta0, a, b);
+    if (s == 0) s = side_at<16>(lobatto, n, i, value, theta0, a, b);
+    return s;
+}
+
+}  // namespace kelvor::endpoint_detail
