@@ -243,9 +243,10 @@ Phase<L> phase_of_order_below(const Phase<L>& above, const HalfAngle<L>& p) noex
 // 2ε_z + 12u and each factor of a_m (the quotient r = 1/(2 sin φ), within 2ε + 8u, and three
 // integer operations) ε_r + 4u; each term and sum adds u of the terms' total.
 // The remainder is below 2√2·a_M.
+// The slope only where asked for (Newton's method): the sign tests skip it.
 template <int L>
-Evaluation<L> stieltjes(unsigned long order, const HalfAngle<L>& p,
-                        const Phase<L>& phase) noexcept {
+Evaluation<L> stieltjes(unsigned long order, const HalfAngle<L>& p, const Phase<L>& phase,
+                        bool with_slope = true) noexcept {
     Evaluation<L> out;
     out.stieltjes = true;
     const double u = big_unit<L>();
@@ -260,7 +261,8 @@ Evaluation<L> stieltjes(unsigned long order, const HalfAngle<L>& p,
     const BigFloat<L> r = reciprocal(scaled(p.c * p.s, 2));
     const double c = to_double(p.c);
     const double s = to_double(p.s);
-    const BigFloat<L> minus_cot = negated(scaled((p.c * p.c - p.s * p.s) * r, 1));  // −cos φ/sin φ
+    const BigFloat<L> minus_cot =
+        with_slope ? negated(scaled((p.c * p.c - p.s * p.s) * r, 1)) : BigFloat<L>{};  // −cot φ
     BigFloat<L> a = one<L>();
     double total = 0.0;     // Σ a_m
     double weighted = 0.0;  // Σ m·a_m
@@ -275,10 +277,12 @@ Evaluation<L> stieltjes(unsigned long order, const HalfAngle<L>& p,
             default: break;
         }
         out.value = out.value + a * re;
-        // d/dφ (a_m·Re E_m) = a_m·(−m·cot φ·Re E_m − (order + m + ½)·Im E_m).
-        BigFloat<L> d = negated(scaled(times(im, exponent + 2 * m), -1));
-        if (m > 0) d = d + minus_cot * times(re, m);
-        out.slope = out.slope + a * d;
+        if (with_slope) {
+            // d/dφ (a_m·Re E_m) = a_m·(−m·cot φ·Re E_m − (order + m + ½)·Im E_m).
+            BigFloat<L> d = negated(scaled(times(im, exponent + 2 * m), -1));
+            if (m > 0) d = d + minus_cot * times(re, m);
+            out.slope = out.slope + a * d;
+        }
         const double ad = to_double(a);
         total += ad;
         weighted += static_cast<double>(m) * ad;

@@ -201,137 +201,143 @@ int x_side(bool lobatto, unsigned long big_n, unsigned long i, double a, double 
 }
 
 // The weight against the midpoint between a and b, from θ0 within a few ulp
-// of the zero. Newton's method in ψ on f, the zero enclosed by the signs of f
-// at ψ ± ρ, and at ψ
+// of the zero θ*, with three evaluations of P_N and P_{N−1}: at θ0, and at
+// θ1 ± ρ around the second-order Newton estimate θ1 of θ*, whose signs of f
+// enclose it. At θ0
 //   Lobatto  w = 2/(N(N + 1)·P_N²),       Radau  w = (1 − x)/(N²·P_{N−1}²),
 // with P² = S²/C² for Stieltjes' values, C² = π(N + ½)²·e^(2g)·sin ψ/N where
-// Γ(N + ½)²/Γ(N)² = N·e^(2g) (gamma_ratio_log_excess). The weight at the zero
-// is within |ℓ|ρ + κρ² of w(ψ), relative, with ℓ = (ln w)'(θ) at ψ and κ a
-// bound on |(ln w)''| over the enclosure: with G = |P'/P| (θ-derivatives, P
-// the polynomial in w) and Legendre's equation P'' = −cot θ·P' − m(m + 1)·P,
-//   |(ln P²)''| ≤ 2(|cot θ|·G + m(m + 1) + G²),
-// and (Radau) |(ln(1 − cos θ))''| = 1/(2 sin²(θ/2)); G over the enclosure is
-// below 2G(ψ) + 1 while ρ·κ stays below 1 (checked).
+// Γ(N + ½)²/Γ(N)² = N·e^(2g) (gamma_ratio_log_excess); and
+//   ln w(θ*) = ln w(θ0) + ℓ·t + ℓ'·t²/2 + R,  t = θ* − θ0,  |R| ≤ M·|t|³/6,
+// ℓ = (ln w)' and ℓ' at θ0 from Legendre's equation, with G = P'/P (θ-derivatives,
+// P the polynomial in w, of degree m: N for Lobatto, N − 1 for Radau):
+//   ℓ = −2G (+ cot(θ/2) for Radau),  G' = −cot θ·G − m(m + 1) − G²,
+//   ℓ' = −2G' (− 1/(1 − x) for Radau),  ℓ'' = −2G'' (+ cos(θ/2)/(2 sin³(θ/2))),
+// and M bounds |ℓ''| over the enclosure through |G| ≤ 2|G(θ0)| + 1 there
+// (valid while the enclosure's width times the bound on |G'| stays below ½).
 template <int L>
 int weight_side(bool lobatto, unsigned long n, double theta0, double a, double b) noexcept {
     const double u = big_unit<L>();
     const unsigned long big_n = lobatto ? n - 1 : n;
     const double nd = static_cast<double>(big_n);
-    const bool reflected = theta0 > kHalfPi;
-    // ψ itself is the variable (θ = π − ψ exactly where reflected): π's error
-    // only moves the start. Every evaluation's phase is moved from the one at
-    // ψ0, a few ulp away, rather than raised to the power again.
-    const BigFloat<L> theta_start = big_from_double<L>(theta0);
-    BigFloat<L> psi = reflected ? faithful_detail::pi<L>() - theta_start : theta_start;
-    const BigFloat<L> psi_ref = psi;
-    const HalfAngle<L> h_ref = faithful_detail::from_angle(psi_ref, 0.0);
-    const bool shared = faithful_detail::stieltjes_reaches(big_n, h_ref);
-    const Phase<L> ref = shared ? faithful_detail::phase_by_power(big_n, h_ref) : Phase<L>{{}, 1.0};
-    struct Values {
-        Point<L> at;
-        LegendrePair<L> q;
-        FValue<L> f;
-        BigFloat<L> x;
-    };
-    const auto values_at = [&](const BigFloat<L>& at_psi) {
-        Values v;
-        v.at = Point<L>{faithful_detail::from_angle(at_psi, 0.0), reflected};
-        if (shared) {
-            const Phase<L> phase = faithful_detail::phase_moved(ref, psi_ref, at_psi, big_n);
-            v.q = legendre_pair(big_n, v.at, &phase);
-        } else {
-            v.q = legendre_pair(big_n, v.at);
-        }
-        double x_error = 0.0;
-        v.x = cosine_of(v.at, x_error);
-        v.f = v.q.ok ? f_of(lobatto, v.q, v.x, x_error) : FValue<L>{{}, 1.0};
-        return v;
-    };
-    // df/dθ = (N + 1)·sin θ·P_N (Lobatto), −N·sin θ·(P_{N−1} − P_N)/(1 − x)
-    // = −N·cot(θ/2)·(P_{N−1} − P_N) (Radau), and dψ = ±dθ. Newton's steps stop as
-    // in the Gauss–Legendre precise path: once the distance to the zero (about
-    // κ_N·δ² after a step δ, κ_N = 4(N + 2)/sin ψ) or δ is below the noise of f
-    // over its slope or 2^-(64L−8) of ψ; ρ is four times the larger.
-    double rho = 0.0;
-    for (int step = 0;; ++step) {
-        if (step == 12) return 0;
-        const Values v = values_at(psi);
-        if (!v.q.ok) return 0;
-        const HalfAngle<L>& h = v.at.half;
-        const BigFloat<L> sin_psi = scaled(h.c * h.s, 1);
-        // cot(θ/2) = c/s unreflected, s/c reflected
-        const BigFloat<L> cot_half = reflected ? h.s * reciprocal(h.c) : h.c * reciprocal(h.s);
-        BigFloat<L> slope = lobatto ? times(sin_psi * v.q.p, big_n + 1)
-                                    : negated(times(cot_half * (v.q.p_prev - v.q.p), big_n));
-        if (reflected) slope = negated(slope);
-        if (slope.sign == 0) return 0;
-        const BigFloat<L> delta = v.f.f * reciprocal(slope);
-        psi = psi - delta;
-        const double noise = v.f.error / std::fabs(to_double(slope));
-        const double floor = std::fmax(4.0 * noise, std::ldexp(to_double(psi), -64 * L + 8));
-        const double size = std::fabs(to_double(delta));
-        const double kappa_n = 4.0 * (nd + 2.0) / to_double(sin_psi);
-        const double distance =
-            std::fmin(size, kappa_n * size * size + std::ldexp(size, -64 * L + 16));
-        if (distance < floor) {
-            rho = 4.0 * std::fmax(distance, floor);
-            break;
-        }
-    }
-    const BigFloat<L> rho_big = big_from_double<L>(rho);
-    const Values below = values_at(psi - rho_big);
-    const Values above = values_at(psi + rho_big);
-    const int s_below = below.q.ok ? decided_sign(below.f) : 0;
-    const int s_above = above.q.ok ? decided_sign(above.f) : 0;
-    if (s_below == 0 || s_above != -s_below) return 0;
-
-    const Values v = values_at(psi);
-    if (!v.q.ok) return 0;
-    const HalfAngle<L>& h = v.at.half;
-    const BigFloat<L>& value = lobatto ? v.q.p : v.q.p_prev;
-    if (value.sign == 0) return 0;
-    const double value_d = to_double(value);
-    const double value_error = (lobatto ? v.q.p_error : v.q.prev_error) / std::fabs(value_d);
-    if (!(value_error < 0x1p-40)) return 0;
-    const BigFloat<L> sin_psi = scaled(h.c * h.s, 1);
-    const BigFloat<L> inverse = reciprocal(value);
-    // 1 − x = 2 sin²(θ/2): 2s² unreflected, 2c² reflected
-    const BigFloat<L> one_minus_x = scaled(reflected ? h.c * h.c : h.s * h.s, 1);
-    BigFloat<L> w = lobatto ? scaled(inverse * inverse, 1) : one_minus_x * inverse * inverse;
-    double error = 2.0 * value_error + 3.0 * 2.0 * h.error + 24.0 * u;
     const Word m = static_cast<Word>(big_n);
-    if (v.q.stieltjes) {
+    // ψ = θ or π − θ; θ = π − ψ exactly where reflected (π's error only moves
+    // the start).
+    const bool reflected = theta0 > kHalfPi;
+    const BigFloat<L> start = big_from_double<L>(theta0);
+    const BigFloat<L> psi0 = reflected ? faithful_detail::pi<L>() - start : start;
+    const HalfAngle<L> h = faithful_detail::from_angle(psi0, 0.0);
+    const bool shared = faithful_detail::stieltjes_reaches(big_n, h);
+    const Phase<L> ref = shared ? faithful_detail::phase_by_power(big_n, h) : Phase<L>{{}, 1.0};
+    const Point<L> at0{h, reflected};
+    const LegendrePair<L> q = legendre_pair(big_n, at0, shared ? &ref : nullptr);
+    if (!q.ok) return 0;
+    double x_error = 0.0;
+    const BigFloat<L> x_big = cosine_of(at0, x_error);
+    const FValue<L> f = f_of(lobatto, q, x_big, x_error);
+
+    // f' and f'' in θ: Lobatto f' = (N + 1)·sin θ·P_N, f'' = (N + 1)(x·P_N − N·f);
+    // Radau f' = −N·cot(θ/2)·(P_{N−1} − P_N), f'' = N(P_{N−1} − P_N)/(1 − x) − N²·f.
+    const BigFloat<L> sin_big = scaled(h.c * h.s, 1);
+    const BigFloat<L> cot_half_big = reflected ? h.s * reciprocal(h.c) : h.c * reciprocal(h.s);
+    const BigFloat<L> f1 =
+        lobatto ? times(sin_big * q.p, m + 1) : negated(times(cot_half_big * (q.p_prev - q.p), m));
+    if (f1.sign == 0) return 0;
+    const double c = to_double(h.c);
+    const double s = to_double(h.s);
+    const double sin_theta = to_double(sin_big);
+    const double x = to_double(x_big);
+    const double half_sine_squared = reflected ? c * c : s * s;  // sin²(θ/2)
+    const double one_minus_x = 2.0 * half_sine_squared;
+    const double p = to_double(q.p);
+    const double p_prev = to_double(q.p_prev);
+    const double fd = to_double(f.f);
+    const double f1d = to_double(f1);
+    const double f2d =
+        lobatto ? (nd + 1.0) * (x * p - nd * fd) : nd * (p_prev - p) / one_minus_x - nd * nd * fd;
+    // t1 = −f/f' − f''·(f/f')²/(2f'), the root of the quadratic Taylor polynomial.
+    const BigFloat<L> newton = f.f * reciprocal(f1);
+    const double nt = to_double(newton);
+    const double correction = -f2d * nt * nt / (2.0 * f1d);
+    const BigFloat<L> t1 = big_from_double<L>(correction) - newton;
+    const BigFloat<L> psi1 = reflected ? psi0 - t1 : psi0 + t1;
+    // ρ: four times the larger of the cubic term (the third derivative over the
+    // first below κ_N², κ_N = 4(N + 2)/sin θ) with the correction's rounding,
+    // and the noise of f over its slope or 2^-(64L−8) of ψ; the signs prove it.
+    const double t1d = to_double(t1);
+    const double kappa_n = 4.0 * (nd + 2.0) / sin_theta;
+    const double cubic =
+        kappa_n * kappa_n * std::fabs(t1d * t1d * t1d) + 0x1p-50 * std::fabs(correction);
+    const double floor =
+        std::fmax(4.0 * f.error / std::fabs(f1d), std::ldexp(to_double(psi0), -64 * L + 8));
+    const double rho = 4.0 * std::fmax(cubic, floor);
+    const BigFloat<L> rho_big = big_from_double<L>(rho);
+    const auto f_sign_near = [&](const BigFloat<L>& psi) {
+        const Point<L> at{faithful_detail::from_angle(psi, 0.0), reflected};
+        LegendrePair<L> near;
+        if (shared) {
+            const Phase<L> phase = faithful_detail::phase_moved(ref, psi0, psi, big_n);
+            near = legendre_pair(big_n, at, &phase);
+        } else {
+            near = legendre_pair(big_n, at);
+        }
+        if (!near.ok) return 0;
+        double e = 0.0;
+        const BigFloat<L> xn = cosine_of(at, e);
+        return decided_sign(f_of(lobatto, near, xn, e));
+    };
+    const int s_below = f_sign_near(psi1 - rho_big);
+    if (s_below == 0) return 0;
+    if (f_sign_near(psi1 + rho_big) != -s_below) return 0;
+
+    // The weight at θ0.
+    const BigFloat<L>& value = lobatto ? q.p : q.p_prev;
+    if (value.sign == 0) return 0;
+    const double value_error = (lobatto ? q.p_error : q.prev_error) / std::fabs(to_double(value));
+    if (!(value_error < 0x1p-40)) return 0;
+    const BigFloat<L> inverse = reciprocal(value);
+    const BigFloat<L> one_minus_x_big = scaled(reflected ? h.c * h.c : h.s * h.s, 1);
+    BigFloat<L> w = lobatto ? scaled(inverse * inverse, 1) : one_minus_x_big * inverse * inverse;
+    double error = 2.0 * value_error + 3.0 * 2.0 * h.error + 24.0 * u;
+    if (q.stieltjes) {
         double g_error = 0.0;
         const BigFloat<L> g = faithful_detail::gamma_ratio_log_excess<L>(big_n, g_error);
         const BigFloat<L> e2g = faithful_detail::exponential(scaled(g, 1));
-        // × π(2N + 1)²·e^(2g)·sin ψ/(4N), the N of C² folded into the divisions
-        w = scaled(times(times(faithful_detail::pi<L>() * sin_psi * e2g * w, 2 * m + 1), 2 * m + 1),
+        // × π(2N + 1)²·e^(2g)·sin ψ/(4N)
+        w = scaled(times(times(faithful_detail::pi<L>() * sin_big * e2g * w, 2 * m + 1), 2 * m + 1),
                    -2);
         w = divided(w, m);
         error += 2.0 * g_error + faithful_detail::pi_error<L>() + 16.0 * u;
     }
     w = lobatto ? divided(divided(w, m), m + 1) : divided(divided(w, m), m);
-    // ℓ and κ in double from the values at ψ.
-    const double c = to_double(h.c);
-    const double s = to_double(h.s);
-    const double sin_theta = to_double(sin_psi);
-    const double x = to_double(v.x);
-    const double cot_theta = x / sin_theta;
-    const double p = to_double(v.q.p);
-    const double p_prev = to_double(v.q.p_prev);
-    // dP_N/dθ = −N(P_{N−1} − x·P_N)/sin θ = −N·f/sin θ (Lobatto);
-    // dP_{N−1}/dθ = −N(x·P_{N−1} − P_N)/sin θ (Radau)
-    const double g0 = lobatto ? std::fabs(nd * to_double(v.f.f) / (sin_theta * p))
-                              : std::fabs(nd * (x * p_prev - p) / (sin_theta * p_prev));
-    const double sin_half_squared = reflected ? c * c : s * s;
-    const double cot_half = (1.0 + x) / sin_theta;
-    const double ell = lobatto ? 2.0 * g0 : std::fabs(cot_half) + 2.0 * g0;
+
+    // From θ0 to θ*: t = θ1 − θ0 = ±(ψ1 − ψ0), θ* within ρ of θ1.
     const double degree = lobatto ? nd : nd - 1.0;
-    const double g_max = 2.0 * g0 + 1.0;
-    double kappa = 2.0 * (std::fabs(cot_theta) * g_max + degree * (degree + 1.0) + g_max * g_max);
-    if (!lobatto) kappa += 1.0 / (2.0 * sin_half_squared);
-    if (!(rho * kappa < 1.0)) return 0;
-    error = 1.01 * (error + ell * rho + kappa * rho * rho);
+    const double cot_theta = x / sin_theta;
+    const double g0 =
+        lobatto ? -nd * fd / (sin_theta * p) : -nd * (x * p_prev - p) / (sin_theta * p_prev);
+    const double g0_prime = -cot_theta * g0 - degree * (degree + 1.0) - g0 * g0;
+    const double cot_half = (1.0 + x) / sin_theta;
+    const double ell = lobatto ? -2.0 * g0 : cot_half - 2.0 * g0;
+    const double ell_prime = lobatto ? -2.0 * g0_prime : -1.0 / one_minus_x - 2.0 * g0_prime;
+    const double t = t1d;
+    const double reach = std::fabs(t) + rho;
+    const double g_max = 2.0 * std::fabs(g0) + 1.0;
+    const double g_prime_max =
+        std::fabs(cot_theta) * g_max + degree * (degree + 1.0) + g_max * g_max;
+    if (!(reach * g_prime_max < 0.5)) return 0;
+    // |G''| ≤ |G|/sin²θ + |cot θ|·|G'| + 2|G|·|G'| over the enclosure (sin θ within 1 %).
+    double ell_second = 2.04 * (g_max / (sin_theta * sin_theta) +
+                                std::fabs(cot_theta) * g_prime_max + 2.0 * g_max * g_prime_max);
+    if (!lobatto) ell_second += 0.51 / (half_sine_squared * std::sqrt(half_sine_squared));
+    const double exponent = ell * t + 0.5 * ell_prime * t * t;
+    if (!(std::fabs(exponent) < 0x1p-10)) return 0;
+    // Lobatto's ℓ carries f's error through G.
+    const double ell_error = lobatto ? 2.0 * nd * f.error / std::fabs(sin_theta * p) : 0.0;
+    const double log_error = std::fabs(ell) * rho + std::fabs(ell_prime) * rho * reach +
+                             ell_second * reach * reach * reach / 6.0 + ell_error * reach +
+                             0x1p-48 * (std::fabs(ell * t) + std::fabs(ell_prime * t * t));
+    w = w * faithful_detail::exponential(big_from_double<L>(exponent));
+    error = 1.01 * (error + 8.0 * u + 1.01 * log_error);
     if (!(error < 0x1p-60)) return 0;
     const double distance = to_double(w - faithful_detail::midpoint_of<L>(a, b));
     const double radius = error * to_double(w) * (1.0 + 1e-10);
