@@ -245,6 +245,31 @@ TEST(EndpointRounding, SeriesDecideEveryWorstCase) {
     }
 }
 
+// The series decide every value of the exact double-doubles on file (every
+// node of orders 65, 66, 100, 189, 301 and 1000, sampled nodes up to 2^20 and,
+// in endpoint_exact_large.txt, 100 per rule of orders 2^20 … 2^40), values far
+// from any midpoint included: hi is the nearest double to hi + lo.
+TEST(EndpointRounding, SeriesDecideEveryExactValue) {
+    std::vector<Entry> exact = read_entries("endpoint_exact.txt");
+    ASSERT_GE(exact.size(), 1000U);
+    const std::vector<Entry> large = read_entries("endpoint_exact_large.txt");
+    ASSERT_GE(large.size(), 400U);
+    exact.insert(exact.end(), large.begin(), large.end());
+    for (const Entry& e : exact) {
+        const unsigned long i = e.lobatto ? e.k - 1 : e.k;
+        if (e.lobatto && 2 * i == e.n - 1 && e.quantity != 3) continue;  // the centre: exact
+        const Rule rule = e.lobatto ? Rule::lobatto : Rule::radau_left;
+        const double theta0 = detail::active_kernel().pair(rule, e.n, e.k).theta;
+        const auto q = static_cast<unsigned>(e.quantity);
+        const double below = std::nextafter(e.a, -10.0);
+        const double above = std::nextafter(e.a, 10.0);
+        EXPECT_EQ(detail::series_value_side(e.lobatto, e.n, i, q, theta0, below, e.a), 1)
+            << describe(e);
+        EXPECT_EQ(detail::series_value_side(e.lobatto, e.n, i, q, theta0, e.a, above), -1)
+            << describe(e);
+    }
+}
+
 // The only x and w of the whole rules of orders 65 … 1000 that the
 // double-double rounded the wrong way (every other bit of those rules is as
 // it was): each the nearest double to the python-flint value

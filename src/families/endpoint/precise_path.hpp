@@ -4,12 +4,16 @@
 //
 // Interior node i (counted from θ = 0) of the n-point Lobatto rule is the zero
 // of f = P_{N−1} − x·P_N with N = n − 1 (f = (1 − x²)P'_N/N); of the left Radau
-// rule the zero of f = P_{N−1} + P_N with N = n. Both are evaluated at once by
-// the Legendre recurrence in BigFloat arithmetic (numeric/big_legendre.hpp),
-// O(N) per value: hence only up to kEndpointPreciseMaxOrder, and values in
-// doubt above it keep the double-double's rounding and are counted undecided.
+// rule the zero of f = P_{N−1} + P_N with N = n. Up to order
+// kEndpointRecurrenceMaxOrder both are evaluated at once by the Legendre
+// recurrence in BigFloat arithmetic (numeric/big_legendre.hpp), O(N) per
+// value, as below; above it by series whose cost does not grow with N
+// (precise_series.cpp), at every order. A value stays undecided, keeping the
+// double-double's rounding (within one ulp), only where the doubles are too
+// coarse to tell its zero from the next (x next to ±1 beyond about order 10^7,
+// θ and π − θ next to π/2 beyond about 2^50) or still undecided at 1024 bits.
 //
-// θ and x: which side of a midpoint the zero lies on is the sign of f there,
+// The recurrence's route. θ and x: which side of a midpoint the zero lies on is the sign of f there,
 // oriented by the slope: df/dθ = (N + 1)·sin θ·P_N (Lobatto) and
 // 2N·sin θ·P_N/(1 − x) (Radau, at the zero), so f and P_N share their sign
 // just above the zero in θ, just below it in x (P_N keeps its sign between
@@ -29,8 +33,10 @@ namespace kelvor::endpoint_detail {
 // pass over N steps per sign (θ, π − θ, x) or about five (w: Newton's method,
 // the enclosing signs, the value); above, by the series (precise_series.cpp),
 // whose cost does not grow with N. The cut-over is where the two cost the same
-// (callgrind; docs/method/accuracy.md, "Lobatto and Radau").
-inline constexpr unsigned long kEndpointRecurrenceMaxOrder = 256;
+// (callgrind, a node with its four values in doubt: the recurrence about 5900·N
+// instructions, the series 1.3 to 2.4 million, equal near N = 320;
+// docs/method/accuracy.md, "Lobatto and Radau").
+inline constexpr unsigned long kEndpointRecurrenceMaxOrder = 320;
 
 // θ, π − θ, x = cos θ and w of an interior node of the Lobatto or left Radau
 // rule, θ counted from x = +1.
@@ -52,8 +58,8 @@ struct NodeDoubt {
 
 // Totals since the library was loaded, over every thread: nodes that took the
 // precise path, values it decided (changed or confirmed), and values in doubt
-// it could not decide (above kEndpointPreciseMaxOrder, or still undecided at
-// 1024 bits), which keep the double-double's rounding. Take a snapshot before
+// it could not decide (zeros closer than the doubles' spacing, or still
+// undecided at 1024 bits), which keep the double-double's rounding. Take a snapshot before
 // and after a call and subtract.
 struct PreciseStats {
     unsigned long long nodes;

@@ -200,6 +200,85 @@ int x_side(bool lobatto, unsigned long big_n, unsigned long i, double a, double 
     return -zero_side(decided_sign(f_of(lobatto, q, m, 0.0)), i);
 }
 
+// The weight at θ* = θa + t (θ* within ρ of it) from the values at θa: its
+// half angles h, the pair q, f and x; 0 if undecided, and `near` false where
+// |t| is too large for the bound on ℓ'' below (the caller moves θa to θ1).
+template <int L>
+int weight_from(bool lobatto, unsigned long big_n, bool reflected, const HalfAngle<L>& h,
+                const LegendrePair<L>& q, const FValue<L>& f, const BigFloat<L>& x_big, double t,
+                double rho, double a, double b, bool& near) noexcept {
+    near = true;
+    const double u = big_unit<L>();
+    const double nd = static_cast<double>(big_n);
+    const Word m = static_cast<Word>(big_n);
+    const BigFloat<L> sin_big = scaled(h.c * h.s, 1);
+    const double c = to_double(h.c);
+    const double s = to_double(h.s);
+    const double sin_theta = to_double(sin_big);
+    const double x = to_double(x_big);
+    const double half_sine_squared = reflected ? c * c : s * s;  // sin²(θ/2)
+    const double one_minus_x = 2.0 * half_sine_squared;
+    const double p = to_double(q.p);
+    const double p_prev = to_double(q.p_prev);
+    const double fd = to_double(f.f);
+    const BigFloat<L>& value = lobatto ? q.p : q.p_prev;
+    if (value.sign == 0) return 0;
+    const double value_error = (lobatto ? q.p_error : q.prev_error) / std::fabs(to_double(value));
+    if (!(value_error < 0x1p-40)) return 0;
+    const BigFloat<L> inverse = reciprocal(value);
+    const BigFloat<L> one_minus_x_big = scaled(reflected ? h.c * h.c : h.s * h.s, 1);
+    BigFloat<L> w = lobatto ? scaled(inverse * inverse, 1) : one_minus_x_big * inverse * inverse;
+    double error = 2.0 * value_error + 3.0 * 2.0 * h.error + 24.0 * u;
+    if (q.stieltjes) {
+        double g_error = 0.0;
+        const BigFloat<L> g = faithful_detail::gamma_ratio_log_excess<L>(big_n, g_error);
+        const BigFloat<L> e2g = faithful_detail::exponential(scaled(g, 1));
+        // × π(2N + 1)²·e^(2g)·sin ψ/(4N)
+        w = scaled(times(times(faithful_detail::pi<L>() * sin_big * e2g * w, 2 * m + 1), 2 * m + 1),
+                   -2);
+        w = divided(w, m);
+        error += 2.0 * g_error + faithful_detail::pi_error<L>() + 16.0 * u;
+    }
+    w = lobatto ? divided(divided(w, m), m + 1) : divided(divided(w, m), m);
+
+    // From θa to θ*.
+    const double degree = lobatto ? nd : nd - 1.0;
+    const double cot_theta = x / sin_theta;
+    const double g0 =
+        lobatto ? -nd * fd / (sin_theta * p) : -nd * (x * p_prev - p) / (sin_theta * p_prev);
+    const double g0_prime = -cot_theta * g0 - degree * (degree + 1.0) - g0 * g0;
+    const double cot_half = (1.0 + x) / sin_theta;
+    const double ell = lobatto ? -2.0 * g0 : cot_half - 2.0 * g0;
+    const double ell_prime = lobatto ? -2.0 * g0_prime : -1.0 / one_minus_x - 2.0 * g0_prime;
+    const double reach = std::fabs(t) + rho;
+    const double g_max = 2.0 * std::fabs(g0) + 1.0;
+    const double g_prime_max =
+        std::fabs(cot_theta) * g_max + degree * (degree + 1.0) + g_max * g_max;
+    if (!(reach * g_prime_max < 0.5)) {
+        near = false;
+        return 0;
+    }
+    // |G''| ≤ |G|/sin²θ + |cot θ|·|G'| + 2|G|·|G'| over the enclosure (sin θ within 1 %).
+    double ell_second = 2.04 * (g_max / (sin_theta * sin_theta) +
+                                std::fabs(cot_theta) * g_prime_max + 2.0 * g_max * g_prime_max);
+    if (!lobatto) ell_second += 0.51 / (half_sine_squared * std::sqrt(half_sine_squared));
+    const double exponent = ell * t + 0.5 * ell_prime * t * t;
+    if (!(std::fabs(exponent) < 0x1p-10)) return 0;
+    // Lobatto's ℓ carries f's error through G.
+    const double ell_error = lobatto ? 2.0 * nd * f.error / std::fabs(sin_theta * p) : 0.0;
+    const double log_error = std::fabs(ell) * rho + std::fabs(ell_prime) * rho * reach +
+                             ell_second * reach * reach * reach / 6.0 + ell_error * reach +
+                             0x1p-48 * (std::fabs(ell * t) + std::fabs(ell_prime * t * t));
+    w = w * faithful_detail::exponential(big_from_double<L>(exponent));
+    error = 1.01 * (error + 8.0 * u + 1.01 * log_error);
+    if (!(error < 0x1p-60)) return 0;
+    const double distance = to_double(w - faithful_detail::midpoint_of<L>(a, b));
+    const double radius = error * to_double(w) * (1.0 + 1e-10);
+    if (distance > radius) return 1;
+    if (distance < -radius) return -1;
+    return 0;
+}
+
 // The weight against the midpoint between a and b, from θ0 within a few ulp
 // of the zero θ*, with three evaluations of P_N and P_{N−1}: at θ0, and at
 // θ1 ± ρ around the second-order Newton estimate θ1 of θ*, whose signs of f
@@ -214,9 +293,10 @@ int x_side(bool lobatto, unsigned long big_n, unsigned long i, double a, double 
 //   ℓ' = −2G' (− 1/(1 − x) for Radau),  ℓ'' = −2G'' (+ cos(θ/2)/(2 sin³(θ/2))),
 // and M bounds |ℓ''| over the enclosure through |G| ≤ 2|G(θ0)| + 1 there
 // (valid while the enclosure's width times the bound on |G'| stays below ½).
+// Where it is not (|t| ≈ ulp(θ) against G' ≈ N², beyond order 2^26 or so),
+// or leaves the weight undecided, the values at θ1 itself (below).
 template <int L>
 int weight_side(bool lobatto, unsigned long n, double theta0, double a, double b) noexcept {
-    const double u = big_unit<L>();
     const unsigned long big_n = lobatto ? n - 1 : n;
     const double nd = static_cast<double>(big_n);
     const Word m = static_cast<Word>(big_n);
@@ -289,61 +369,44 @@ int weight_side(bool lobatto, unsigned long n, double theta0, double a, double b
     if (s_below == 0) return 0;
     if (f_sign_near(psi1 + rho_big) != -s_below) return 0;
 
-    // The weight at θ0.
-    const BigFloat<L>& value = lobatto ? q.p : q.p_prev;
-    if (value.sign == 0) return 0;
-    const double value_error = (lobatto ? q.p_error : q.prev_error) / std::fabs(to_double(value));
-    if (!(value_error < 0x1p-40)) return 0;
-    const BigFloat<L> inverse = reciprocal(value);
-    const BigFloat<L> one_minus_x_big = scaled(reflected ? h.c * h.c : h.s * h.s, 1);
-    BigFloat<L> w = lobatto ? scaled(inverse * inverse, 1) : one_minus_x_big * inverse * inverse;
-    double error = 2.0 * value_error + 3.0 * 2.0 * h.error + 24.0 * u;
-    if (q.stieltjes) {
-        double g_error = 0.0;
-        const BigFloat<L> g = faithful_detail::gamma_ratio_log_excess<L>(big_n, g_error);
-        const BigFloat<L> e2g = faithful_detail::exponential(scaled(g, 1));
-        // × π(2N + 1)²·e^(2g)·sin ψ/(4N)
-        w = scaled(times(times(faithful_detail::pi<L>() * sin_big * e2g * w, 2 * m + 1), 2 * m + 1),
-                   -2);
-        w = divided(w, m);
-        error += 2.0 * g_error + faithful_detail::pi_error<L>() + 16.0 * u;
-    }
-    w = lobatto ? divided(divided(w, m), m + 1) : divided(divided(w, m), m);
-
-    // From θ0 to θ*: t = θ1 − θ0 = ±(ψ1 − ψ0), θ* within ρ of θ1.
-    const double degree = lobatto ? nd : nd - 1.0;
-    const double cot_theta = x / sin_theta;
-    const double g0 =
-        lobatto ? -nd * fd / (sin_theta * p) : -nd * (x * p_prev - p) / (sin_theta * p_prev);
-    const double g0_prime = -cot_theta * g0 - degree * (degree + 1.0) - g0 * g0;
-    const double cot_half = (1.0 + x) / sin_theta;
-    const double ell = lobatto ? -2.0 * g0 : cot_half - 2.0 * g0;
-    const double ell_prime = lobatto ? -2.0 * g0_prime : -1.0 / one_minus_x - 2.0 * g0_prime;
-    const double t = t1d;
-    const double reach = std::fabs(t) + rho;
-    const double g_max = 2.0 * std::fabs(g0) + 1.0;
-    const double g_prime_max =
-        std::fabs(cot_theta) * g_max + degree * (degree + 1.0) + g_max * g_max;
-    if (!(reach * g_prime_max < 0.5)) return 0;
-    // |G''| ≤ |G|/sin²θ + |cot θ|·|G'| + 2|G|·|G'| over the enclosure (sin θ within 1 %).
-    double ell_second = 2.04 * (g_max / (sin_theta * sin_theta) +
-                                std::fabs(cot_theta) * g_prime_max + 2.0 * g_max * g_prime_max);
-    if (!lobatto) ell_second += 0.51 / (half_sine_squared * std::sqrt(half_sine_squared));
-    const double exponent = ell * t + 0.5 * ell_prime * t * t;
-    if (!(std::fabs(exponent) < 0x1p-10)) return 0;
-    // Lobatto's ℓ carries f's error through G.
-    const double ell_error = lobatto ? 2.0 * nd * f.error / std::fabs(sin_theta * p) : 0.0;
-    const double log_error = std::fabs(ell) * rho + std::fabs(ell_prime) * rho * reach +
-                             ell_second * reach * reach * reach / 6.0 + ell_error * reach +
-                             0x1p-48 * (std::fabs(ell * t) + std::fabs(ell_prime * t * t));
-    w = w * faithful_detail::exponential(big_from_double<L>(exponent));
-    error = 1.01 * (error + 8.0 * u + 1.01 * log_error);
-    if (!(error < 0x1p-60)) return 0;
-    const double distance = to_double(w - faithful_detail::midpoint_of<L>(a, b));
-    const double radius = error * to_double(w) * (1.0 + 1e-10);
-    if (distance > radius) return 1;
-    if (distance < -radius) return -1;
-    return 0;
+    bool near = true;
+    const int side = weight_from(lobatto, big_n, reflected, h, q, f, x_big, t1d, rho, a, b, near);
+    if (side != 0) return side;
+    // Too far for the expansion in t, or ρ too wide for the weight (its cubic
+    // term, about N²·ulp(θ)³, beyond order 10^9 or so): the values at θ1 itself,
+    // a fourth evaluation, and t = s* within ρ1, s* = −f/f′ − e/f′ with
+    // |e| ≤ M₂ρ²/2 by Taylor's theorem, M₂ bounding |f″| on θ1 ± ρ: twice its
+    // size at θ1 plus the third derivative's share, that derivative below
+    // 4(N + 2)³·(|P_N| + |P_{N−1}|) in the pair's scale.
+    const Point<L> at1{faithful_detail::from_angle(psi1, 0.0), reflected};
+    const Phase<L> phase1 =
+        shared ? faithful_detail::phase_moved(ref, psi0, psi1, big_n) : Phase<L>{{}, 1.0};
+    const LegendrePair<L> q1 = legendre_pair(big_n, at1, shared ? &phase1 : nullptr);
+    if (!q1.ok) return 0;
+    double x1_error = 0.0;
+    const BigFloat<L> x1 = cosine_of(at1, x1_error);
+    const FValue<L> f_at1 = f_of(lobatto, q1, x1, x1_error);
+    const HalfAngle<L>& h1 = at1.half;
+    const BigFloat<L> sin1 = scaled(h1.c * h1.s, 1);
+    const BigFloat<L> cot_half1 = reflected ? h1.s * reciprocal(h1.c) : h1.c * reciprocal(h1.s);
+    const BigFloat<L> slope1 =
+        lobatto ? times(sin1 * q1.p, m + 1) : negated(times(cot_half1 * (q1.p_prev - q1.p), m));
+    if (slope1.sign == 0) return 0;
+    const double slope1d = std::fabs(to_double(slope1));
+    const double p1 = std::fabs(to_double(q1.p));
+    const double p1_prev = std::fabs(to_double(q1.p_prev));
+    const double fd1 = to_double(f_at1.f);
+    const double x1d = to_double(x1);
+    const double s1 = to_double(reflected ? h1.c : h1.s);
+    const double f2_at1 = lobatto
+                              ? (nd + 1.0) * (std::fabs(x1d) * p1 + nd * std::fabs(fd1))
+                              : nd * (p1_prev + p1) / (2.0 * s1 * s1) + nd * nd * std::fabs(fd1);
+    const double cube = (nd + 2.0) * (nd + 2.0) * (nd + 2.0);
+    const double m2 = 2.0 * f2_at1 + 8.0 * cube * rho * (p1 + p1_prev);
+    const double t_at1 = -to_double(f_at1.f * reciprocal(slope1));
+    const double rho1 = 1.01 * (m2 * rho * rho / (2.0 * slope1d) + f_at1.error / slope1d) +
+                        0x1p-50 * std::fabs(t_at1);
+    return weight_from(lobatto, big_n, reflected, h1, q1, f_at1, x1, t_at1, rho1, a, b, near);
 }
 
 template <int L>
