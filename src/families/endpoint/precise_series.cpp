@@ -350,6 +350,66 @@ int weight_side(bool lobatto, unsigned long n, double theta0, double a, double b
     const double floor =
         std::fmax(4.0 * f.error / std::fabs(f1d), std::ldexp(to_double(psi0), -64 * L + 8));
     const double rho = 4.0 * std::fmax(cubic, floor);
+    // First the enclosure from the values at θ0 alone, without evaluating f
+    // again: at s = t1 ± r,
+    //   f(θ0 + s) = res ± (f′ + f″·t1)·r + f″·r²/2 + e,  res = f + f′·t1 + f″·t1²/2,
+    // |e| ≤ K·(|t1| + r)³/6, K bounding |f‴| on the ball from
+    //   Lobatto f‴ = −(N + 1)((N² + N + 1)·sin θ·P_N + N·cot θ·f),
+    //   Radau   f‴ = N²·tan(θ/2)·f/(1 − x) + f′·(1/(1 − x) − N²),
+    // each factor within 1 % of its value at θ0 while the ball's radius times
+    // 8(N + 2)/sin θ + 2/(1 − x) stays below 2^-8; f's signs at both ends are
+    // then ±(f′ + f″·t1)'s wherever that term times r exceeds the rest.
+    {
+        const double u = big_unit<L>();
+        const double fe = f.error;
+        const double f1_error = lobatto
+                                    ? (nd + 1.0) * sin_theta * q.p_error + 4.0 * u * std::fabs(f1d)
+                                    : nd * (1.0 + x) / sin_theta * (q.prev_error + q.p_error) +
+                                          8.0 * u * std::fabs(f1d);
+        const double f2_error =
+            lobatto ? (nd + 1.0) * (std::fabs(x) * q.p_error + x_error * std::fabs(p) + nd * fe)
+                    : nd * (q.prev_error + q.p_error) / one_minus_x + nd * nd * fe;
+        const double f2_size = lobatto ? (nd + 1.0) * (std::fabs(x * p) + nd * std::fabs(fd))
+                                       : nd * (std::fabs(p_prev) + std::fabs(p)) / one_minus_x +
+                                             nd * nd * std::fabs(fd);
+        const double f2_bound = std::fabs(f2d) + f2_error + 0x1p-48 * f2_size;
+        const BigFloat<L> linear = f.f + f1 * t1;
+        const double quadratic = 0.5 * f2d * t1d * t1d;
+        const double res = std::fabs(to_double(linear) + quadratic);
+        const double res_error = 1.01 * (fe + f1_error * std::fabs(t1d) +
+                                         0.5 * (f2_error + 0x1p-48 * f2_size) * t1d * t1d +
+                                         4.0 * u * (std::fabs(fd) + std::fabs(f1d * t1d)));
+        const double slope_at = std::fabs(f1d + f2d * t1d) - f1_error - f2_bound * std::fabs(t1d) -
+                                0x1p-48 * std::fabs(f1d);
+        const double tan_half = one_minus_x / sin_theta;
+        const double cot_theta = x / sin_theta;
+        const auto third = [&](double radius) {
+            const double f_max = std::fabs(fd) + fe + 1.01 * radius * std::fabs(f1d);
+            const double k = lobatto
+                                 ? (nd + 1.0) * ((nd * nd + nd + 1.0) * sin_theta * std::fabs(p) +
+                                                 nd * std::fabs(cot_theta) * f_max)
+                                 : nd * nd * tan_half * f_max / one_minus_x +
+                                       1.01 * std::fabs(f1d) * (1.0 / one_minus_x + nd * nd);
+            return 1.02 * k;
+        };
+        const double t_size = std::fabs(t1d);
+        const double r =
+            slope_at > 0.0
+                ? 4.0 * (res + res_error + third(2.0 * t_size) * t_size * t_size * t_size) /
+                          slope_at +
+                      floor
+                : 0.0;
+        const double radius = t_size + r;
+        const double spread = 8.0 * (nd + 2.0) / sin_theta + 2.0 / one_minus_x;
+        if (r > 0.0 && radius * spread < 0x1p-8 &&
+            slope_at * r > res + res_error + 0.5 * f2_bound * r * r +
+                               third(radius) * radius * radius * radius / 6.0) {
+            bool near = true;
+            const int side =
+                weight_from(lobatto, big_n, reflected, h, q, f, x_big, t1d, r, a, b, near);
+            if (side != 0) return side;
+        }
+    }
     const BigFloat<L> rho_big = big_from_double<L>(rho);
     const auto f_sign_near = [&](const BigFloat<L>& psi) {
         const Point<L> at{faithful_detail::from_angle(psi, 0.0), reflected};
