@@ -20,9 +20,6 @@ import pytest
 import kelvor
 
 DATA = Path(__file__).resolve().parents[2] / "tests" / "data"
-# Values in doubt are decided up to this order; above it they keep the double-double's
-# rounding (within one ulp), which is right for every value on file but not promised.
-PRECISE_MAX_ORDER = 4096
 # The rule on file and the rule whose node n + 1 − k mirrors its node k.
 RULES = {"lobatto": ("lobatto", "lobatto"), "radau": ("radau-left", "radau-right")}
 
@@ -33,8 +30,7 @@ def read_worst_cases(rule: str) -> list[tuple[int, int, str, float]]:
         if line.startswith("#") or not line.strip():
             continue
         _rule, n, k, quantity, value, _distance = line.split()
-        if int(n) <= PRECISE_MAX_ORDER:
-            cases.append((int(n), int(k), quantity, float.fromhex(value)))
+        cases.append((int(n), int(k), quantity, float.fromhex(value)))
     return cases
 
 

@@ -483,12 +483,12 @@ int side_at(bool lobatto, unsigned long n, unsigned long i, unsigned value, doub
 
 // Whether a sign at a midpoint (or Newton's method from θ0) can only concern
 // zero i: consecutive zeros of f, and the first and last from θ = 0 and π,
-// lie more than 1/(N + 1) apart in θ (measured below order 10^4 and
-// asymptotically (N + 1)·gap → π in the bulk and 2.40, 1.43 next to the ends,
-// see docs/method/endpoint.md). The midpoint lies within 1.5 spacings of the
-// zero; twice the spacing must fit, in x after dividing by sin θ (which
-// changes by less than half over the gap, θ0 being at least two gaps from 0
-// and π).
+// lie more than 1/(N + 1) apart in θ (measured: (N + 1) times the smallest
+// gap is 2.41 for Radau, its first zero, and 3.14 for Lobatto over every order
+// 3 … 400 and every 37th to 3000; π/(N + ½) in the bulk asymptotically). The
+// midpoint lies within 1.5 spacings of the zero; twice the spacing must fit,
+// in x after dividing by sin θ (which changes by less than half over the gap,
+// θ0 being at least two gaps from 0 and π).
 bool zero_is_isolated(unsigned long big_n, unsigned value, double theta0, double spacing) noexcept {
     const double apart = 1.0 / (static_cast<double>(big_n) + 1.0);
     if (value == 2) return 4.0 * spacing < apart * std::sin(theta0);
