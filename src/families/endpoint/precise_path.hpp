@@ -10,20 +10,20 @@
 // value, as below; above it by series whose cost does not grow with N
 // (precise_series.cpp), at every order. A value stays undecided, keeping the
 // double-double's rounding (within one ulp), only where the doubles are too
-// coarse to tell its zero from the next (x next to ±1 beyond about order 10^7,
-// θ and π − θ next to π/2 beyond about 2^50) or still undecided at 1024 bits.
+// coarse to tell its zero from the next (x next to ±1 beyond about order
+// 7·10^7; θ, π − θ and w beyond about 2^50) or still undecided at 1024 bits.
 //
-// The recurrence's route. θ and x: which side of a midpoint the zero lies on is the sign of f there,
-// oriented by the slope: df/dθ = (N + 1)·sin θ·P_N (Lobatto) and
-// 2N·sin θ·P_N/(1 − x) (Radau, at the zero), so f and P_N share their sign
-// just above the zero in θ, just below it in x (P_N keeps its sign between
-// its own zeros, which interlace with f's). The weight, w = 2/(n(n − 1)P_N²)
-// (Lobatto) or (1 − x)/(n²P_{N−1}²) (Radau), is evaluated after Newton's method
-// in x, at a point whose distance from the zero is bounded by a sign change of
-// f around it, with the logarithmic derivative of w bounding what that distance
-// costs. Either test undecided at one precision is repeated at twice as many
-// words (128, 256, 512, 1024 bits). Thread-safe, integer arithmetic only: the
-// same bits everywhere.
+// The recurrence's route. θ and x: which side of a midpoint the zero lies on
+// is the sign of f there, oriented by the slope: df/dθ = (N + 1)·sin θ·P_N
+// (Lobatto) and 2N·sin θ·P_N/(1 − x) (Radau, at the zero), so f and P_N share
+// their sign just above the zero in θ, just below it in x (P_N keeps its sign
+// between its own zeros, which interlace with f's). The weight,
+// w = 2/(n(n − 1)P_N²) (Lobatto) or (1 − x)/(n²P_{N−1}²) (Radau), is
+// evaluated after Newton's method in x, at a point whose distance from the
+// zero is bounded by a sign change of f around it, with the logarithmic
+// derivative of w bounding what that distance costs. Either test undecided at
+// one precision is repeated at twice as many words (128, 256, 512, 1024 bits).
+// Thread-safe, integer arithmetic only: the same bits everywhere.
 #ifndef KELVOR_FAMILIES_ENDPOINT_PRECISE_PATH_HPP
 #define KELVOR_FAMILIES_ENDPOINT_PRECISE_PATH_HPP
 
