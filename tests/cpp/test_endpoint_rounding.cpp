@@ -272,7 +272,8 @@ TEST(EndpointRounding, SeriesDecideEveryExactValue) {
 
 // The only x and w of the whole rules of orders 65 … 1000 that the
 // double-double rounded the wrong way (every other bit of those rules is as
-// it was): each the nearest double to the python-flint value
+// it was), and the only one of orders 4097 … 4200: each the nearest double to
+// the python-flint value
 // (tools/endpoint_worst_cases.py's certified zero), through the pairs and
 // the whole rule of every build.
 TEST(EndpointRounding, ValuesOnceRoundedTheWrongWay) {
@@ -294,6 +295,8 @@ TEST(EndpointRounding, ValuesOnceRoundedTheWrongWay) {
         {false, 749, 26, true, 0x1.da193df0de0dbp-12},
         {false, 836, 775, true, 0x1.c17de6b33c3ffp-11},
         {false, 956, 468, false, 0x1.13e146c20660cp-5},
+        // Above the recurrence's old reach, once only counted: 2.4e-7 ulp from its midpoint.
+        {false, 4178, 1348, false, 0x1.0ed3b1e243830p-1},
     };
     for (const Build& b : builds()) {
         SCOPED_TRACE(b.name);
