@@ -120,7 +120,7 @@ def test_committed_endpoint_tables_match_generator(tmp_path: Path) -> None:
 
 
 STIRLING_GENERATOR = REPO / "tools" / "gen_stirling.py"
-STIRLING_TABLE = REPO / "src" / "families" / "legendre" / "faithful" / "stirling_coefficients.inc"
+STIRLING_TABLE = REPO / "src" / "numeric" / "stirling_coefficients.inc"
 
 
 def test_committed_stirling_coefficients_match_generator(tmp_path: Path) -> None:
@@ -133,8 +133,8 @@ def test_committed_stirling_coefficients_match_generator(tmp_path: Path) -> None
         timeout=120,
     )
     assert fresh.read_bytes() == STIRLING_TABLE.read_bytes(), (
-        "src/families/legendre/faithful/stirling_coefficients.inc differs from the generator output; regenerate it with "
-        "python tools/gen_stirling.py --output src/families/legendre/faithful/stirling_coefficients.inc"
+        "src/numeric/stirling_coefficients.inc differs from the generator output; regenerate it with "
+        "python tools/gen_stirling.py --output src/numeric/stirling_coefficients.inc"
     )
 
 

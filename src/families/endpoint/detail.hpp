@@ -7,6 +7,7 @@
 #define KELVOR_FAMILIES_ENDPOINT_DETAIL_HPP
 
 #include "engine/rule_engine.hpp"
+#include "families/legendre/faithful/detail.hpp"
 #include "kelvor/faithful.hpp"
 
 namespace kelvor::endpoint_detail {
@@ -24,6 +25,12 @@ struct Kernel {
     // requires n < 2^60 (and n ≥ 2 for Lobatto).
     const engine::Evaluator& (*evaluator)(Rule rule, unsigned long n,
                                           engine::EvaluatorSlot& slot) noexcept;
+    // θ, π − θ, x and w of interior node k (counted from x = +1; for Lobatto
+    // k ≤ (n + 1)/2) of the Lobatto or left Radau rule of an order above the
+    // tabulated ones, as double-doubles before the rounding test and the
+    // rounding: for the check of the error bound.
+    void (*expansion_values)(Rule rule, unsigned long n, unsigned long k,
+                             faithful_detail::DoubleDouble out[4]) noexcept;
 };
 
 // Exact products by fused multiply–add: only where simd::runs_fused_multiply_add().

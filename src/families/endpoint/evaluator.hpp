@@ -22,16 +22,43 @@
 // sine and cosine, C_n, the Bessel factor, and the products forming x and w;
 // the shift δ = t·ε·P and the small relative corrections stay in double,
 // where their size (below 3e-5) leaves their roundings below 1e-20.
+//
+// Error budget of θ, π − θ, x and w before their final rounding (the bound
+// the rounding test applies, error_bound.hpp; n above the tabulated orders):
+//   - error-free transformations and the compound double-double operations
+//     (double_double.hpp): each add, mul, recip within 2^-104, about twenty on
+//     the path of each value, below 2^-99;
+//   - sine and cosine (sincos.hpp): 2^-68 relative, measured 2^-70;
+//   - McMahon's series in double (u = 1/β ≤ 1/(π·20.75)): the tail below 2^-20
+//     of μ, its roundings below 2^-73 of j;
+//   - the Bessel factor's relative correction factor_excess = series·u² in
+//     double (up to 2.6e-4 at i = 21) and the truncated modulus series: the
+//     largest single part of the weight's error at the first series indices,
+//     measured up to 2^-66.05 of w (Lobatto n = 1622, node 31);
+//   - the shift δ = t·ε·P(t²) and the weight's ε·W(t²) in double, with the
+//     order's polynomials P and W summed over the powers of ε up to ε⁶: an
+//     error of the angle that does not scale with it, measured at most
+//     2^-48.3/n² absolute in θ and x and 2^-45.6/n² relative in w.
+// Sum, with margin: |error| ≤ 2^-67·|v| + 2^-48/n² for θ, π − θ and x, and
+// (2^-65 + 2^-46/n²)·w for the weight. As for the Gauss–Legendre evaluator, the
+// part in 1/n² and the weight's relative part rest on the measurement over
+// 12 000 values (every node of the orders 65, 66, 100, 189, 301 and 1000, and
+// random nodes up to order 2^20; tests/data/endpoint_exact.txt, checked by
+// tests/cpp/test_endpoint_rounding.cpp), not on an analysis of the fits.
 #ifndef KELVOR_FAMILIES_ENDPOINT_EVALUATOR_HPP
 #define KELVOR_FAMILIES_ENDPOINT_EVALUATOR_HPP
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "engine/rule_engine.hpp"
 #include "families/endpoint/detail.hpp"
+#include "families/endpoint/error_bound.hpp"
+#include "families/endpoint/precise_path.hpp"
 #include "families/endpoint/tables.hpp"
 #include "families/legendre/asymptotic_coefficients.hpp"
+#include "families/legendre/faithful/rounding_test.hpp"
 #include "families/legendre/faithful/sincos.hpp"
 #include "families/legendre/faithful/tables.hpp"
 #include "numeric/double_double.hpp"
@@ -56,6 +83,7 @@ struct EndpointOrder {
     double kappa2m1;                     // κ^{2a} − 1
     double shift[EndpointShiftLength];   // P's coefficients, lowest power first
     double weight[EndpointShiftLength];  // W's: θ'(t)·sin θ/sin t = 1 + ε·W(t²)
+    TestBounds bounds;                   // of the rounding test
 };
 
 KELVOR_FAITHFUL_INLINE DD dd_div(DD a, DD b) noexcept { return mul(a, recip(b)); }
@@ -95,6 +123,12 @@ inline EndpointOrder endpoint_order(unsigned long n, EndpointFamily family) noex
     // κ = 1/θ'(0) = 1/(1 + ε·P(0)); κ² − 1 = −e(2 + e)/(1 + e)², e = ε·P(0)
     const double e = o.eps * o.shift[0];
     o.kappa2m1 = o.a == 1 ? -e * (2.0 + e) / ((1.0 + e) * (1.0 + e)) : 0.0;
+    // The stated bound (error_bound.hpp), enlarged for the test's own roundings.
+    const double n_squared = static_cast<double>(n) * static_cast<double>(n);
+    o.bounds = {1.01 * endpoint_detail::kRelativeBound,
+                1.01 * endpoint_detail::kAngleBoundTimesNSquared / n_squared,
+                1.01 * (endpoint_detail::kWeightRelativeBound +
+                        endpoint_detail::kWeightBoundTimesNSquared / n_squared)};
     return o;
 }
 
@@ -268,6 +302,27 @@ KELVOR_FAITHFUL_INLINE EndpointNodeT<T> endpoint_finish(const EndpointOrder& o,
     return node;
 }
 
+// The rounding test of a value v = hi + lo of either sign whose exact value
+// lies within e = rel·|hi| + abs of it: both ends of [v − e, v + e], formed as
+// hi + (lo ± e), must round to hi (rounding is monotonic, so every point
+// between them does too). Both ends, unlike the one-sided test of
+// rounding_test.hpp, because the part of the bound in 1/n² may exceed a
+// quarter ulp of x next to x = 0 at the lowest orders. lo ± e costs at most
+// 2^-53·(|lo| + e) in its own rounding, which the bound's 1 % enlargement
+// covers (e is at least 2^-67 of the value, |lo| at most 2^-53 of it). The
+// first form says which end leaves doubt: bit 0 the upper, bit 1 the lower.
+KELVOR_FAITHFUL_INLINE unsigned endpoint_doubt_ends(DD v, double rel, double abs) noexcept {
+    const double e = std::fabs(v.hi) * rel + abs;
+    return (differs(v.hi + (v.lo + e), v.hi) ? 1U : 0U) |
+           (differs(v.hi + (v.lo - e), v.hi) ? 2U : 0U);
+}
+template <int W>
+KELVOR_FAITHFUL_INLINE LaneMask<W> endpoint_in_doubt(DDT<Lanes<W>> v, double rel,
+                                                     double abs) noexcept {
+    const Lanes<W> e = v.hi * unit_with_sign_of(v.hi) * rel + abs;
+    return differs(v.hi + (v.lo + e), v.hi) | differs(v.hi + (v.lo - e), v.hi);
+}
+
 template <int A>
 KELVOR_FAITHFUL_INLINE EndpointNodeDD endpoint_node_dd_a(const EndpointOrder& o,
                                                          unsigned long i) noexcept {
@@ -291,8 +346,9 @@ inline EndpointNodeDD endpoint_node_dd(const EndpointOrder& o, unsigned long i) 
 // function of its own for each variant, so that the compiler allots the
 // registers of each apart.
 template <int A, bool Middle, bool Short>
-[[gnu::noinline]] void endpoint_block(const EndpointOrder& o, unsigned long i0, int count,
-                                      double* xs, double* ws) noexcept {
+[[gnu::noinline]] LaneMask<kEndpointBlock> endpoint_block(const EndpointOrder& o, unsigned long i0,
+                                                          int count, double* xs,
+                                                          double* ws) noexcept {
     using L = Lanes<kEndpointBlock>;
     alignas(64) double steps[kEndpointBlock];
     for (int l = 0; l < kEndpointBlock; ++l) steps[l] = l < count ? l : count - 1;
@@ -304,6 +360,8 @@ template <int A, bool Middle, bool Short>
     const EndpointNodeT<L> node = endpoint_finish<Middle>(o, z, arg, sincos(arg));
     node.x.hi.store(xs);
     node.weight.hi.store(ws);
+    return endpoint_in_doubt(node.x, o.bounds.rel, o.bounds.angle_abs) |
+           endpoint_in_doubt(node.weight, o.bounds.weight_rel, 0.0);
 }
 
 // --- the rules, node by node ----------------------------------------------------------
@@ -321,12 +379,57 @@ KELVOR_FAITHFUL_INLINE double two_over_product(unsigned long p, unsigned long q)
     return dd_div(DD{2.0, 0.0}, mul(exact_integer_plus(p, 0.0), exact_integer_plus(q, 0.0))).hi;
 }
 
-KELVOR_FAITHFUL_INLINE EndpointNode endpoint_round(const EndpointNodeDD& d) noexcept {
-    return {d.angle.hi, add(kPiDD, neg(d.angle)).hi, d.x.hi, d.weight.hi};
-}
-
 KELVOR_FAITHFUL_INLINE EndpointNode endpoint_mirror(const EndpointNode& p) noexcept {
     return {p.theta_mirror, p.theta, -p.x, p.weight};
+}
+
+// Marks value v of a node in doubt where the rounding test cannot rule out a
+// midpoint, on the side (or sides) of hi where it cannot.
+KELVOR_FAITHFUL_INLINE void endpoint_note_doubt(endpoint_detail::NodeDoubt& doubt, unsigned v,
+                                                DD value, double rel, double abs) noexcept {
+    const unsigned ends = endpoint_doubt_ends(value, rel, abs);
+    if (ends == 0) return;
+    doubt.values |= 1U << v;
+    doubt.side[v] = ends == 1U ? 1 : ends == 2U ? -1 : 0;
+}
+
+// Index i of `o`, each value rounded once from its double-double after the
+// rounding test; those in doubt decided by the precise path (precise_path.hpp),
+// which counts interior nodes from θ = 0 of the Lobatto or left Radau rule:
+// RadauFar's node i is its node n − i, angle θ = π − φ and x negated.
+inline EndpointNode endpoint_decided(const EndpointOrder& o, unsigned long i) noexcept {
+    const EndpointNodeDD d = endpoint_node_dd(o, i);
+    const DD mirror = add(kPiDD, neg(d.angle));
+    const EndpointNode rounded{d.angle.hi, mirror.hi, d.x.hi, d.weight.hi};
+    endpoint_detail::NodeDoubt doubt;
+    const TestBounds& b = o.bounds;
+    // The centre of an odd Lobatto order has θ = π/2 and x = 0 exactly (its caller sets them).
+    if (o.family != EndpointFamily::Lobatto || (o.n - 1) - i != i) {
+        endpoint_note_doubt(doubt, 0, d.angle, b.rel, b.angle_abs);
+        endpoint_note_doubt(doubt, 1, mirror, b.rel, b.angle_abs);
+        endpoint_note_doubt(doubt, 2, d.x, b.rel, b.angle_abs);
+    }
+    endpoint_note_doubt(doubt, 3, d.weight, b.weight_rel, 0.0);
+    if (doubt.values == 0) return rounded;
+    const bool far = o.family == EndpointFamily::RadauFar;
+    if (!far) {
+        doubt.x_lo = d.x.lo;
+        const endpoint_detail::NodeValues v = endpoint_detail::decide_node(
+            o.family == EndpointFamily::Lobatto, o.n, i,
+            {rounded.theta, rounded.theta_mirror, rounded.x, rounded.weight}, doubt);
+        return {v.theta, v.theta_mirror, v.x, v.weight};
+    }
+    endpoint_detail::NodeDoubt left;
+    left.values = ((doubt.values & 1U) << 1) | ((doubt.values >> 1) & 1U) | (doubt.values & 12U);
+    left.side[0] = doubt.side[1];
+    left.side[1] = doubt.side[0];
+    left.side[2] = -doubt.side[2];
+    left.side[3] = doubt.side[3];
+    left.x_lo = -d.x.lo;
+    const endpoint_detail::NodeValues v = endpoint_detail::decide_node(
+        false, o.n, o.n - i, {rounded.theta_mirror, rounded.theta, -rounded.x, rounded.weight},
+        left);
+    return {v.theta_mirror, v.theta, -v.x, v.weight};
 }
 
 KELVOR_FAITHFUL_INLINE EndpointNode endpoint_row(const double* row) noexcept {
@@ -347,7 +450,7 @@ inline EndpointNode lobatto_node(const EndpointOrder& o, unsigned long n,
     if (n <= EndpointMaxTabulatedOrder) {
         p = endpoint_row(LobattoNodes + 4 * (LobattoOffset[n] + (kk - 2)));
     } else {
-        p = endpoint_round(endpoint_node_dd(o, kk - 1));
+        p = endpoint_decided(o, kk - 1);
         if (kk - 1 == n - kk) {  // the centre of an odd order: θ = π/2 and x = 0 exactly
             p.theta = kHalfPiDD.hi;
             p.theta_mirror = kHalfPiDD.hi;
@@ -364,9 +467,9 @@ inline EndpointNode radau_left_node(const EndpointOrder& near, const EndpointOrd
     if (k == n) return {kPiDD.hi, 0.0, -1.0, two_over_product(n, n)};
     if (n <= EndpointMaxTabulatedOrder)
         return endpoint_row(RadauNodes + 4 * (RadauOffset[n] + (k - 1)));
-    if (k <= n / 2) return endpoint_round(endpoint_node_dd(near, k));
+    if (k <= n / 2) return endpoint_decided(near, k);
     // From θ = π: the family's angle is φ = π − θ.
-    return endpoint_mirror(endpoint_round(endpoint_node_dd(far, n - k)));
+    return endpoint_mirror(endpoint_decided(far, n - k));
 }
 
 // --- the rules as the whole-rule driver runs them -----------------------------------------
@@ -405,15 +508,26 @@ KELVOR_FAITHFUL_INLINE void endpoint_store_block(const EndpointOrder& o, unsigne
                                                  int count, bool middle, bool short_series,
                                                  Store store) noexcept {
     alignas(64) double xs[kEndpointBlock], ws[kEndpointBlock];
+    LaneMask<kEndpointBlock> doubt;
     switch ((o.a == 1 ? 4 : 0) + (middle ? 2 : 0) + (short_series ? 1 : 0)) {
-        case 0: endpoint_block<0, false, false>(o, i0, count, xs, ws); break;
-        case 1: endpoint_block<0, false, true>(o, i0, count, xs, ws); break;
-        case 2: endpoint_block<0, true, false>(o, i0, count, xs, ws); break;
-        case 3: endpoint_block<0, true, true>(o, i0, count, xs, ws); break;
-        case 4: endpoint_block<1, false, false>(o, i0, count, xs, ws); break;
-        case 5: endpoint_block<1, false, true>(o, i0, count, xs, ws); break;
-        case 6: endpoint_block<1, true, false>(o, i0, count, xs, ws); break;
-        default: endpoint_block<1, true, true>(o, i0, count, xs, ws); break;
+        case 0: doubt = endpoint_block<0, false, false>(o, i0, count, xs, ws); break;
+        case 1: doubt = endpoint_block<0, false, true>(o, i0, count, xs, ws); break;
+        case 2: doubt = endpoint_block<0, true, false>(o, i0, count, xs, ws); break;
+        case 3: doubt = endpoint_block<0, true, true>(o, i0, count, xs, ws); break;
+        case 4: doubt = endpoint_block<1, false, false>(o, i0, count, xs, ws); break;
+        case 5: doubt = endpoint_block<1, false, true>(o, i0, count, xs, ws); break;
+        case 6: doubt = endpoint_block<1, true, false>(o, i0, count, xs, ws); break;
+        default: doubt = endpoint_block<1, true, true>(o, i0, count, xs, ws); break;
+    }
+    // The lanes in doubt again one by one: the same operations, then the
+    // precise path where the test flags them.
+    if (any(doubt)) {
+        for (int l = 0; l < count; ++l) {
+            if (!lane_set(doubt, l)) continue;
+            const EndpointNode node = endpoint_decided(o, i0 + static_cast<unsigned long>(l));
+            xs[l] = node.x;
+            ws[l] = node.weight;
+        }
     }
     for (int l = 0; l < count; ++l) store(i0 + l, xs[l], ws[l]);
 }
@@ -434,8 +548,8 @@ KELVOR_FAITHFUL_INLINE void endpoint_family_run(const EndpointOrder& o, unsigned
                                                 unsigned long i_end, Store store) noexcept {
     const auto one_by_one = [&](unsigned long begin, unsigned long end) {
         for (unsigned long i = begin; i < end; ++i) {
-            const EndpointNodeDD node = endpoint_node_dd(o, i);
-            store(i, node.x.hi, node.weight.hi);
+            const EndpointNode node = endpoint_decided(o, i);
+            store(i, node.x, node.weight);
         }
         return std::max(begin, end);
     };
@@ -571,8 +685,27 @@ const engine::Evaluator& evaluator_entry(endpoint_detail::Rule rule, unsigned lo
     return engine::emplace<EndpointEvaluator>(slot, rule, n);
 }
 
+void expansion_values_entry(endpoint_detail::Rule rule, unsigned long n, unsigned long k,
+                            DoubleDouble out[4]) noexcept {
+    const std::pair<EndpointOrder, EndpointOrder> o = orders_of(rule, n);
+    const bool far = rule != endpoint_detail::Rule::lobatto && k > n / 2;
+    const EndpointNodeDD d = rule == endpoint_detail::Rule::lobatto
+                                 ? endpoint_node_dd(o.first, k - 1)
+                             : far ? endpoint_node_dd(o.second, n - k)
+                                   : endpoint_node_dd(o.first, k);
+    const DD mirror = add(kPiDD, neg(d.angle));
+    const DD theta = far ? mirror : d.angle;
+    const DD theta_mirror = far ? d.angle : mirror;
+    const DD x = far ? neg(d.x) : d.x;
+    out[0] = {theta.hi, theta.lo};
+    out[1] = {theta_mirror.hi, theta_mirror.lo};
+    out[2] = {x.hi, x.lo};
+    out[3] = {d.weight.hi, d.weight.lo};
+}
+
 // The kernel of the build that includes this header.
-constexpr endpoint_detail::Kernel kThisBuild{&pair_entry, &slice_entry, &evaluator_entry};
+constexpr endpoint_detail::Kernel kThisBuild{&pair_entry, &slice_entry, &evaluator_entry,
+                                             &expansion_values_entry};
 
 }  // namespace
 }  // namespace kelvor::faithful_detail
