@@ -416,6 +416,27 @@ BigFloat<L> exponential(const BigFloat<L>& y) noexcept {
     return sum;
 }
 
+// e^(2g), Γ(n + ½)²/Γ(n)² = n·e^(2g), and g's error bound
+// (gamma_ratio_log_excess): the same for every weight of a rule, so each
+// thread keeps the last order's (a pure function of n: fork and threads see
+// only values it would compute again).
+template <int L>
+BigFloat<L> gamma_factor(unsigned long n, double& g_error) noexcept {
+    struct Last {
+        unsigned long n = 0;
+        BigFloat<L> value;
+        double error = 0.0;
+    };
+    thread_local Last last;
+    if (last.n != n) {
+        const BigFloat<L> g = gamma_ratio_log_excess<L>(n, last.error);
+        last.value = exponential(scaled(g, 1));
+        last.n = n;
+    }
+    g_error = last.error;
+    return last.value;
+}
+
 }  // namespace
 }  // namespace kelvor::faithful_detail
 

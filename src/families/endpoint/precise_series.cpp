@@ -200,26 +200,6 @@ int x_side(bool lobatto, unsigned long big_n, unsigned long i, double a, double 
     return -zero_side(decided_sign(f_of(lobatto, q, m, 0.0)), i);
 }
 
-// e^(2g), Γ(N + ½)²/Γ(N)² = N·e^(2g), and g's error bound: the same for every
-// weight of a rule, so each thread keeps the last order's (a pure function of
-// N: fork and threads see only values it would compute again).
-template <int L>
-BigFloat<L> gamma_factor(unsigned long big_n, double& g_error) noexcept {
-    struct Last {
-        unsigned long n = 0;
-        BigFloat<L> value;
-        double error = 0.0;
-    };
-    thread_local Last last;
-    if (last.n != big_n) {
-        const BigFloat<L> g = faithful_detail::gamma_ratio_log_excess<L>(big_n, last.error);
-        last.value = faithful_detail::exponential(scaled(g, 1));
-        last.n = big_n;
-    }
-    g_error = last.error;
-    return last.value;
-}
-
 // The weight at θ* = θa + t (θ* within ρ of it) from the values at θa: its
 // half angles h, the pair q, f and x; 0 if undecided, and `near` false where
 // |t| is too large for the bound on ℓ'' below (the caller moves θa to θ1).
@@ -251,7 +231,7 @@ int weight_from(bool lobatto, unsigned long big_n, bool reflected, const HalfAng
     double error = 2.0 * value_error + 3.0 * 2.0 * h.error + 24.0 * u;
     if (q.stieltjes) {
         double g_error = 0.0;
-        const BigFloat<L> e2g = gamma_factor<L>(big_n, g_error);
+        const BigFloat<L> e2g = faithful_detail::gamma_factor<L>(big_n, g_error);
         // × π(2N + 1)²·e^(2g)·sin ψ/(4N)
         w = scaled(times(times(faithful_detail::pi<L>() * sin_big * e2g * w, 2 * m + 1), 2 * m + 1),
                    -2);

@@ -120,8 +120,7 @@ int weight_side(unsigned long n, double theta0, double a, double b) noexcept {
     double sine_power = 2.0;
     if (ev.stieltjes) {
         double f_error = 0.0;
-        const BigFloat<L> f = gamma_ratio_log_excess<L>(n, f_error);
-        const BigFloat<L> factor = exponential(scaled(f, 1));
+        const BigFloat<L> factor = gamma_factor<L>(n, f_error);
         w = divided(scaled(pi<L>() * sin_phi * sin_phi * sin_phi * factor * inverse_square, 1),
                     static_cast<Word>(n));
         error += 2.0 * f_error + pi_error<L>() + 16.0 * u;
