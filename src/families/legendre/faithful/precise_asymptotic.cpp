@@ -69,12 +69,20 @@ int weight_side(unsigned long n, double theta0, double a, double b) noexcept {
     const bool shared = stieltjes_reaches(n, p_ref);
     const Phase<L> ref = shared ? phase_by_power(n, p_ref) : Phase<L>{{}, 1.0};
     const auto phase_at = [&](const BigFloat<L>& at) { return phase_moved(ref, phi_ref, at, n); };
-    // Newton's method converges quadratically: after a step δ the distance to
+    // The first step is of second order: the root of the quadratic Taylor
+    // polynomial, φ − δ − g″·δ²/(2g′) with δ = g/g′ and g″ from the
+    // differential equation of the evaluated function (g = P: g″ = −cot φ·g′
+    // − n(n + 1)·g; Stieltjes' g ∝ sin^½φ·P: g″ = −((n + ½)² + 1/(4 sin²φ))·g).
+    // Its distance to the zero is about n²·δ³/6 (g‴ ≈ −(n + ½)²·g′ there),
+    // estimated as (n + 2)²·δ³/sin²φ; θ0 within a few ulp of the zero, that is
+    // below the floor up to order 10^5 or so, one evaluation instead of two.
+    // Later steps are Newton's, of first order: after a step δ the distance to
     // the zero is about κ_N·δ² with κ_N = 4(n + 2)/sin φ (the same curvature
     // bound as below). The steps stop once that, or δ itself, is below the
     // floor: the noise of the value (its bound over the slope) or 2^-(64L−8)
     // of φ. ρ, four times the larger of the estimate and the floor, must hold
     // the zero between two decided signs, which proves the estimate.
+    const double nd = static_cast<double>(n);
     double rho = 0.0;
     for (int i = 0;; ++i) {
         if (i == 12) return 0;
@@ -83,14 +91,29 @@ int weight_side(unsigned long n, double theta0, double a, double b) noexcept {
         const Evaluation<L> ev = legendre_at(n, at, shared ? &phase : nullptr);
         if (!ev.ok || ev.slope.sign == 0) return 0;
         const BigFloat<L> delta = ev.value * reciprocal(ev.slope);
-        phi = phi - delta;
+        const double sine = sin_of(to_double(at.c), to_double(at.s));
+        const double step = std::fabs(to_double(delta));
+        double distance = 0.0;
+        if (i == 0) {
+            const double g = to_double(ev.value);
+            const double g1 = to_double(ev.slope);
+            const double cosine =
+                to_double(at.c) * to_double(at.c) - to_double(at.s) * to_double(at.s);
+            const double g2 = ev.stieltjes ? -((nd + 0.5) * (nd + 0.5) + 0.25 / (sine * sine)) * g
+                                           : -cosine / sine * g1 - nd * (nd + 1.0) * g;
+            const double d = to_double(delta);
+            const double correction = g2 * d * d / (2.0 * g1);
+            phi = phi - delta - big_from_double<L>(correction);
+            distance = (nd + 2.0) * (nd + 2.0) * step * step * step / (sine * sine) +
+                       0x1p-50 * std::fabs(correction) + std::ldexp(step, -64 * L + 16);
+        } else {
+            phi = phi - delta;
+            const double kappa_n = 4.0 * (nd + 2.0) / sine;
+            distance = kappa_n * step * step + std::ldexp(step, -64 * L + 16);
+        }
+        distance = std::fmin(step, distance);
         const double noise = ev.error / std::fabs(to_double(ev.slope));
         const double floor = std::fmax(4.0 * noise, std::ldexp(to_double(phi), -64 * L + 8));
-        const double step = std::fabs(to_double(delta));
-        const double kappa_n =
-            4.0 * (static_cast<double>(n) + 2.0) / sin_of(to_double(at.c), to_double(at.s));
-        const double distance =
-            std::fmin(step, kappa_n * step * step + std::ldexp(step, -64 * L + 16));
         if (distance < floor) {
             rho = 4.0 * std::fmax(distance, floor);
             break;
