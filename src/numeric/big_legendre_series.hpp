@@ -359,13 +359,14 @@ bool stieltjes_reaches(unsigned long order, const HalfAngle<L>& p) noexcept {
 }
 
 // The series that reaches 2^-(64L) at this point; Stieltjes' with the given
-// phase, if any, or its own.
+// phase, if any, or its own. Without the slope Stieltjes' series skips two
+// products and two sums per term (the hypergeometric series has it anyway).
 template <int L>
 Evaluation<L> legendre_at(unsigned long order, const HalfAngle<L>& p,
-                          const Phase<L>* phase = nullptr) noexcept {
+                          const Phase<L>* phase = nullptr, bool with_slope = true) noexcept {
     if (!stieltjes_reaches(order, p)) return hypergeometric(order, p);
-    return phase != nullptr ? stieltjes(order, p, *phase)
-                            : stieltjes(order, p, phase_by_power(order, p));
+    return phase != nullptr ? stieltjes(order, p, *phase, with_slope)
+                            : stieltjes(order, p, phase_by_power(order, p), with_slope);
 }
 
 // ln(Γ(n + ½)/Γ(n)) − ½ ln n = n·ln(1 + 1/(2n)) − ½ + Σ_k b_k((n + ½)^(1−2k) − n^(1−2k))

@@ -72,9 +72,10 @@ LegendrePair<L> legendre_pair(unsigned long big_n, const Point<L>& at,
     const double u = big_unit<L>();
     if (faithful_detail::stieltjes_reaches(big_n, h)) {
         const Phase<L> own = phase != nullptr ? *phase : faithful_detail::phase_by_power(big_n, h);
-        const Evaluation<L> above = faithful_detail::stieltjes(big_n, h, own);
-        const Evaluation<L> below =
-            faithful_detail::stieltjes(big_n - 1, h, faithful_detail::phase_of_order_below(own, h));
+        // The values only: f's slope comes from the pair itself.
+        const Evaluation<L> above = faithful_detail::stieltjes(big_n, h, own, false);
+        const Evaluation<L> below = faithful_detail::stieltjes(
+            big_n - 1, h, faithful_detail::phase_of_order_below(own, h), false);
         if (!above.ok || !below.ok) return r;
         const Word two_n = 2 * static_cast<Word>(big_n);
         r.p = above.value;

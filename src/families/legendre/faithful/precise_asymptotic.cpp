@@ -12,10 +12,11 @@
 namespace kelvor::faithful_detail {
 namespace {
 
-// The sign of P_order at the point, or 0 if the bound does not decide it.
+// The sign of P_order at the point, or 0 if the bound does not decide it (the
+// slope is not needed).
 template <int L>
 int sign_at(unsigned long order, const HalfAngle<L>& p, const Phase<L>* phase = nullptr) noexcept {
-    const Evaluation<L> ev = legendre_at(order, p, phase);
+    const Evaluation<L> ev = legendre_at(order, p, phase, false);
     if (!ev.ok || ev.value.sign == 0) return 0;
     return std::fabs(to_double(ev.value)) > ev.error * (1.0 + 0x1p-40) ? ev.value.sign : 0;
 }
