@@ -140,6 +140,26 @@ HalfAngle<L> from_angle(const BigFloat<L>& phi, double e) noexcept {
     return {sc.cos, sc.sin, 16.0 * big_unit<L>() + e / to_double(phi)};
 }
 
+// The half angles at φ from those at a nearby φ_ref, rotated by d = (φ − φ_ref)/2:
+//   c' = c·cos d − s·sin d,  s' = s·cos d + c·sin d.
+// cos d and sin d are within 16u (sin_cos), each product and each sum within u;
+// with k = |d|/min(c, s) every part is below (1 + k)/(1 − k) ≤ 1 + 3k times the
+// result, which bounds the reference's error ε and those roundings as relative
+// errors. Far points (k ≥ 2^-10) take from_angle. A handful of products
+// instead of the sine and cosine series of φ/2.
+template <int L>
+HalfAngle<L> half_angle_moved(const HalfAngle<L>& ref, const BigFloat<L>& phi_ref,
+                              const BigFloat<L>& phi) noexcept {
+    const BigFloat<L> d = scaled(phi - phi_ref, -1);
+    if (d.sign == 0) return ref;
+    const double k = std::fabs(to_double(d)) / std::fmin(to_double(ref.c), to_double(ref.s));
+    if (!(k < 0x1p-10)) return from_angle(phi, 0.0);
+    const SinCos<L> sc = sin_cos(d.sign > 0 ? d : negated(d));
+    const BigFloat<L> sin_d = d.sign > 0 ? sc.sin : negated(sc.sin);
+    return {ref.c * sc.cos - ref.s * sin_d, ref.s * sc.cos + ref.c * sin_d,
+            1.01 * (ref.error + 19.0 * big_unit<L>()) * (1.0 + 3.0 * k)};
+}
+
 // From x = cos φ exactly, 0 ≤ x < 1: (1 ± x)/2 are exact at these precisions.
 template <int L>
 HalfAngle<L> from_cosine(const BigFloat<L>& x) noexcept {

@@ -63,8 +63,8 @@ template <int L>
 int weight_side(unsigned long n, double theta0, double a, double b) noexcept {
     const double u = big_unit<L>();
     BigFloat<L> phi = big_from_double<L>(theta0);
-    // Every evaluation below is within a few ulp of θ0: Stieltjes' phases are
-    // moved from the one at θ0 rather than raised to the power again.
+    // Every evaluation below is within a few ulp of θ0: Stieltjes' phases and
+    // the half angles are moved from those at θ0 rather than computed again.
     const BigFloat<L> phi_ref = phi;
     const HalfAngle<L> p_ref = from_angle(phi_ref, 0.0);
     const bool shared = stieltjes_reaches(n, p_ref);
@@ -88,7 +88,7 @@ int weight_side(unsigned long n, double theta0, double a, double b) noexcept {
     for (int i = 0;; ++i) {
         if (i == 12) return 0;
         const Phase<L> phase = phase_at(phi);
-        const HalfAngle<L> at = from_angle(phi, 0.0);
+        const HalfAngle<L> at = half_angle_moved(p_ref, phi_ref, phi);
         const Evaluation<L> ev = legendre_at(n, at, shared ? &phase : nullptr);
         if (!ev.ok || ev.slope.sign == 0) return 0;
         const BigFloat<L> delta = ev.value * reciprocal(ev.slope);
@@ -125,11 +125,13 @@ int weight_side(unsigned long n, double theta0, double a, double b) noexcept {
     const BigFloat<L> above = phi + rho_big;
     const Phase<L> phase_below = phase_at(below);
     const Phase<L> phase_above = phase_at(above);
-    const int left = sign_at(n, from_angle(below, 0.0), shared ? &phase_below : nullptr);
-    const int right = sign_at(n, from_angle(above, 0.0), shared ? &phase_above : nullptr);
+    const int left =
+        sign_at(n, half_angle_moved(p_ref, phi_ref, below), shared ? &phase_below : nullptr);
+    const int right =
+        sign_at(n, half_angle_moved(p_ref, phi_ref, above), shared ? &phase_above : nullptr);
     if (left == 0 || right == 0 || left == right) return 0;
 
-    const HalfAngle<L> p = from_angle(phi, 0.0);
+    const HalfAngle<L> p = half_angle_moved(p_ref, phi_ref, phi);
     const Phase<L> phase = phase_of_order_below(phase_at(phi), p);
     const Evaluation<L> ev = legendre_at(n - 1, p, shared ? &phase : nullptr);
     if (!ev.ok || ev.value.sign == 0) return 0;
