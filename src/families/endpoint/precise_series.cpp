@@ -412,7 +412,7 @@ int weight_side(bool lobatto, unsigned long n, double theta0, double a, double b
     }
     const BigFloat<L> rho_big = big_from_double<L>(rho);
     const auto f_sign_near = [&](const BigFloat<L>& psi) {
-        const Point<L> at{faithful_detail::from_angle(psi, 0.0), reflected};
+        const Point<L> at{faithful_detail::half_angle_moved(h, psi0, psi), reflected};
         LegendrePair<L> near;
         if (shared) {
             const Phase<L> phase = faithful_detail::phase_moved(ref, psi0, psi, big_n);
@@ -438,7 +438,7 @@ int weight_side(bool lobatto, unsigned long n, double theta0, double a, double b
     // |e| ≤ M₂ρ²/2 by Taylor's theorem, M₂ bounding |f″| on θ1 ± ρ: twice its
     // size at θ1 plus the third derivative's share, that derivative below
     // 4(N + 2)³·(|P_N| + |P_{N−1}|) in the pair's scale.
-    const Point<L> at1{faithful_detail::from_angle(psi1, 0.0), reflected};
+    const Point<L> at1{faithful_detail::half_angle_moved(h, psi0, psi1), reflected};
     const Phase<L> phase1 =
         shared ? faithful_detail::phase_moved(ref, psi0, psi1, big_n) : Phase<L>{{}, 1.0};
     const LegendrePair<L> q1 = legendre_pair(big_n, at1, shared ? &phase1 : nullptr);
