@@ -28,6 +28,7 @@
 #include "families/legendre/faithful/precise_asymptotic.hpp"
 #include "families/legendre/faithful/refined_nodes.hpp"
 #include "kelvor/faithful.hpp"
+#include "numeric/big_legendre_series.hpp"
 
 namespace {
 
@@ -292,6 +293,51 @@ TEST(CorrectRounding, ExpansionErrorWithinStatedBounds) {
     for (const auto& [key, ratio] : worst) {
         std::printf("worst error of %s: %.3g of the bound (2^%.1f below)\n", key.c_str(), ratio,
                     std::log2(ratio));
+    }
+}
+
+// A two-word number in eight words, exactly.
+detail::BigFloat<8> widened(const detail::BigFloat<2>& a) {
+    detail::BigFloat<8> w;
+    w.sign = a.sign;
+    w.exponent = a.exponent;
+    w.m[6] = a.m[0];
+    w.m[7] = a.m[1];
+    return w;
+}
+
+// The half angles moved from a nearby point, against the sine and cosine
+// series at that point in eight words: within the stated (relative) bound, and
+// that bound small enough to leave the two-word series their precision. Both
+// points are exact in two words (θ's 53 bits and a shift a few bits wide
+// within 128 bits of it); the last shift is too far to move and takes the
+// series of the point itself.
+TEST(CorrectRounding, MovedHalfAnglesWithinTheirBound) {
+    struct Case {
+        double theta;
+        double shift;  // in units in the last place of θ
+    };
+    const Case cases[] = {{1e-6, 3.0},
+                          {1e-6, -5.0},
+                          {0.3, 0x1p-66},
+                          {0.3, -3.0},
+                          {1.5707963267948966, 7.0},
+                          {1.99, -0x1p-70 * 3.0},
+                          {1.99, 2.0},
+                          {0.3, 0x1p40}};
+    for (const Case& c : cases) {
+        const double step = (std::nextafter(c.theta, 4.0) - c.theta) * c.shift;
+        const auto ref = detail::big_from_double<2>(c.theta);
+        const auto phi = ref + detail::big_from_double<2>(step);
+        const auto moved = detail::half_angle_moved(detail::from_angle(ref, 0.0), ref, phi);
+        const auto phi8 = detail::big_from_double<8>(c.theta) + detail::big_from_double<8>(step);
+        ASSERT_EQ(detail::to_double(phi8 - widened(phi)), 0.0);  // both points exact
+        const auto series = detail::from_angle(phi8, 0.0);
+        const double c_error = std::fabs(detail::to_double(series.c - widened(moved.c)));
+        const double s_error = std::fabs(detail::to_double(series.s - widened(moved.s)));
+        EXPECT_LE(c_error, moved.error * detail::to_double(series.c)) << c.theta << " " << c.shift;
+        EXPECT_LE(s_error, moved.error * detail::to_double(series.s)) << c.theta << " " << c.shift;
+        EXPECT_LT(moved.error, 0x1p-118) << c.theta << " " << c.shift;
     }
 }
 
