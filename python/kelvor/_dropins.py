@@ -605,14 +605,6 @@ def chebgauss(deg: SupportsIndex) -> tuple[FloatArray, FloatArray]:
 # Gauss–Hermite and Gauss–Laguerre
 
 
-def with_mu(
-    rule_pair: tuple[FloatArray, FloatArray], mu: bool, total: float
-) -> tuple[FloatArray, FloatArray] | tuple[FloatArray, FloatArray, float]:
-    """SciPy's ``mu=``: the rule, and with ``mu=True`` also the total of the weights."""
-    x, w = rule_pair
-    return (x, w, total) if mu else (x, w)
-
-
 def roots_hermite(
     n: SupportsIndex | float, mu: bool = False
 ) -> tuple[FloatArray, FloatArray] | tuple[FloatArray, FloatArray, float]:
@@ -646,7 +638,8 @@ def roots_hermite(
     >>> kelvor.roots_hermite(3)
     (array([-1.22474487,  0.        ,  1.22474487]), array([0.29540898, 1.1816359 , 0.29540898]))
     """
-    return with_mu(rule(scipy_order(n), kind="hermite"), mu, math.sqrt(math.pi))
+    x, w = rule(scipy_order(n), kind="hermite")
+    return _with_mu(x, w, _ext.total_weight("hermite"), mu)
 
 
 def roots_hermitenorm(
@@ -680,7 +673,8 @@ def roots_hermitenorm(
     >>> kelvor.roots_hermitenorm(2)
     (array([-1.,  1.]), array([1.25331414, 1.25331414]))
     """
-    return with_mu(rule(scipy_order(n), kind="hermite-prob"), mu, math.sqrt(2.0 * math.pi))
+    x, w = rule(scipy_order(n), kind="hermite-prob")
+    return _with_mu(x, w, _ext.total_weight("hermite-prob"), mu)
 
 
 def roots_genlaguerre(
@@ -722,7 +716,8 @@ def roots_genlaguerre(
     value = float(alpha)
     if not value > -1.0:  # SciPy's own message and type, NaN included
         raise ValueError(f"alpha must be greater than -1, got alpha={alpha!r}")
-    return with_mu(rule(order, kind="laguerre", alpha=value), mu, math.gamma(value + 1.0))
+    x, w = rule(order, kind="laguerre", alpha=value)
+    return _with_mu(x, w, _ext.total_weight("laguerre", (value,)), mu)
 
 
 def roots_laguerre(

@@ -154,6 +154,11 @@ class LostWeights:
             self.count += last + 1 - first
             self.log_total = float(np.logaddexp(self.log_total, log_sum_exp(log_w)))
 
+    def merge(self, other: LostWeights) -> None:
+        """Add the lost weights another slice gathered."""
+        self.count += other.count
+        self.log_total = float(np.logaddexp(self.log_total, other.log_total))
+
     def report(self, request: Request) -> None:
         if self.count == 0:
             return
@@ -279,11 +284,18 @@ class SliceSums:
         return result[()].item() if result.ndim == 0 else result
 
 
-def total_of(partial_sums: Sequence[npt.NDArray[np.float64 | np.complex128]]) -> Any:
-    """The slices' sums of a whole rule added as SliceSums adds them."""
+def total_of(
+    parts: Sequence[tuple[npt.NDArray[np.float64 | np.complex128], LostWeights | None]], request: Request
+) -> Any:
+    """The slices' sums of a whole rule added as SliceSums adds them, with a
+    LostWeightsWarning for the weights the slices summed as 0."""
     sums = SliceSums()
-    for partial in partial_sums:
+    lost = LostWeights()
+    for partial, part_lost in parts:
         sums.add(partial)
+        if part_lost is not None:
+            lost.merge(part_lost)
+    lost.report(request)
     return sums.total()
 
 

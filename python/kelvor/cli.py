@@ -40,6 +40,7 @@ from typing import IO, TYPE_CHECKING, Any, NoReturn
 import numpy as np
 
 from _kelvor import roots_legendre_brute
+from kelvor import _ext
 from kelvor._integrate import LostWeights
 from kelvor._progress import Progress, discard_buffered
 from kelvor._request import (
@@ -1025,12 +1026,8 @@ def ulps_of_one(difference: float) -> float:
     return difference / EPS
 
 
-# The total of the weights of the families on infinite domains, by name: √π, √(2π), Γ(α + 1).
-WEIGHT_TOTALS: dict[str, Callable[[tuple[float, ...]], float]] = {
-    "hermite": lambda parameters: math.sqrt(math.pi),
-    "hermite-prob": lambda parameters: math.sqrt(2.0 * math.pi),
-    "laguerre": lambda parameters: math.gamma(parameters[0] + 1.0),
-}
+# The families whose check is the sum of their weights: those on the half-line or the real line.
+WEIGHT_TOTAL_KINDS: tuple[str, ...] = tuple(family.name for family in FAMILIES if not family.finite)
 
 
 def run_total_check(args: argparse.Namespace) -> int:
@@ -1045,12 +1042,11 @@ def run_total_check(args: argparse.Namespace) -> int:
     _, w = request.slice(0, n)
     lost = LostWeights()
     lost.add(w, n, 0, request.map, request.faithful, request.kind, request.parameters)
-    total = WEIGHT_TOTALS[family.name](request.parameters)
+    total = _ext.total_weight(family.name, request.parameters)
     found = math.fsum(w.tolist())
     relative = abs(found - total) / total
     # Correctly rounded weights are each within half an ulp: their exact sum is within
-    # half an ulp of the total, plus what underflowed; the total itself (math.gamma) is
-    # within a few ulp.
+    # half an ulp of the total, plus what underflowed; the total is the double nearest it.
     tolerance = 16.0 * EPS
     ok = relative <= tolerance
     with standard_output(binary=False) as out:
@@ -1075,12 +1071,12 @@ def run_check(args: argparse.Namespace) -> int:
     n: int = args.n
     if n > 2**31 - 1:
         raise UsageError(f"check needs N <= 2147483647, got N={n}")
-    if args.kind in WEIGHT_TOTALS:
+    if args.kind in WEIGHT_TOTAL_KINDS:
         return run_total_check(args)
     if args.kind != "legendre" or keywords_of(args):
         raise UsageError(
             f"check compares Gauss–Legendre rules with the Newton rule, and checks the weights of "
-            f"{', '.join(WEIGHT_TOTALS)}; not --kind {args.kind}"
+            f"{', '.join(WEIGHT_TOTAL_KINDS)}; not --kind {args.kind}"
         )
     faithful = not args.formula
     x, w = rule_slice(n, 0, n, AffineMap.onto(-1.0, 1.0), faithful=faithful)

@@ -24,7 +24,7 @@ from dask.highlevelgraph import HighLevelGraph, MaterializedLayer
 from dask.layers import ArraySliceDep
 from dask.utils import parse_bytes
 
-from kelvor._integrate import Integrand, request_of, slice_sum, total_of
+from kelvor._integrate import Integrand, LostWeights, request_of, slice_sum, total_of
 from kelvor._kinds import Kind
 from kelvor._request import FloatArray, Map, Request, order_of, rule_slice
 from kelvor._rules import WeightForm
@@ -264,6 +264,12 @@ def integrate(
         As :func:`rule` for the arguments, and as :func:`kelvor.integrate` for
         what *f* returns (raised when the tasks run).
 
+    Warns
+    -----
+    kelvor.LostWeightsWarning
+        As :func:`kelvor.integrate`, from the task that adds the blocks' sums,
+        where weights lie below the smallest double and were summed as 0.
+
     Examples
     --------
     >>> import kelvor.dask
@@ -276,11 +282,14 @@ def integrate(
 
 def slice_sum_at(
     where: tuple[slice], f: Integrand, request: Request
-) -> npt.NDArray[np.float64 | np.complex128]:
+) -> tuple[npt.NDArray[np.float64 | np.complex128], LostWeights | None]:
+    """One block's sum, and the weights it summed as 0 (for a family with ln w)."""
     start, stop = where[0].start, where[0].stop
-    return slice_sum(
-        f, request.n, start, stop, request.map, request.faithful, request.kind, request.parameters
+    lost = LostWeights() if request.family.log_weights else None
+    partial = slice_sum(
+        f, request.n, start, stop, request.map, request.faithful, request.kind, request.parameters, lost
     )
+    return partial, lost
 
 
 def integral_graph(
@@ -311,6 +320,6 @@ def integral_graph(
         request=request,
     )
     total = "integral-" + token
-    adding = MaterializedLayer({total: (total_of, [(sums, i) for i in range(len(blocks[0]))])})
+    adding = MaterializedLayer({total: (total_of, [(sums, i) for i in range(len(blocks[0]))], request)})
     graph = HighLevelGraph({sums: layer, total: adding}, {sums: set(), total: {sums}})
     return Delayed(total, graph)

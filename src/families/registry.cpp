@@ -3,7 +3,6 @@
 // Gauss–Hermite on the real line and Gauss–Laguerre on the half-line.
 #include "families/registry.hpp"
 
-#include <limits>
 #include <utility>
 
 #include "families/endpoint/rules.hpp"
@@ -218,8 +217,9 @@ std::string_view domain_name(Domain domain) noexcept {
 }
 
 double total_weight(const Family& family, engine::Parameters parameters) noexcept {
-    if (family.domain != Domain::interval || family.exponents.size() != 2) {
-        return std::numeric_limits<double>::quiet_NaN();
+    if (family.domain != Domain::interval) {
+        // The one-point rule integrates the constants: its weight is the total.
+        return family.rounded_pair(1, 1, parameters).weight;
     }
     // exponents: of (1 − x), then of (1 + x)
     return jacobi::total_weight(family.exponents[0].value(parameters),

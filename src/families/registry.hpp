@@ -141,9 +141,10 @@ struct Family {
 };
 
 // The integral of the family's weight function over its standard domain (the
-// sum of the weights of every rule): for an interval family with exponents a
-// and b, 2^(a+b+1) B(a+1, b+1), the double nearest it (inf beyond the double
-// range); a quiet NaN for a domain whose integral is not given here.
+// sum of the weights of every rule), the double nearest it: for an interval
+// family with exponents a and b, 2^(a+b+1) B(a+1, b+1) (inf beyond the double
+// range); on the real line and the half-line, the weight of the one-point
+// rule (√π, √(2π), Γ(α + 1)); NaN for parameters outside the family's range.
 double total_weight(const Family& family, engine::Parameters parameters) noexcept;
 
 // Every family, in a fixed order: "legendre", "lobatto", "radau-left",

@@ -19,6 +19,7 @@ import numpy as np
 import pytest
 
 import kelvor
+from kelvor import _ext
 
 DATA = Path(__file__).resolve().parents[1] / "data"
 FORMS = ("plain", "log", "scaled")
@@ -215,11 +216,32 @@ def test_integrate_refuses_bounds_that_are_not_the_family_s_domain(
         kelvor.integrate(np.cos, a, b, 10, kind=kind, **keywords)  # type: ignore[arg-type]
 
 
-MU = {
-    "roots_hermite": math.sqrt(math.pi),
-    "roots_hermitenorm": math.sqrt(2 * math.pi),
-    "roots_laguerre": 1.0,
-}
+# The totals of the weights, the doubles nearest them (mpmath at 200 bits): math.sqrt(math.pi)
+# is one ulp off √π's nearest double, and so is math.sqrt(2 * math.pi) off √(2π)'s.
+with mpmath.workprec(200):
+    MU = {
+        "roots_hermite": float(mpmath.sqrt(mpmath.pi)),
+        "roots_hermitenorm": float(mpmath.sqrt(2 * mpmath.pi)),
+        "roots_laguerre": 1.0,
+    }
+
+
+@pytest.mark.parametrize(
+    ("kind", "params", "exact"),
+    [
+        ("hermite", (), lambda: mpmath.sqrt(mpmath.pi)),
+        ("hermite-prob", (), lambda: mpmath.sqrt(2 * mpmath.pi)),
+        *[
+            ("laguerre", (alpha,), lambda alpha=alpha: mpmath.gamma(mpmath.mpf(alpha) + 1))
+            for alpha in (0.0, -0.9, -0.5, 0.5, 2.5, 10.0, 100.0, 170.0)
+        ],
+    ],
+)
+def test_total_weight_is_the_double_nearest_the_weight_function_s_integral(
+    kind: str, params: tuple[float, ...], exact: Callable[[], object]
+) -> None:
+    with mpmath.workprec(200):
+        assert _ext.total_weight(kind, params) == float(exact())  # type: ignore[arg-type]
 
 
 @pytest.mark.parametrize("name", sorted(MU))
@@ -331,3 +353,9 @@ def test_dask_blocks_carry_the_family_its_place_and_weight_form() -> None:
     assert xs.tobytes() == expected[0].tobytes() and ws.tobytes() == expected[1].tobytes()
     total = kelvor.dask.integrate(lambda t: t**2, -math.inf, math.inf, 64, kind="hermite", chunks=10)
     assert math.isclose(total, math.sqrt(math.pi) / 2, rel_tol=1e-14)
+    # Weights lost to underflow are reported as kelvor.integrate reports them, over every block.
+    with (
+        pytest.warns(kelvor.LostWeightsWarning, match="^276 of the 1000 weights"),
+        dask.config.set(scheduler="sync"),
+    ):
+        kelvor.dask.integrate(lambda t: t**2, -math.inf, math.inf, 1000, kind="hermite", chunks=300)
