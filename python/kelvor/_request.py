@@ -351,7 +351,7 @@ def map_of(family: Family, a: object, b: object, given: Mapping[str, object], na
         return interval_of(a, b, names)
     if (a, b) != (-1.0, 1.0):
         raise TypeError(
-            f"kind={family.name!r} lives on the {family.domain}: place it with loc= and scale=, "
+            f"kind={family.name!r} lives on the {family.domain.replace('real-line', 'real line')}: place it with loc= and scale=, "
             "not an interval a, b"
         )
     return LocationScale.of(placing.get("loc", 0.0), placing.get("scale", 1.0))

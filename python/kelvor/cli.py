@@ -986,17 +986,38 @@ def run_rule(args: argparse.Namespace) -> int:
     return 0
 
 
+# The keywords of a request that are options of the command line, as messages name them.
+OPTION_KEYWORDS = "|".join(
+    sorted({p.name for family in FAMILIES for p in family.parameters} | set(MAP_KEYWORDS) | {"weights"})
+)
+
+
+def in_command_line_words(message: str) -> str:
+    """A request's message, written in Python's keywords, in the command line's options:
+    kind='jacobi' → --kind jacobi, alpha=2.0 → --alpha 2.0, a and b → --interval A B."""
+    message = re.sub(  # kind='hermite', 'laguerre' → --kind hermite, laguerre
+        r"\bkind=('[^']*'(?:, '[^']*')*)", lambda m: "--kind " + m.group(1).replace("'", ""), message
+    )
+    message = re.sub(r"\bweights='([^']*)'", r"--weights \1", message)
+    message = message.replace("given by a and b", "given by --interval A B")
+    message = message.replace("not an interval a, b", "not --interval A B")
+    message = re.sub(rf"\b({OPTION_KEYWORDS})=(?=[^\s,;:])", r"--\1 ", message)  # got alpha=2.0
+    message = re.sub(rf"\b({OPTION_KEYWORDS})=", r"--\1", message)  # needs beta=
+    message = re.sub(rf"^({OPTION_KEYWORDS}) must", r"--\1 must", message)
+    return re.sub(rf"parameter '({OPTION_KEYWORDS})'", r"option --\1", message)
+
+
 def request_of_command(parse: Callable[[], Request], args: argparse.Namespace) -> Request:
-    """The request *parse* makes of the arguments, --kind with --formula refused in the command
-    line's words for the rules that exist only correctly rounded."""
+    """The request *parse* makes of the arguments, its errors in the command line's words
+    (--kind with --formula refused for the rules that exist only correctly rounded)."""
     try:
         return parse()
     except NoFormulaPath as error:
         raise UsageError(
             f"--kind {args.kind} has no --formula rule: it is always correctly rounded"
         ) from error
-    except TypeError as error:  # a parameter the family does not have, or a place it does not take
-        raise UsageError(str(error)) from None
+    except (TypeError, ValueError) as error:  # a parameter, a place or a form the family refuses
+        raise UsageError(in_command_line_words(str(error))) from None
 
 
 def run_pair(args: argparse.Namespace) -> int:

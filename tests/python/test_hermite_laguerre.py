@@ -117,7 +117,7 @@ def log_sum_exp(values: list[float]) -> mpmath.mpf:
         ("hermite", {"weights": "scaled", "log_weights": True}, "log_weights=True asks for weights='log'"),
         ("laguerre", {"alpha": -1.0}, "alpha must lie in (-1.0, 170.0]"),
         ("laguerre", {"alpha": 171.0}, "alpha must lie in (-1.0, 170.0]"),
-        ("hermite", {"a": 0.0, "b": 1.0}, "lives on the real-line: place it with loc= and scale="),
+        ("hermite", {"a": 0.0, "b": 1.0}, "lives on the real line: place it with loc= and scale="),
     ],
 )
 def test_weight_forms_and_parameters_a_family_has_not_are_refused_clearly(

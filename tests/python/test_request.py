@@ -239,6 +239,43 @@ def test_the_command_line_offers_the_rows_parameters_and_places(
     assert (request.parameters, request.map) == ((0.5,), LocationScale(0.0, 2.0))
     assert cli.keywords_of(parser.parse_args(["rule", "5"])) == {}
     assert cli.main(["rule", "5", "--alpha", "1"]) == 2
-    assert capsys.readouterr().err == (
-        "kelvor rule: error: kind='legendre' has no parameter 'alpha' (it has none)\n"
+    assert (
+        capsys.readouterr().err == "kelvor rule: error: --kind legendre has no option --alpha (it has none)\n"
     )
+
+
+@pytest.mark.parametrize(
+    ("argv", "message"),
+    [
+        (["--kind", "jacobi", "--alpha", "1"], "--kind jacobi needs --beta, a number in (-1.0, 10000.0]"),
+        (
+            ["--kind", "jacobi", "--alpha", "-2", "--beta", "0"],
+            "--alpha must lie in (-1.0, 10000.0] for --kind jacobi, got --alpha -2.0",
+        ),
+        (
+            ["--kind", "laguerre", "--scale", "-1"],
+            "--scale must be a finite number above 0, got --scale -1.0",
+        ),
+        (
+            ["--kind", "hermite", "--interval", "0", "1"],
+            "--kind hermite lives on the real line: place it with --loc and --scale, not --interval A B",
+        ),
+        (
+            ["--loc", "1"],
+            "--kind legendre lives on a finite interval, given by --interval A B; --loc is for rules "
+            "on the half-line or the real line",
+        ),
+        (
+            ["--weights", "log"],
+            "--kind legendre has no --weights log form (its weights are plain only); --weights log "
+            "exists for --kind hermite, hermite-prob, laguerre",
+        ),
+    ],
+)
+def test_the_command_line_words_a_refused_request_in_its_own_options(
+    argv: list[str], message: str, capsys: pytest.CaptureFixture[str]
+) -> None:
+    from kelvor import cli
+
+    assert cli.main(["rule", "5", *argv]) == 2
+    assert capsys.readouterr().err == f"kelvor rule: error: {message}\n"
