@@ -18,8 +18,9 @@
 // square roots of (1 ∓ x)/2 (x), with their error, and the powers
 // e^(i(n+½)φ) from repeated squaring. θ, π − θ and x are zeros: the sign at the
 // midpoint decides. The weight w = 2(1 − x²)/(n·P_{n−1}(x))² needs the node
-// itself: Newton's method in φ, the zero enclosed by two signs, then w at the
-// enclosure with Γ(n + ½)/Γ(n) from Stirling's series (stirling_coefficients.inc).
+// itself: from P_n and P_{n−1} at θ0, carried to the zero enclosed by Taylor's
+// theorem (numeric/big_gauss_weight.hpp, shared with the Lobatto and Radau
+// rules), with Γ(n + ½)/Γ(n) from Stirling's series (stirling_coefficients.inc).
 // Every decision is repeated at 128, 256, 512 and 1024 bits until made. A
 // sign speaks of node k only while its neighbouring zeros lie farther than the
 // doubles' spacing; where they do not (x next to 1 above order 10^8; θ, π − θ
