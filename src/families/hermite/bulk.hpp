@@ -83,10 +83,25 @@ inline DD phase_from_edge(DD psi) noexcept {
     return mul(mul(sum, mul(z2, z)), 0.25);
 }
 
-// Σ_{j=1}^{kBulkTerms} E^j c_j(w) for the table c (by its starts).
+// Σ_{j=1}^{kBulkTerms} E^j c_j(w) for the table c (by its starts). Where E is
+// small enough, the terms from kFirstDoubleTerm on are summed in plain double:
+// they are below 2^−52 of the sum, and expansion.inc states the bound on their
+// rounding (below 2^−100 absolute), so only the first few need double-double.
 inline DD expansion_sum(const DD* table, const int* start, DD e, DD w) noexcept {
-    DD total{0.0, 0.0};
-    for (int j = kBulkTerms; j >= 1; --j) {
+    double tail = 0.0;
+    int last_dd = kBulkTerms;
+    if (e.hi <= kDoubleTailMaxE) {
+        for (int j = kBulkTerms; j >= kFirstDoubleTerm; --j) {
+            double poly = 0.0;
+            for (int i = start[j] - 1; i >= start[j - 1]; --i) {
+                poly = poly * w.hi + table[i].hi;
+            }
+            tail = (tail + poly) * e.hi;
+        }
+        last_dd = kFirstDoubleTerm - 1;
+    }
+    DD total{tail, 0.0};
+    for (int j = last_dd; j >= 1; --j) {
         DD poly{0.0, 0.0};
         for (int i = start[j] - 1; i >= start[j - 1]; --i) {
             poly = add(mul(poly, w), table[i]);
