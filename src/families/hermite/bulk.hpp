@@ -54,7 +54,8 @@ inline DD sqrt_dd(DD a) noexcept {
     return faithful_detail::fast_two_sum(root, correction);
 }
 
-// sin r and cos r for |r| ≤ 0.8 by their Taylor series to r^29 and r^30.
+// sin r and cos r for |r| ≤ 1.16 (the angles below reach 1.156) by their
+// Taylor series to r^29 and r^30: the first terms left out are below 2^−106.
 struct SineCosine {
     DD sin, cos;
 };
@@ -70,9 +71,20 @@ inline SineCosine sin_cos(DD r) noexcept {
     return {mul(s, r), c};
 }
 
+// Angles from the edge at which the closed form of the phase takes over from
+// its series.
+constexpr double kEdgeSeriesBelow = 0.5;
+
 // (ψ − sin ψ cos ψ)/2 = (2ψ − sin 2ψ)/4 = ¼ Σ_{k≥1} (−1)^{k+1} (2ψ)^{2k+1}/(2k+1)!
-// for 0 ≤ ψ ≤ 0.8, without the cancellation of the closed form.
-inline DD phase_from_edge(DD psi) noexcept {
+// by the series to (2ψ)^29 for ψ < kEdgeSeriesBelow, without the cancellation
+// of the closed form (the first term left out is below 2^−110 of the sum); from
+// there on by the closed form, which loses at most 3 bits to cancellation
+// (ψ/(ψ − sin ψ cos ψ) ≤ 6.3), while the series would lose its tail: at the
+// largest angle, ψ = 1.156, the term (2ψ)^31/31! is 2^−76 of the sum.
+inline DD phase_from_edge(DD psi, const SineCosine& sc) noexcept {
+    if (psi.hi >= kEdgeSeriesBelow) {
+        return add(mul(psi, 0.5), neg(mul(mul(sc.sin, sc.cos), 0.5)));
+    }
     const DD z = mul(psi, 2.0);
     const DD z2 = mul(z, z);
     DD sum{0.0, 0.0};
@@ -140,7 +152,7 @@ inline DD phase_residual(DD angle, const SineCosine& sc, const PhasePoint& p, bo
         mul(mul(p.t, mul(p.u, p.s)), expansion_sum(kPhase, kPhaseStart, p.e, p.w));
     DD main;
     if (from_edge) {
-        main = add(phase_from_edge(angle), neg(corrections));
+        main = add(phase_from_edge(angle, sc), neg(corrections));
     } else {
         // (φ + sin φ cos φ)/2: two positive terms
         main = add(add(mul(angle, 0.5), mul(mul(sc.sin, sc.cos), 0.5)), corrections);
@@ -215,8 +227,14 @@ inline DoublePhase phase_double(double angle, bool from_edge, DD target, double 
 // then below 2^−100 of the angle.
 constexpr double kLastStepLimit = 0x1p-51;
 
+// How the last digits are reached: one double-double Newton step where it
+// suffices (the fast way, taken by every node measured), or steps until they
+// settle (also the fallback of the first).
+enum class BulkNewton { one_step, settle };
+
 // Positive zero m (m = 1 the largest) of H_n, for kBulkFromEdge ≤ m ≤ n/2.
-inline BulkNode bulk_node(unsigned long n, unsigned long m) noexcept {
+inline BulkNode bulk_node(unsigned long n, unsigned long m,
+                          BulkNewton newton = BulkNewton::one_step) noexcept {
     const DD nu = exact_integer_plus(2 * n + 1, 0.0);
     const double nu_d = nu.hi;
     // Phase targets over ν: (n − 2m + 1) π/(2ν) from 0, (4m − 1) π/(4ν) from the edge.
@@ -244,12 +262,10 @@ inline BulkNode bulk_node(unsigned long n, unsigned long m) noexcept {
         }
     }
     const DD root_nu = sqrt_dd(nu);
-    double slope_d = 0.0;
     for (int step = 0; step < 6; ++step) {
         const DoublePhase v = phase_double(angle_d, from_edge, target, nu_d);
         const double change = v.residual / v.slope;
         angle_d -= change;
-        slope_d = v.slope;
         if (std::fabs(change) <= 0x1p-44 * angle_d) {
             break;
         }
@@ -257,11 +273,15 @@ inline BulkNode bulk_node(unsigned long n, unsigned long m) noexcept {
     // One Newton step in double-double from there: its residual in full, its
     // slope in double; the sine and cosine move with the angle by their Taylor
     // series to δ² (δ³ is below 2^−150 of the angle).
-    {
+    if (newton == BulkNewton::one_step) {
         const DD start{angle_d, 0.0};
         const SineCosine sc = sin_cos(start);
         const PhasePoint p =
             from_edge ? phase_point(sc.cos, sc.sin, nu) : phase_point(sc.sin, sc.cos, nu);
+        // The slope at this very angle: the last double step moved it by up to
+        // 2^−44, which would leave 2^−44 of δ in the step.
+        const double slope_d =
+            p.u.hi * (1.0 + expansion_sum_double(kPhaseSlope, kPhaseSlopeStart, p.e.hi, p.w.hi));
         const double delta = phase_residual(start, sc, p, from_edge, target).hi / slope_d;
         if (std::fabs(delta) <= kLastStepLimit * angle_d) {
             // φ − δ: t = sin φ moves by −s δ, s by +t δ; ψ − δ: t = cos ψ by +s δ, s by −t δ.
