@@ -35,10 +35,10 @@ FaithfulPair pair_of(const GaussNode& node) noexcept { return {kNaN, node.x, nod
 
 // Work of one node in fast-formula pairs (about 20 ns each): 0.15 µs per unit
 // of n by the recurrence (below order 256, and the 78 edge nodes above), about
-// 50 µs by the expansion (hermite.hpp's measurements).
+// 5 µs by the expansion (hermite.hpp's measurements).
 unsigned long node_cost(unsigned long n) noexcept {
     constexpr unsigned long kRecurrencePerOrder = 8;
-    constexpr unsigned long kExpansion = 2500;
+    constexpr unsigned long kExpansion = 250;
     return n < 256 ? kRecurrencePerOrder * n + 1 : kExpansion + kRecurrencePerOrder * 78;
 }
 
