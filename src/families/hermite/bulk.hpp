@@ -232,9 +232,17 @@ constexpr double kLastStepLimit = 0x1p-51;
 // settle (also the fallback of the first).
 enum class BulkNewton { one_step, settle };
 
-// Positive zero m (m = 1 the largest) of H_n, for kBulkFromEdge ≤ m ≤ n/2.
-inline BulkNode bulk_node(unsigned long n, unsigned long m,
-                          BulkNewton newton = BulkNewton::one_step) noexcept {
+// Where positive zero m (m = 1 the largest) of H_n lies, to about double
+// precision where the expansion converges: the angle from the edge (ψ) or
+// from 0 (φ), found by Newton in double on the leading term, then on the
+// whole expansion; and the phase target over ν.
+struct BulkStart {
+    bool from_edge;
+    DD target;
+    double angle;
+};
+
+inline BulkStart bulk_start(unsigned long n, unsigned long m) noexcept {
     const DD nu = exact_integer_plus(2 * n + 1, 0.0);
     const double nu_d = nu.hi;
     // Phase targets over ν: (n − 2m + 1) π/(2ν) from 0, (4m − 1) π/(4ν) from the edge.
@@ -261,7 +269,6 @@ inline BulkNode bulk_node(unsigned long n, unsigned long m,
             break;
         }
     }
-    const DD root_nu = sqrt_dd(nu);
     for (int step = 0; step < 6; ++step) {
         const DoublePhase v = phase_double(angle_d, from_edge, target, nu_d);
         const double change = v.residual / v.slope;
@@ -270,19 +277,39 @@ inline BulkNode bulk_node(unsigned long n, unsigned long m,
             break;
         }
     }
+    return {from_edge, target, angle_d};
+}
+
+// The same zero's x in double: a start for the recurrence's Newton steps at the
+// zeros nearer the edge, where the expansion is only an approximation.
+inline double bulk_start_x(unsigned long n, unsigned long m) noexcept {
+    const BulkStart start = bulk_start(n, m);
+    const double t = start.from_edge ? std::cos(start.angle) : std::sin(start.angle);
+    return std::sqrt(2.0 * static_cast<double>(n) + 1.0) * t;
+}
+
+// Positive zero m (m = 1 the largest) of H_n, for kBulkFromEdge ≤ m ≤ n/2.
+inline BulkNode bulk_node(unsigned long n, unsigned long m,
+                          BulkNewton newton = BulkNewton::one_step) noexcept {
+    const DD nu = exact_integer_plus(2 * n + 1, 0.0);
+    const BulkStart start = bulk_start(n, m);
+    const bool from_edge = start.from_edge;
+    const DD target = start.target;
+    const double angle_d = start.angle;
+    const DD root_nu = sqrt_dd(nu);
     // One Newton step in double-double from there: its residual in full, its
     // slope in double; the sine and cosine move with the angle by their Taylor
     // series to δ² (δ³ is below 2^−150 of the angle).
     if (newton == BulkNewton::one_step) {
-        const DD start{angle_d, 0.0};
-        const SineCosine sc = sin_cos(start);
+        const DD angle{angle_d, 0.0};
+        const SineCosine sc = sin_cos(angle);
         const PhasePoint p =
             from_edge ? phase_point(sc.cos, sc.sin, nu) : phase_point(sc.sin, sc.cos, nu);
         // The slope at this very angle: the last double step moved it by up to
         // 2^−44, which would leave 2^−44 of δ in the step.
         const double slope_d =
             p.u.hi * (1.0 + expansion_sum_double(kPhaseSlope, kPhaseSlopeStart, p.e.hi, p.w.hi));
-        const double delta = phase_residual(start, sc, p, from_edge, target).hi / slope_d;
+        const double delta = phase_residual(angle, sc, p, from_edge, target).hi / slope_d;
         if (std::fabs(delta) <= kLastStepLimit * angle_d) {
             // φ − δ: t = sin φ moves by −s δ, s by +t δ; ψ − δ: t = cos ψ by +s δ, s by −t δ.
             const double half_delta2 = 0.5 * delta * delta;

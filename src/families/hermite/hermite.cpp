@@ -68,13 +68,25 @@ struct HermiteFamily {
     double lowest() const noexcept { return -highest(); }
 };
 
+// From this order on, the zeros kBulkFromEdge and more from the edges come from
+// the expansion (O(1) each) rather than the recurrence (O(n)).
+constexpr unsigned long kBulkFromOrder = 256;
+
+// The largest zeros whose start is the Airy approximation.
+constexpr unsigned long kAiryStartUpTo = 6;
+
 // A start for positive zero i (i = 1 the smallest positive one) of p_n.
 double start_node(unsigned long n, unsigned long i) noexcept {
     const double nu = 2.0 * static_cast<double>(n) + 1.0;
     const unsigned long positive = n / 2;
     const unsigned long from_top = positive - i + 1;
-    if (n > 8 && from_top <= 6) {
+    if (n > 8 && from_top <= kAiryStartUpTo) {
         return std::sqrt(nu) + airy_zero(from_top) * std::cbrt(0.5) / std::pow(nu, 1.0 / 6.0);
+    }
+    if (n >= kBulkFromOrder) {
+        // The expansion in double: far closer than the phase's leading term, so
+        // that each recurrence Newton step saved is O(n) saved.
+        return hermite_detail::bulk_start_x(n, from_top);
     }
     // WKB: with x = √ν sin φ the phase is (ν/2)(φ + sin φ cos φ), and the
     // positive zeros of an even (odd) order sit where it is (i − ½)π (iπ).
@@ -91,10 +103,6 @@ double start_node(unsigned long n, unsigned long i) noexcept {
     }
     return std::sqrt(nu) * std::sin(phi);
 }
-
-// From this order on, the zeros kBulkFromEdge and more from the edges come from
-// the expansion (O(1) each) rather than the recurrence (O(n)).
-constexpr unsigned long kBulkFromOrder = 256;
 
 // Below e^−800 a weight rounds to 0 beyond doubt (half the smallest subnormal
 // is e^−745.13).
