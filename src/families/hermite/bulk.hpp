@@ -177,10 +177,13 @@ inline PhaseValues phase_values(DD angle, bool from_edge, DD target, DD nu) noex
             p.s, slope_sum};
 }
 
-// Σ_{j=1}^{kBulkTerms} E^j c_j(w) in plain double, for a starting point only.
+// Σ_{j=1}^{kBulkTerms} E^j c_j(w) in plain double, for a starting point only:
+// where E ≤ kDoubleTailMaxE the terms from kFirstDoubleTerm on, below 2^−52 of
+// the sum, are left out.
 inline double expansion_sum_double(const DD* table, const int* start, double e, double w) noexcept {
     double total = 0.0;
-    for (int j = kBulkTerms; j >= 1; --j) {
+    const int last = e <= kDoubleTailMaxE ? kFirstDoubleTerm - 1 : kBulkTerms;
+    for (int j = last; j >= 1; --j) {
         double poly = 0.0;
         for (int i = start[j] - 1; i >= start[j - 1]; --i) {
             poly = poly * w + table[i].hi;
