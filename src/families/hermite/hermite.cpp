@@ -8,9 +8,9 @@
 // ln w + x² nearly cancels, so its error is the bound times 1 + x².
 //
 // The start for Newton comes from the asymptotics of the Hermite functions:
-// in the bulk the phase ∫_0^x √(ν − t²) dt (ν = 2n + 1) of the WKB solution at
-// the zero, near the largest zeros the Airy approximation
-// x ≈ √ν + a_m 2^{−1/3} ν^{−1/6}.
+// for the six largest zeros the Airy approximation x ≈ √ν + a_m 2^{−1/3} ν^{−1/6}
+// (ν = 2n + 1); from order 256 the others from the bulk's expansion solved in
+// double (bulk.hpp); below, the phase ∫_0^x √(ν − t²) dt of the WKB solution.
 #define KELVOR_FAITHFUL_FMA 0
 #include "families/hermite/hermite.hpp"
 
