@@ -75,6 +75,20 @@ constexpr unsigned long kBulkFromOrder = 256;
 // The largest zeros whose start is the Airy approximation.
 constexpr unsigned long kAiryStartUpTo = 6;
 
+// c_1 ⋯ c_{n−1} of the weights, an O(n) product that is the same for every node
+// of one order: kept per thread for the last order asked. The recurrence's
+// refinement finds this overload by argument-dependent lookup, ahead of its
+// generic template; the value is that template's, bit for bit.
+Scaled norm_product(const HermiteFamily& family) noexcept {
+    thread_local unsigned long cached_order = 0;
+    thread_local Scaled cached{{0.0, 0.0}, 0};
+    if (cached_order != family.n) {
+        cached = recurrence_detail::norm_product(family);
+        cached_order = family.n;
+    }
+    return cached;
+}
+
 // A start for positive zero i (i = 1 the smallest positive one) of p_n.
 double start_node(unsigned long n, unsigned long i) noexcept {
     const double nu = 2.0 * static_cast<double>(n) + 1.0;
