@@ -176,11 +176,14 @@ INFINITE_FAMILIES: dict[str, tuple[str, ...]] = {
     "Gauss–Laguerre": ("kelvor-laguerre", "scipy-laguerre", "laggauss"),
 }
 INFINITE_SIZES = (10, 1000, 10_000)
+# Whole Gauss–Hermite rules per node beside the correctly rounded Gauss–Legendre rule.
+HERMITE_PER_NODE_SIZES = (1000, 10_000, 100_000, 1_000_000)
 
 
-def bench_infinite_families(report: Report, sizes: tuple[int, ...]) -> None:
+def bench_infinite_families(report: Report, sizes: tuple[int, ...], per_node_sizes: tuple[int, ...]) -> None:
     """kelvor.rule(n, kind=...) on the machine's threads against the peers' O(n²)–O(n³) solvers;
-    NumPy's dense eigenvalue problem only up to n = 1000."""
+    NumPy's dense eigenvalue problem only up to n = 1000. Then kelvor's Gauss–Hermite rule alone
+    at per_node_sizes, for its cost per node beside the Gauss–Legendre rule's."""
     import scipy.special
     from numpy.polynomial import hermite, laguerre
 
@@ -200,6 +203,9 @@ def bench_infinite_families(report: Report, sizes: tuple[int, ...]) -> None:
             if series in ("hermgauss", "laggauss") and n > 1000:
                 continue  # a dense eigenproblem, O(n³): 15 s at n = 1000 here already
             record(report, series, n, lambda call=call, n=n: call(n))
+    for n in per_node_sizes:
+        if report.get("kelvor-hermite", n) is None:
+            record(report, "kelvor-hermite", n, lambda n=n: kelvor.rule(n, kind="hermite"))
 
 
 def infinite_families_markdown(report: Report) -> list[str]:
@@ -220,6 +226,23 @@ def infinite_families_markdown(report: Report) -> list[str]:
                 t = report.get(series, n)
                 cells.append("—" if t is None else human(t.median))
             lines.append(f"| {family} | {n} | {' | '.join(cells)} |")
+    lines += [
+        "",
+        "### Gauss–Hermite per node beside Gauss–Legendre",
+        "",
+        'Per node of a whole rule, both correctly rounded: `kelvor.rule(n, kind="hermite")` on the '
+        "machine's threads and the Gauss–Legendre rule on 2 threads (`kelvor-2`).",
+        "",
+        "| n | Gauss–Hermite | Gauss–Legendre | ratio |",
+        "|---|---|---|---|",
+    ]
+    for n in HERMITE_PER_NODE_SIZES:
+        hermite, legendre = report.get("kelvor-hermite", n), report.get("kelvor-2", n)
+        if hermite is not None and legendre is not None:
+            lines.append(
+                f"| {n} | {hermite.median / n * 1e9:.1f} ns | {legendre.median / n * 1e9:.1f} ns "
+                f"| {hermite.median / legendre.median:.0f}× |"
+            )
     return [*lines, ""]
 
 
@@ -573,7 +596,11 @@ def main() -> None:
         bench_pairs_python(report, _kelvor)
         bench_pairs_cpp(report, build)
         bench_call_overhead(report, _kelvor, _kelvor_bench)
-        bench_infinite_families(report, INFINITE_SIZES[:2] if args.quick else INFINITE_SIZES)
+        bench_infinite_families(
+            report,
+            INFINITE_SIZES[:2] if args.quick else INFINITE_SIZES,
+            HERMITE_PER_NODE_SIZES[:2] if args.quick else HERMITE_PER_NODE_SIZES,
+        )
         bench_memory(report, build, 10**6 if args.quick else 10**8)
         if not args.quick and not args.no_huge:
             bench_huge(report, build, 10**9)

@@ -46,6 +46,11 @@ TERMS = 10
 # Sine and cosine by their Taylor series on |r| ≤ 0.8: the terms from r^30/30! on
 # are below 2^−110 of the sum.
 FACTORIALS = 31
+# Where E ≤ 2^DOUBLE_TAIL_LOG2_E (about the zero 40 below the largest), the terms
+# from the first whose rounding in plain double stays below 2^DOUBLE_TAIL_LOG2_ERROR
+# of the sum on are summed in double: see double_tail_bound.
+DOUBLE_TAIL_LOG2_E = -15
+DOUBLE_TAIL_LOG2_ERROR = -100
 
 Poly = list[Fraction]  # coefficients in t, lowest first
 
@@ -195,6 +200,26 @@ def phase_terms(p: Poly, j: int) -> Poly:
     return trim(q)
 
 
+def double_tail_bound(polys: Sequence[Poly], first: int) -> Fraction:
+    """A bound on the rounding error of Σ_{j ≥ first} E^j c_j(t²) by Horner's rule in
+    double (E rounded once, t² ≤ 1, E ≤ 2^DOUBLE_TAIL_LOG2_E): each term's value
+    passes through at most 2 deg c_j + 2 (TERMS − j) + 4 roundings of relative 2^−53,
+    on partial sums never larger than E^j Σ_i |c_{j,i}|."""
+    e = Fraction(2) ** DOUBLE_TAIL_LOG2_E
+    total = Fraction(0)
+    for j in range(first, TERMS + 1):
+        c = polys[j - 1]
+        roundings = 2 * (len(c) - 1) + 2 * (TERMS - j) + 4
+        total += roundings * Fraction(1, 2**53) * e**j * sum(abs(v) for v in c)
+    return total
+
+
+def first_double_term(*tables: Sequence[Poly]) -> int:
+    """The smallest index from which every table's tail may be summed in double."""
+    limit = Fraction(2) ** DOUBLE_TAIL_LOG2_ERROR
+    return next(j for j in range(1, TERMS + 2) if all(double_tail_bound(t, j) <= limit for t in tables))
+
+
 def double_double(value: Fraction) -> tuple[float, float]:
     hi = float(value)
     return hi, float(value - Fraction(hi))
@@ -222,12 +247,26 @@ def render(command: str) -> str:
     p_flat: list[Fraction] = []
     q_flat: list[Fraction] = []
     p_start, q_start = [0], [0]
+    p_polys: list[Poly] = []
+    q_polys: list[Poly] = []
     for j, p in enumerate(ps, start=1):
+        p_polys.append(p[0::2])
         p_flat += p[0::2]
         p_start.append(len(p_flat))
         q = phase_terms(p, j)
+        q_polys.append(q)
         q_flat += q
         q_start.append(len(q_flat))
+    first = first_double_term(p_polys, q_polys)
+    p_bound = float(mpmath.log(double_tail_bound(p_polys, first), 2))
+    q_bound = float(mpmath.log(double_tail_bound(q_polys, first), 2))
+    lines += [
+        "// Where E <= kDoubleTailMaxE the terms j = kFirstDoubleTerm ... kBulkTerms may be",
+        "// summed by Horner's rule in plain double: their rounding errors stay below",
+        f"// 2^{p_bound:.1f} (p_j) and 2^{q_bound:.1f} (q_j) in absolute value (t^2 <= 1).",
+        f"constexpr int kFirstDoubleTerm = {first};",
+        f"constexpr double kDoubleTailMaxE = 0x1p{DOUBLE_TAIL_LOG2_E};",
+    ]
     lines += render_array(
         "kPhaseSlope", p_flat, "p_j(t) in powers of t^2, j = 1 ... kBulkTerms, from kPhaseSlopeStart[j - 1]"
     )

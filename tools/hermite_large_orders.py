@@ -14,6 +14,7 @@ compares with the recurrence (tools/reference.py) where both reach.
 
     python tools/hermite_large_orders.py samples --output tests/data/hermite_large_orders.txt
     python tools/hermite_large_orders.py check
+    python tools/hermite_large_orders.py double-double   # rows of tests/cpp/test_hermite.cpp
 """
 
 from __future__ import annotations
@@ -153,6 +154,35 @@ def sample_cases(seed: int) -> list[tuple[int, int]]:
     return cases
 
 
+# Zeros whose x and w e^{x²} the evaluator's unrounded double-double values are
+# tested against (tests/cpp/test_hermite.cpp): near the largest, at every
+# distance from the edge up to where the evaluator's angle from 0 takes over
+# (m ≈ 3n/8), and near 0.
+DOUBLE_DOUBLE_CASES = [
+    (n, m)
+    for n in (1000, 4097, 10**6, 2**60 - 1)
+    for m in sorted(
+        {max(MIN_FROM_EDGE, n // d) for d in (2**64, 40, 8, 4, 2)} | {(3 * n) // 8 - 1, (3 * n) // 8 + 1}
+    )
+]
+
+
+def double_double_rows() -> list[str]:
+    """C++ initializers {n, m, x hi, x lo, w e^{x²} hi, lo}: the values split into
+    the nearest double and the nearest double to the rest."""
+    rows = []
+    with mpmath.workdps(DIGITS + 10):
+        for n, m in DOUBLE_DOUBLE_CASES:
+            x, log_scaled = expansion_node(n, m)
+            parts = []
+            for value in (x, mpmath.exp(log_scaled)):
+                hi = reference.nearest_double(reference.to_fraction(value))
+                lo = reference.nearest_double(reference.to_fraction(value - mpf(hi)))
+                parts += [hi.hex(), lo.hex()]
+            rows.append(f"{{{n}UL, {m}UL, {', '.join(parts)}}},")
+    return rows
+
+
 def check() -> None:
     """The largest relative difference from the recurrence's reference, per order."""
     for n in (300, 1000, 4000):
@@ -175,9 +205,14 @@ def main(argv: Sequence[str] | None = None) -> int:
     p_samples.add_argument("--seed", type=int, default=60)
     p_samples.add_argument("--output", type=Path, required=True)
     sub.add_parser("check", help="against the recurrence at orders it reaches")
+    sub.add_parser("double-double", help="unrounded x and w e^{x²} of a few zeros, as C++ rows")
     args = parser.parse_args(argv)
     if args.command == "check":
         check()
+        return 0
+    if args.command == "double-double":
+        mpmath.mp.dps = DIGITS
+        print("\n".join(double_double_rows()))
         return 0
     mpmath.mp.dps = DIGITS
     command = f"samples --seed {args.seed} --output {args.output.as_posix()}"

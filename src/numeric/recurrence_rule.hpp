@@ -196,11 +196,12 @@ struct NodeDD {
     bool converged;  // false: the steps did not settle, and the bound is not assured
 };
 
-// Double-double Newton steps until the step is below kConverged of x; the next
-// one (applied without another evaluation) is then of the order of its square
-// times n. The start may be far worse than a few ulps: the double recurrence
-// loses most of its digits near 0 at large orders (Laguerre's smallest nodes,
-// where its two solutions grow alike), so the steps are counted, not fixed.
+// Double-double Newton steps until the step is below kConverged of x; that
+// step is the last, applied without another evaluation: the error it leaves
+// is of the order of its square times n. The start may be far worse than a
+// few ulps: the double recurrence loses most of its digits near 0 at large
+// orders (Laguerre's smallest nodes, where its two solutions grow alike), so
+// the steps are counted, not fixed.
 constexpr double kConverged = 0x1p-80;
 constexpr int kMaxRefinements = 12;
 
@@ -215,12 +216,14 @@ NodeDD refine(const Family& family, double start, Scaled mu0) noexcept {
     if (start != 0.0) {
         for (int step = 0; step < kMaxRefinements; ++step) {
             const DD change = mul(v.p, recip(mul(v.q, family.derivative_factor(x))));
-            x = add(x, neg(change));
-            v = recurrence_dd(family, x);
+            // A step this small is the last: it is applied below without
+            // evaluating the recurrence again (an O(n) pass saved).
             if (std::fabs(change.hi) <= kConverged * std::fabs(x.hi)) {
                 converged = true;
                 break;
             }
+            x = add(x, neg(change));
+            v = recurrence_dd(family, x);
         }
         const DD change = mul(v.p, recip(mul(v.q, family.derivative_factor(x))));
         x = add(x, neg(change));

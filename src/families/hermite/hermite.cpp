@@ -8,9 +8,9 @@
 // ln w + x² nearly cancels, so its error is the bound times 1 + x².
 //
 // The start for Newton comes from the asymptotics of the Hermite functions:
-// in the bulk the phase ∫_0^x √(ν − t²) dt (ν = 2n + 1) of the WKB solution at
-// the zero, near the largest zeros the Airy approximation
-// x ≈ √ν + a_m 2^{−1/3} ν^{−1/6}.
+// for the six largest zeros the Airy approximation x ≈ √ν + a_m 2^{−1/3} ν^{−1/6}
+// (ν = 2n + 1); from order 256 the others from the bulk's expansion solved in
+// double (bulk.hpp); below, the phase ∫_0^x √(ν − t²) dt of the WKB solution.
 #define KELVOR_FAITHFUL_FMA 0
 #include "families/hermite/hermite.hpp"
 
@@ -68,13 +68,39 @@ struct HermiteFamily {
     double lowest() const noexcept { return -highest(); }
 };
 
+// From this order on, the zeros kBulkFromEdge and more from the edges come from
+// the expansion (O(1) each) rather than the recurrence (O(n)).
+constexpr unsigned long kBulkFromOrder = 256;
+
+// The largest zeros whose start is the Airy approximation.
+constexpr unsigned long kAiryStartUpTo = 6;
+
+// c_1 ⋯ c_{n−1} of the weights, an O(n) product that is the same for every node
+// of one order: kept per thread for the last order asked. The recurrence's
+// refinement finds this overload by argument-dependent lookup, ahead of its
+// generic template; the value is that template's, bit for bit.
+Scaled norm_product(const HermiteFamily& family) noexcept {
+    thread_local unsigned long cached_order = 0;
+    thread_local Scaled cached{{0.0, 0.0}, 0};
+    if (cached_order != family.n) {
+        cached = recurrence_detail::norm_product(family);
+        cached_order = family.n;
+    }
+    return cached;
+}
+
 // A start for positive zero i (i = 1 the smallest positive one) of p_n.
 double start_node(unsigned long n, unsigned long i) noexcept {
     const double nu = 2.0 * static_cast<double>(n) + 1.0;
     const unsigned long positive = n / 2;
     const unsigned long from_top = positive - i + 1;
-    if (n > 8 && from_top <= 6) {
+    if (n > 8 && from_top <= kAiryStartUpTo) {
         return std::sqrt(nu) + airy_zero(from_top) * std::cbrt(0.5) / std::pow(nu, 1.0 / 6.0);
+    }
+    if (n >= kBulkFromOrder) {
+        // The expansion in double: far closer than the phase's leading term, so
+        // that each recurrence Newton step saved is O(n) saved.
+        return hermite_detail::bulk_start_x(n, from_top);
     }
     // WKB: with x = √ν sin φ the phase is (ν/2)(φ + sin φ cos φ), and the
     // positive zeros of an even (odd) order sit where it is (i − ½)π (iπ).
@@ -91,10 +117,6 @@ double start_node(unsigned long n, unsigned long i) noexcept {
     }
     return std::sqrt(nu) * std::sin(phi);
 }
-
-// From this order on, the zeros kBulkFromEdge and more from the edges come from
-// the expansion (O(1) each) rather than the recurrence (O(n)).
-constexpr unsigned long kBulkFromOrder = 256;
 
 // Below e^−800 a weight rounds to 0 beyond doubt (half the smallest subnormal
 // is e^−745.13).

@@ -24,11 +24,13 @@
 namespace kelvor::hermite {
 
 // The largest order whose every node this evaluator answers. A recurrence node
-// costs about 0.15 µs per unit of n (measured here: 1.3 ms per node at n = 10^4,
-// 8.5 ms at 2^16, the median of three runs on a loaded machine); an expansion
-// node about 50 µs at every order (2·10^5 random nodes each at n = 10^3, 10^5,
-// 10^9 and 2^60, one core, not yet tuned). A whole rule of order n ≥ 256 thus
-// costs about 78 recurrence nodes and n − 78 expansion nodes.
+// costs about 0.045 µs per unit of n (measured here: 0.45 ms per node at
+// n = 10^4, 2.9 ms at 2^16, the 39 largest zeros, on a loaded machine); an
+// expansion node about 13 000–16 000 instructions at every order, some 3–5 µs
+// (callgrind, and the median of three runs over 5000 random nodes each at
+// n = 10^3 to 2^60). A whole rule of order n ≥ 256 thus costs about 78
+// recurrence nodes and n − 78 expansion nodes: up to orders of about 10^6 the
+// recurrence nodes are most of its time.
 constexpr unsigned long kHermiteRecurrenceMaxOrder = 1UL << 20;
 
 // The largest order answered at all: up to here the expansion serves the

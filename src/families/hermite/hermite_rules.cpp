@@ -33,12 +33,13 @@ GaussNode node_from_top(unsigned long n, unsigned long m, HermiteWeight kind) no
 
 FaithfulPair pair_of(const GaussNode& node) noexcept { return {kNaN, node.x, node.weight}; }
 
-// Work of one node in fast-formula pairs (about 20 ns each): 0.15 µs per unit
-// of n by the recurrence (below order 256, and the 78 edge nodes above), about
-// 50 µs by the expansion (hermite.hpp's measurements).
+// Work of one node in fast-formula pairs (about 20 ns each): about 0.1 µs per
+// unit of n by the recurrence (below order 256, and the 78 edge nodes above),
+// about 10 µs by the expansion (hermite.hpp's measurements, scaled to the
+// loaded machine this unit was measured on).
 unsigned long node_cost(unsigned long n) noexcept {
-    constexpr unsigned long kRecurrencePerOrder = 8;
-    constexpr unsigned long kExpansion = 2500;
+    constexpr unsigned long kRecurrencePerOrder = 5;
+    constexpr unsigned long kExpansion = 500;
     return n < 256 ? kRecurrencePerOrder * n + 1 : kExpansion + kRecurrencePerOrder * 78;
 }
 
