@@ -20,8 +20,13 @@
 #include "families/hermite/bulk.hpp"
 #include "families/hermite/hermite.hpp"
 #include "numeric/scaled.hpp"
+#include "reference_lines.hpp"
 
 namespace {
+
+using kelvor_tests::doubles_apart;
+using kelvor_tests::parse_double;
+using kelvor_tests::parse_order;
 
 using kelvor::GaussNode;
 using kelvor::hermite::hermite_node;
@@ -35,43 +40,13 @@ struct ReferenceLine {
 
 // The lines of a reference file, gzipped or not ("n k x w ln(w) scaled", float.hex).
 std::vector<ReferenceLine> read_reference(const std::string& name) {
-    const std::string command = "gzip -dcf '" KELVOR_TEST_DATA "/" + name + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        throw std::runtime_error("cannot run " + command);
-    }
     std::vector<ReferenceLine> lines;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        if (buffer[0] == '#') {
-            continue;
-        }
-        char* end = buffer;
-        ReferenceLine line{};
-        line.n = std::strtoul(end, &end, 10);
-        line.k = std::strtoul(end, &end, 10);
-        line.x = std::strtod(end, &end);
-        line.w = std::strtod(end, &end);
-        line.log_w = std::strtod(end, &end);
-        line.scaled = std::strtod(end, &end);
-        lines.push_back(line);
+    for (const std::vector<std::string>& f :
+         kelvor_tests::compressed_lines_of(KELVOR_TEST_DATA "/" + name)) {
+        lines.push_back({parse_order(f[0]), parse_order(f[1]), parse_double(f[2]),
+                         parse_double(f[3]), parse_double(f[4]), parse_double(f[5])});
     }
-    pclose(pipe);
     return lines;
-}
-
-// The number of doubles from a to b (both finite, of one sign or zero).
-std::int64_t ulps_apart(double a, double b) {
-    std::int64_t ia, ib;
-    std::memcpy(&ia, &a, sizeof a);
-    std::memcpy(&ib, &b, sizeof b);
-    if (a == b) {
-        return 0;
-    }
-    if ((ia < 0) != (ib < 0)) {
-        return INT64_MAX;
-    }
-    return std::llabs(ia - ib);
 }
 
 struct Tally {
@@ -87,12 +62,12 @@ void expect_node(const GaussNode& got, const ReferenceLine& want, bool mirrored,
     const double sign = mirrored ? -1.0 : 1.0;
     const std::int64_t allowed = got.in_doubt ? 1 : 0;
     const char* what = mirrored ? " (mirror image)" : "";
-    EXPECT_LE(ulps_apart(got.x, sign * want.x), allowed)
+    EXPECT_LE(doubles_apart(got.x, sign * want.x), allowed)
         << "x of n=" << want.n << " k=" << want.k << what;
-    EXPECT_LE(ulps_apart(got.weight, want.w), allowed) << "w of n=" << want.n << " k=" << want.k;
-    EXPECT_LE(ulps_apart(got.scaled_weight, want.scaled), allowed)
+    EXPECT_LE(doubles_apart(got.weight, want.w), allowed) << "w of n=" << want.n << " k=" << want.k;
+    EXPECT_LE(doubles_apart(got.scaled_weight, want.scaled), allowed)
         << "scaled w of n=" << want.n << " k=" << want.k;
-    EXPECT_LE(ulps_apart(got.log_weight, want.log_w), 1)
+    EXPECT_LE(doubles_apart(got.log_weight, want.log_w), 1)
         << "ln w of n=" << want.n << " k=" << want.k;
     tally.values += 1;
     tally.in_doubt += got.in_doubt;

@@ -20,8 +20,13 @@
 #define KELVOR_FAITHFUL_FMA 0
 #include "families/laguerre/laguerre.hpp"
 #include "numeric/log_gamma.hpp"
+#include "reference_lines.hpp"
 
 namespace {
+
+using kelvor_tests::doubles_apart;
+using kelvor_tests::parse_double;
+using kelvor_tests::parse_order;
 
 using kelvor::GaussNode;
 using kelvor::laguerre::laguerre_node;
@@ -35,44 +40,13 @@ struct ReferenceLine {
 
 // The lines of a reference file, gzipped or not ("alpha n k x w ln(w) w*exp(x)", float.hex).
 std::vector<ReferenceLine> read_reference(const std::string& path) {
-    const std::string command = "gzip -dcf '" + path + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        throw std::runtime_error("cannot run " + command);
-    }
     std::vector<ReferenceLine> lines;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        if (buffer[0] == '#') {
-            continue;
-        }
-        char* end = buffer;
-        ReferenceLine line{};
-        line.alpha = std::strtod(end, &end);
-        line.n = std::strtoul(end, &end, 10);
-        line.k = std::strtoul(end, &end, 10);
-        line.x = std::strtod(end, &end);
-        line.w = std::strtod(end, &end);
-        line.log_w = std::strtod(end, &end);
-        line.scaled = std::strtod(end, &end);
-        lines.push_back(line);
+    for (const std::vector<std::string>& f : kelvor_tests::compressed_lines_of(path)) {
+        lines.push_back({parse_double(f[0]), parse_order(f[1]), parse_order(f[2]),
+                         parse_double(f[3]), parse_double(f[4]), parse_double(f[5]),
+                         parse_double(f[6])});
     }
-    pclose(pipe);
     return lines;
-}
-
-// The number of doubles from a to b (of one sign or zero; infinities equal).
-std::int64_t ulps_apart(double a, double b) {
-    if (a == b) {
-        return 0;
-    }
-    std::int64_t ia, ib;
-    std::memcpy(&ia, &a, sizeof a);
-    std::memcpy(&ib, &b, sizeof b);
-    if ((ia < 0) != (ib < 0)) {
-        return INT64_MAX;
-    }
-    return std::llabs(ia - ib);
 }
 
 void check_file(const std::string& path) {
@@ -85,10 +59,10 @@ void check_file(const std::string& path) {
         const std::string where = " of n=" + std::to_string(want.n) +
                                   " k=" + std::to_string(want.k) +
                                   " alpha=" + std::to_string(want.alpha);
-        EXPECT_LE(ulps_apart(got.x, want.x), allowed) << "x" << where;
-        EXPECT_LE(ulps_apart(got.weight, want.w), allowed) << "w" << where;
-        EXPECT_LE(ulps_apart(got.scaled_weight, want.scaled), allowed) << "scaled w" << where;
-        EXPECT_LE(ulps_apart(got.log_weight, want.log_w), 1) << "ln w" << where;
+        EXPECT_LE(doubles_apart(got.x, want.x), allowed) << "x" << where;
+        EXPECT_LE(doubles_apart(got.weight, want.w), allowed) << "w" << where;
+        EXPECT_LE(doubles_apart(got.scaled_weight, want.scaled), allowed) << "scaled w" << where;
+        EXPECT_LE(doubles_apart(got.log_weight, want.log_w), 1) << "ln w" << where;
         in_doubt += got.in_doubt;
         not_nearest += got.x != want.x || got.weight != want.w || got.scaled_weight != want.scaled;
         log_not_nearest += got.log_weight != want.log_w;
@@ -136,7 +110,7 @@ TEST(Laguerre, LogGammaOfTheWeightsMass) {
     };
     for (const auto& c : cases) {
         const kelvor::faithful_detail::DD got = kelvor::scaled_detail::log_gamma({c.z, 0.0});
-        EXPECT_LE(ulps_apart(got.hi + got.lo, c.log_gamma), 1) << "z=" << c.z;
+        EXPECT_LE(doubles_apart(got.hi + got.lo, c.log_gamma), 1) << "z=" << c.z;
     }
 }
 
