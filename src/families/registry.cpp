@@ -114,11 +114,12 @@ constexpr std::string_view kHermiteLimit =
     "the nodes nearest the edges are computed by the recurrence, O(n) each, up to this order";
 
 Family hermite() {
-    Family f = node_family("hermite", "Gauss–Hermite", Domain::real_line, "e^(−x²)", "w·e^(x²)",
-                           &detail::hermite_physicists_pair, &detail::hermite_physicists_evaluator,
-                           &detail::hermite_physicists_node);
+    Family f =
+        node_family("hermite", "Gauss–Hermite", Domain::real_line, "e^(−x²)", "w·e^(x²)",
+                    &hermite::hermite_physicists_pair, &hermite::hermite_physicists_evaluator,
+                    &hermite::hermite_physicists_node);
     f.mirrored = true;
-    f.largest_order = &detail::hermite_largest_order;
+    f.largest_order = &hermite::hermite_largest_order;
     f.largest_order_reason = kHermiteLimit;
     return f;
 }
@@ -126,10 +127,10 @@ Family hermite() {
 Family hermite_probabilists() {
     Family f =
         node_family("hermite-prob", "Gauss–Hermite (probabilists')", Domain::real_line, "e^(−x²/2)",
-                    "w·e^(x²/2)", &detail::hermite_probabilists_pair,
-                    &detail::hermite_probabilists_evaluator, &detail::hermite_probabilists_node);
+                    "w·e^(x²/2)", &hermite::hermite_probabilists_pair,
+                    &hermite::hermite_probabilists_evaluator, &hermite::hermite_probabilists_node);
     f.mirrored = true;
-    f.largest_order = &detail::hermite_largest_order;
+    f.largest_order = &hermite::hermite_largest_order;
     f.largest_order_reason = kHermiteLimit;
     return f;
 }
@@ -137,12 +138,12 @@ Family hermite_probabilists() {
 // α up to 170: every weight is at most Γ(α + 1), a finite double up to α ≈ 170.6.
 Family laguerre() {
     Family f = node_family("laguerre", "Gauss–Laguerre", Domain::half_line, "x^α e^(−x)", "w·e^x",
-                           &detail::laguerre_pair, &detail::laguerre_evaluator,
-                           &detail::laguerre_node_from_top);
+                           &laguerre::laguerre_pair, &laguerre::laguerre_evaluator,
+                           &laguerre::laguerre_node_from_top);
     f.barycentric = {1, 0};  // the factor x of the half-line's end
     f.parameters = {{"alpha", -1.0, true, 170.0, false, 0.0}};
     f.exponents = {{0.0, 0}};
-    f.largest_order = &detail::laguerre_largest_order;
+    f.largest_order = &laguerre::laguerre_largest_order;
     f.largest_order_reason =
         "the recurrence, O(n) per node, keeps its accuracy at the smallest nodes up to this "
         "order";

@@ -18,7 +18,7 @@
 #include "numeric/double_double.hpp"
 #include "numeric/scaled.hpp"
 
-namespace kelvor::scaled_detail {
+namespace kelvor::numeric {
 namespace {
 
 // ln Γ(1 + ε) for |ε| ≤ 2^−10 by its Taylor series (constants.inc), with
@@ -70,6 +70,6 @@ inline DD log_gamma(DD z) noexcept {
 }
 
 }  // namespace
-}  // namespace kelvor::scaled_detail
+}  // namespace kelvor::numeric
 
 #endif  // KELVOR_FAMILIES_LOG_GAMMA_HPP

@@ -43,7 +43,7 @@
 #include "numeric/gauss_node.hpp"
 #include "numeric/scaled.hpp"
 
-namespace kelvor::recurrence_detail {
+namespace kelvor::numeric {
 namespace {
 
 using faithful_detail::add;
@@ -51,13 +51,13 @@ using faithful_detail::DD;
 using faithful_detail::mul;
 using faithful_detail::neg;
 using faithful_detail::recip;
-using scaled_detail::in_doubt;
-using scaled_detail::nearest;
-using scaled_detail::normalized;
-using scaled_detail::round_scaled;
-using scaled_detail::scale;
-using scaled_detail::Scaled;
-using scaled_detail::scaled_in_doubt;
+using numeric::in_doubt;
+using numeric::nearest;
+using numeric::normalized;
+using numeric::round_scaled;
+using numeric::scale;
+using numeric::Scaled;
+using numeric::scaled_in_doubt;
 
 // Relative error of the double-double recurrence per step (see the notes above),
 // with a factor 2^8 of margin over the 4·2^−104 of the arithmetic.
@@ -259,6 +259,6 @@ inline GaussNode round_node(const NodeDD& node, DD log_w, Scaled scaled_w, doubl
 }
 
 }  // namespace
-}  // namespace kelvor::recurrence_detail
+}  // namespace kelvor::numeric
 
 #endif  // KELVOR_FAMILIES_RECURRENCE_RULE_HPP

@@ -12,7 +12,7 @@
 
 #include "numeric/double_double.hpp"
 
-namespace kelvor::scaled_detail {
+namespace kelvor::numeric {
 namespace {
 
 using faithful_detail::add;
@@ -125,6 +125,6 @@ inline Scaled exp_scaled(DD t) noexcept {
 }
 
 }  // namespace
-}  // namespace kelvor::scaled_detail
+}  // namespace kelvor::numeric
 
 #endif  // KELVOR_FAMILIES_SCALED_HPP

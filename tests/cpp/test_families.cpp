@@ -245,8 +245,8 @@ TEST(DomainMap, MapsPositionsOneByOneAndPutsFixedEndsOnTheEnds) {
 // at α = 0, whose x = 1, w = 1 and ln w = 0 are doubles exactly, which no
 // error bound around them can certify.
 TEST(Families, NoNodeOfTheReferenceOrdersIsInDoubt) {
-    const unsigned long long hermite_before = kelvor::detail::hermite_in_doubt();
-    const unsigned long long laguerre_before = kelvor::detail::laguerre_in_doubt();
+    const unsigned long long hermite_before = kelvor::hermite::hermite_in_doubt();
+    const unsigned long long laguerre_before = kelvor::laguerre::laguerre_in_doubt();
     for (const char* name : {"hermite", "hermite-prob", "laguerre"}) {
         const Family& f = *kelvor::families::find(name);
         for (double alpha : {-0.9, 0.0, 10.0}) {
@@ -265,8 +265,8 @@ TEST(Families, NoNodeOfTheReferenceOrdersIsInDoubt) {
             }
         }
     }
-    EXPECT_EQ(kelvor::detail::hermite_in_doubt(), hermite_before);
-    EXPECT_EQ(kelvor::detail::laguerre_in_doubt(), laguerre_before + 3);
+    EXPECT_EQ(kelvor::hermite::hermite_in_doubt(), hermite_before);
+    EXPECT_EQ(kelvor::laguerre::laguerre_in_doubt(), laguerre_before + 3);
 }
 
 }  // namespace

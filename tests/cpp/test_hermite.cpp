@@ -133,8 +133,8 @@ TEST(Hermite, WeightsOfALargeRuleSumToTheRootOfPi) {
 // part, and exact midpoints go to even. (Rounding hi alone would give 0 for
 // the third case and 2^-1023 for the last.)
 TEST(ScaledRounding, SubnormalsAreRoundedOnceToTheNearest) {
-    using kelvor::scaled_detail::round_scaled;
-    using kelvor::scaled_detail::Scaled;
+    using kelvor::numeric::round_scaled;
+    using kelvor::numeric::Scaled;
     const double unit = std::ldexp(1.0, -1074);
     const struct {
         double hi, lo;
@@ -168,8 +168,8 @@ TEST(ScaledRounding, SubnormalsAreRoundedOnceToTheNearest) {
 // assumes 2^−96; the margin checked is 2^−98. (The edge phase's series, summed to
 // (2ψ)^29 at every angle, was 2^−76 off at m = n/4.)
 TEST(HermiteBulk, DoubleDoubleValuesAgreeWithTheReference) {
-    using kelvor::hermite_detail::bulk_node;
-    using kelvor::hermite_detail::BulkNewton;
+    using kelvor::hermite::bulk_node;
+    using kelvor::hermite::BulkNewton;
     const struct {
         unsigned long n, m;
         double x_hi, x_lo, scaled_hi, scaled_lo;

@@ -109,7 +109,7 @@ TEST(Laguerre, LogGammaOfTheWeightsMass) {
         {1001.0, 0x1.71820d04e2eb6p+12},
     };
     for (const auto& c : cases) {
-        const kelvor::faithful_detail::DD got = kelvor::scaled_detail::log_gamma({c.z, 0.0});
+        const kelvor::faithful_detail::DD got = kelvor::numeric::log_gamma({c.z, 0.0});
         EXPECT_LE(doubles_apart(got.hi + got.lo, c.log_gamma), 1) << "z=" << c.z;
     }
 }

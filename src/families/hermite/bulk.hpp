@@ -28,7 +28,7 @@
 
 #include "numeric/double_double.hpp"
 
-namespace kelvor::hermite_detail {
+namespace kelvor::hermite {
 namespace {
 
 using faithful_detail::add;
@@ -345,6 +345,6 @@ inline BulkNode bulk_node(unsigned long n, unsigned long m,
 }
 
 }  // namespace
-}  // namespace kelvor::hermite_detail
+}  // namespace kelvor::hermite
 
 #endif  // KELVOR_FAMILIES_HERMITE_BULK_HPP

@@ -31,27 +31,23 @@ using faithful_detail::add;
 using faithful_detail::DD;
 using faithful_detail::mul;
 using faithful_detail::neg;
-using hermite_detail::bulk_node;
-using hermite_detail::BulkNode;
-using hermite_detail::kBulkFromEdge;
-using hermite_detail::kBulkRelativeError;
-using recurrence_detail::kRelativeErrorPerStep;
-using recurrence_detail::NodeDD;
-using recurrence_detail::refine;
-using recurrence_detail::round_node;
-using recurrence_detail::zero_double;
-using scaled_detail::exp_scaled;
-using scaled_detail::in_doubt;
-using scaled_detail::kLn2;
-using scaled_detail::kSqrt2;
-using scaled_detail::kSqrtPi;
-using scaled_detail::log_scaled;
-using scaled_detail::nearest;
-using scaled_detail::normalized;
-using scaled_detail::round_scaled;
-using scaled_detail::scale;
-using scaled_detail::Scaled;
-using scaled_detail::scaled_in_doubt;
+using numeric::exp_scaled;
+using numeric::in_doubt;
+using numeric::kLn2;
+using numeric::kRelativeErrorPerStep;
+using numeric::kSqrt2;
+using numeric::kSqrtPi;
+using numeric::log_scaled;
+using numeric::nearest;
+using numeric::NodeDD;
+using numeric::normalized;
+using numeric::refine;
+using numeric::round_node;
+using numeric::round_scaled;
+using numeric::scale;
+using numeric::Scaled;
+using numeric::scaled_in_doubt;
+using numeric::zero_double;
 
 // p_{j+1} = x p_j − (j/2) p_{j−1}: b_j = 0, c_j = j/2 (exact).
 struct HermiteFamily {
@@ -83,7 +79,7 @@ Scaled norm_product(const HermiteFamily& family) noexcept {
     thread_local unsigned long cached_order = 0;
     thread_local Scaled cached{{0.0, 0.0}, 0};
     if (cached_order != family.n) {
-        cached = recurrence_detail::norm_product(family);
+        cached = numeric::norm_product(family);
         cached_order = family.n;
     }
     return cached;
@@ -100,7 +96,7 @@ double start_node(unsigned long n, unsigned long i) noexcept {
     if (n >= kBulkFromOrder) {
         // The expansion in double: far closer than the phase's leading term, so
         // that each recurrence Newton step saved is O(n) saved.
-        return hermite_detail::bulk_start_x(n, from_top);
+        return bulk_start_x(n, from_top);
     }
     // WKB: with x = √ν sin φ the phase is (ν/2)(φ + sin φ cos φ), and the
     // positive zeros of an even (odd) order sit where it is (i − ½)π (iπ).

@@ -7,10 +7,8 @@
 #include "engine/node_evaluator.hpp"
 #include "families/hermite/hermite.hpp"
 
-namespace kelvor::detail {
+namespace kelvor::hermite {
 namespace {
-
-using hermite::HermiteWeight;
 
 std::atomic<unsigned long long> in_doubt_nodes{0};
 
@@ -87,4 +85,4 @@ unsigned long long hermite_in_doubt() noexcept {
     return in_doubt_nodes.load(std::memory_order_relaxed);
 }
 
-}  // namespace kelvor::detail
+}  // namespace kelvor::hermite

@@ -8,7 +8,7 @@
 #include "kelvor/faithful.hpp"
 #include "numeric/gauss_node.hpp"
 
-namespace kelvor::detail {
+namespace kelvor::hermite {
 
 // The largest order whose every node is answered: the 39 nodes nearest each
 // edge come from the recurrence, O(n) each, up to this order.
@@ -41,6 +41,6 @@ const engine::Evaluator& hermite_probabilists_evaluator(unsigned long n, engine:
 // but not certified nearest (there is no precise path for them yet).
 unsigned long long hermite_in_doubt() noexcept;
 
-}  // namespace kelvor::detail
+}  // namespace kelvor::hermite
 
 #endif  // KELVOR_FAMILIES_HERMITE_RULES_HPP

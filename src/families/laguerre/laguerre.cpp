@@ -40,14 +40,14 @@ using faithful_detail::neg;
 using faithful_detail::recip;
 using faithful_detail::two_prod;
 using faithful_detail::two_sum;
-using recurrence_detail::kRelativeErrorPerStep;
-using recurrence_detail::NodeDD;
-using recurrence_detail::refine;
-using recurrence_detail::round_node;
-using recurrence_detail::zero_double;
-using scaled_detail::exp_scaled;
-using scaled_detail::log_gamma;
-using scaled_detail::log_scaled;
+using numeric::exp_scaled;
+using numeric::kRelativeErrorPerStep;
+using numeric::log_gamma;
+using numeric::log_scaled;
+using numeric::NodeDD;
+using numeric::refine;
+using numeric::round_node;
+using numeric::zero_double;
 
 struct LaguerreFamily {
     unsigned long n;

@@ -7,7 +7,7 @@
 #include "engine/node_evaluator.hpp"
 #include "families/laguerre/laguerre.hpp"
 
-namespace kelvor::detail {
+namespace kelvor::laguerre {
 namespace {
 
 std::atomic<unsigned long long> in_doubt_nodes{0};
@@ -59,4 +59,4 @@ unsigned long long laguerre_in_doubt() noexcept {
     return in_doubt_nodes.load(std::memory_order_relaxed);
 }
 
-}  // namespace kelvor::detail
+}  // namespace kelvor::laguerre

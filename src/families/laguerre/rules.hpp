@@ -8,7 +8,7 @@
 #include "kelvor/faithful.hpp"
 #include "numeric/gauss_node.hpp"
 
-namespace kelvor::detail {
+namespace kelvor::laguerre {
 
 // The largest order answered for any α of the family's range: the recurrence,
 // O(n) per node, keeps its accuracy up to this order.
@@ -34,6 +34,6 @@ const engine::Evaluator& laguerre_evaluator(unsigned long n, engine::Parameters 
 // evaluator's error bound left in doubt: within one ulp, not certified nearest.
 unsigned long long laguerre_in_doubt() noexcept;
 
-}  // namespace kelvor::detail
+}  // namespace kelvor::laguerre
 
 #endif  // KELVOR_FAMILIES_LAGUERRE_RULES_HPP
