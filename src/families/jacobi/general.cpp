@@ -3,8 +3,11 @@
 //
 // 1. The zero is isolated in double: the zeros of P_n are the eigenvalues of
 //    the symmetric tridiagonal Jacobi matrix, and a Sturm count (the signs of
-//    the pivots of T − xI) tells how many lie above x, so bisection from
-//    [−1, 1] brackets zero k alone to a few ulps.
+//    the pivots of T − xI) tells how many lie above x. The start is the
+//    asymptotic angle refined by Newton's method in double, accepted when the
+//    counts at 2^-40 on either side show zero k alone between them; where
+//    the expansion does not fit or the counts reject it, bisection from
+//    [−1, 1] brackets zero k alone to a few ulps (about 60 counts).
 // 2. Newton's method in x in double-double, the unknown carried as the
 //    distance t of x from its nearer end (x = 1 − t or t − 1), on P_n with
 //    (P_n, P_{n−1}) from the three-term recurrence
@@ -200,10 +203,22 @@ struct Bracket {
     double high;
 };
 
-// Zero k alone in [low, high], to within 2^-60 or adjacent doubles, then
-// widened by 2^-46: the counts in double may misplace a zero by a few units of
-// 2^-53 (the pivots' recurrence is backward stable), while neighbouring zeros
-// of the orders served lie more than 1e-7 apart.
+// The margin added to each side of a bracket whose ends the Sturm counts
+// decided: the counts in double may misplace a zero by a few units of 2^-53
+// (the pivots' recurrence is backward stable), while neighbouring zeros of the
+// orders served lie more than 1e-7 apart.
+Bracket widened(Bracket b) noexcept {
+    return {std::fmax(-1.0, b.low - 0x1p-46), std::fmin(1.0, b.high + 0x1p-46)};
+}
+
+// Whether [low, high] holds zero k and no other, by the counts at its ends.
+bool holds_zero_alone(double alpha, double beta, unsigned long n, unsigned long k,
+                      Bracket b) noexcept {
+    return zeros_above(alpha, beta, n, b.high) == k - 1 && zeros_above(alpha, beta, n, b.low) == k;
+}
+
+// Zero k alone in [low, high] by bisection, to within 2^-60 or adjacent
+// doubles: about 60 counts, the safe start where the fast one below fails.
 Bracket isolate(double alpha, double beta, unsigned long n, unsigned long k) noexcept {
     Bracket b{-1.0, 1.0};
     while (b.high - b.low > 0x1p-60) {
@@ -211,7 +226,121 @@ Bracket isolate(double alpha, double beta, unsigned long n, unsigned long k) noe
         if (mid <= b.low || mid >= b.high) break;
         (zeros_above(alpha, beta, n, mid) >= k ? b.low : b.high) = mid;
     }
-    return {std::fmax(-1.0, b.low - 0x1p-46), std::fmin(1.0, b.high + 0x1p-46)};
+    return b;
+}
+
+// --- the fast start -------------------------------------------------------------------
+
+// θ_k of zero k from the expansion in ρ = n + (α+β+1)/2 (Gatteschi and
+// Pittaluga's, with McMahon's Bessel-zero term as its limit at the end):
+//   θ ≈ φ + ((¼ − α²) cot(φ/2) − (¼ − β²) tan(φ/2)) / (4ρ²),  φ = (k + α/2 − ¼)π/ρ,
+// taken from the nearer end: for the lower half, π minus the same formula with
+// α and β exchanged and k counted from x = −1. Error O(ρ^-3) for moderate α,
+// β; where the parameters are large against n it is only a start, which
+// Newton's method and the Sturm counts below judge.
+double first_end_angle(double alpha, double beta, double rho, double k) noexcept {
+    const double phi = (k + 0.5 * alpha - 0.25) * faithful_detail::kPiDD.hi / rho;
+    const double half = 0.5 * phi;
+    const double correction =
+        ((0.25 - alpha * alpha) / std::tan(half) - (0.25 - beta * beta) * std::tan(half)) /
+        (4.0 * rho * rho);
+    return phi + correction;
+}
+
+double angle_guess(double alpha, double beta, unsigned long n, unsigned long k) noexcept {
+    const double rho = static_cast<double>(n) + 0.5 * (alpha + beta + 1.0);
+    if (2 * k <= n + 1) return first_end_angle(alpha, beta, rho, static_cast<double>(k));
+    return faithful_detail::kPiDD.hi -
+           first_end_angle(beta, alpha, rho, static_cast<double>(n + 1 - k));
+}
+
+// The Newton step in x for P_n in double, at x = 1 − t (upper) or t − 1: the
+// recurrence's factor (2j+α+β)(2j+α+β−2) x + α² − β² is formed from t, so that
+// the step keeps its relative accuracy in t next to the ends. Rescaled as the
+// double-double recurrence is; NaN where the values are not finite.
+double double_step(double alpha, double beta, unsigned long n, bool upper, double t) noexcept {
+    const double ab = alpha + beta;
+    const double squares = ab * (alpha - beta);
+    const double sign = upper ? -1.0 : 1.0;  // x = end + sign·t
+    const double end = -sign;
+    double prev = 1.0;
+    double cur = upper ? (alpha + 1.0) - 0.5 * (ab + 2.0) * t : 0.5 * (ab + 2.0) * t - (beta + 1.0);
+    for (unsigned long j = 2; j <= n; ++j) {
+        const double jd = static_cast<double>(j);
+        const double s = 2.0 * jd + ab;
+        const double product = s * (s - 2.0);
+        const double factor = (product * end + squares) + product * sign * t;
+        const double back = 2.0 * (jd - 1.0 + alpha) * (jd - 1.0 + beta) * s;
+        const double next =
+            ((s - 1.0) * factor * cur - back * prev) / (2.0 * jd * (jd + ab) * (s - 2.0));
+        prev = cur;
+        cur = next;
+        if (std::fabs(cur) > 0x1p600) {
+            cur = std::ldexp(cur, -kRescale);
+            prev = std::ldexp(prev, -kRescale);
+        }
+    }
+    const double nd = static_cast<double>(n);
+    const double s = 2.0 * nd + ab;
+    const double x = end + sign * t;
+    const double derivative =
+        nd * ((alpha - beta) - s * x) * cur + 2.0 * (nd + alpha) * (nd + beta) * prev;
+    return cur * s * (t * (2.0 - t)) / derivative;
+}
+
+// A start for zero k and a bracket that holds it alone.
+struct Start {
+    double x;
+    Bracket bracket;
+};
+
+// Whether the expansion is worth trying for zero k: its error grows with the
+// end's parameter over the distance from that end in zeros (McMahon's term is
+// then no longer small), and where the parameters are large against n the
+// zeros crowd away from the ends, where no expansion in n holds. Where it
+// fails anyway the counts below reject it; this only avoids the wasted work.
+// The bounds are measured: with them, 29 of the 3696 starts tried at
+// (−0.9, 400) and n = 4096 are rejected, and none at (100, 20), n = 1000.
+bool expansion_fits(double alpha, double beta, unsigned long n, unsigned long k) noexcept {
+    const bool upper = 2 * k <= n + 1;
+    const double parameter = upper ? alpha : beta;
+    const double from_end = static_cast<double>(upper ? k : n + 1 - k);
+    return from_end > parameter && 10.0 * std::fmax(alpha, beta) <= static_cast<double>(n);
+}
+
+// Newton's method in double from the expansion's angle, to a start within a
+// few units of 2^-53 in t, then two counts at 2^-40 on either side; false
+// where they do not prove that it is zero k alone.
+bool fast_start(double alpha, double beta, unsigned long n, unsigned long k, Start& out) noexcept {
+    const double theta = angle_guess(alpha, beta, n, k);
+    if (!(theta > 0.0 && theta < faithful_detail::kPiDD.hi)) return false;
+    const bool upper = 2 * k <= n + 1;
+    const double half = 0.5 * (upper ? theta : faithful_detail::kPiDD.hi - theta);
+    double t = 2.0 * std::sin(half) * std::sin(half);
+    // Quadratic convergence: once a step is below 2^-44 t, one more brings t
+    // to the noise of the evaluation in double, and further steps only wander.
+    bool small = false;
+    for (int iteration = 0; iteration < 10 && t > 0.0 && t < 2.0; ++iteration) {
+        const double step = double_step(alpha, beta, n, upper, t);
+        t = upper ? t + step : t - step;
+        if (small) break;
+        small = std::fabs(step) <= 0x1p-44 * t;
+    }
+    if (!(t > 0.0 && t < 2.0)) return false;
+    const double x = upper ? 1.0 - t : t - 1.0;
+    const Bracket b{std::fmax(-1.0, x - 0x1p-40), std::fmin(1.0, x + 0x1p-40)};
+    if (!holds_zero_alone(alpha, beta, n, k, b)) return false;
+    out = {x, widened(b)};
+    return true;
+}
+
+// The fast start where the expansion fits and the counts prove it, the
+// bisection's otherwise.
+Start start_of(double alpha, double beta, unsigned long n, unsigned long k) noexcept {
+    Start out{};
+    if (expansion_fits(alpha, beta, n, k) && fast_start(alpha, beta, n, k, out)) return out;
+    const Bracket b = isolate(alpha, beta, n, k);
+    return {0.5 * (b.low + b.high), widened(b)};
 }
 
 // --- x, w and θ ------------------------------------------------------------------------
@@ -235,12 +364,16 @@ DD x_of(bool upper, DD t) noexcept {
 
 // Newton's method in x from the bracket's midpoint, with
 //   P_n'(x) = derivative / ((2n+α+β)(1 − x²));
-// once a step is below 2^-52 t it is taken, and one more evaluation gives the
-// last (noise-level) step and the derivative at the result.
+// once a step is below 2^-44 t it is taken, and one more evaluation gives the
+// last step and the derivative at the result. Convergence is quadratic with a
+// constant near t over the gap to the next zero (below 2^11 at the orders
+// served): the relative error after the step is then below 2^-77, and after
+// the last one below 2^-140, far under the double-double's noise.
 Solved solve(const Params& a, unsigned long n, unsigned long k) noexcept {
     using namespace faithful_detail;
-    const Bracket b = isolate(a.alpha, a.beta, n, k);
-    const double start = 0.5 * (b.low + b.high);
+    const Start st = start_of(a.alpha, a.beta, n, k);
+    const Bracket b = st.bracket;
+    const double start = st.x;
     Solved out{};
     out.upper = start >= 0.0;
     // t = 1 − x or 1 + x, exact for a double start
@@ -265,7 +398,7 @@ Solved solve(const Params& a, unsigned long n, unsigned long k) noexcept {
         advance(out, step);
         const double x = x_of(out.upper, out.t).hi;
         if (!(x >= b.low && x <= b.high)) break;
-        if (std::fabs(step.hi) <= 0x1p-52 * out.t.hi) {
+        if (std::fabs(step.hi) <= 0x1p-44 * out.t.hi) {
             advance(out, newton(out));
             out.x = x_of(out.upper, out.t);
             return out;
@@ -359,7 +492,7 @@ Node node_of(const Params& a, DD log_c, unsigned long n, unsigned long k) noexce
 class GeneralEvaluator final : public engine::Evaluator {
   public:
     GeneralEvaluator(double alpha, double beta, unsigned long n) noexcept
-        : Evaluator(alpha == beta, 60 * n, 1),
+        : Evaluator(alpha == beta, 25 * n, 1),
           params_(params_of(alpha, beta)),
           log_c_(log_scale(params_, n)),
           n_(n) {}

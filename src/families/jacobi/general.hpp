@@ -34,8 +34,9 @@ bool general_accepts(double alpha, double beta, unsigned long n) noexcept;
 
 // Node k of the n-point rule; for α = β, node k > (n + 1)/2 is the exact
 // reflection of node n + 1 − k. Invalid input (see general_accepts, and
-// 1 ≤ k ≤ n) returns four quiet NaNs. O(n) time: about 60 passes of a
-// Sturm count in double to isolate the zero, then three or four
+// 1 ≤ k ≤ n) returns four quiet NaNs. O(n) time: a few passes of the
+// recurrence in double from the asymptotic start and two Sturm counts (about
+// 60 counts of a bisection where the start does not fit), then two or three
 // double-double evaluations of the recurrence; no allocation; thread-safe.
 Node general_node(double alpha, double beta, unsigned long n, unsigned long k) noexcept;
 
