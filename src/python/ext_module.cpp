@@ -203,13 +203,18 @@ DomainMap affine_map(double a, double b, double power = 1.0) {
     return map;
 }
 
-// The nodes of a family with a node function cost O(n) or an expansion's
-// tens of microseconds each: its rules keep the GIL only while positions
-// times order stays below kLargestHeldSlice.
-unsigned long work_of(const Family& family, unsigned long n, unsigned long length) noexcept {
-    if (family.node == nullptr) return length;
+// The work of `length` positions of the rule of order n, in units of one
+// fast-formula pair (about 20 ns): the evaluator's own cost per index, which
+// is O(n) for the recurrence families and tens of pairs for an expansion. A
+// slice of kLargestHeldSlice positions or more is released whatever its cost,
+// so the evaluator is built only for shorter ones.
+unsigned long work_of(kelvor::engine::EvaluatorFactory make, kelvor::engine::Parameters parameters,
+                      unsigned long n, unsigned long length) noexcept {
+    if (length == 0 || length >= kLargestHeldSlice) return length;
+    kelvor::engine::EvaluatorSlot slot;
+    const unsigned long cost = make(n, parameters, kelvor::engine::Options{}, slot).cost;
     unsigned long work = 0;
-    return __builtin_mul_overflow(length, n, &work) ? static_cast<unsigned long>(-1) : work;
+    return __builtin_mul_overflow(length, cost, &work) ? static_cast<unsigned long>(-1) : work;
 }
 
 py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, bool faithful,
@@ -242,8 +247,8 @@ py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, b
             }
             return status;
         };
-        kelvor_py::compute_keeping_gil_up_to(kLargestHeldSlice, work_of(family, n, length),
-                                             compute);
+        kelvor_py::compute_keeping_gil_up_to(kLargestHeldSlice,
+                                             work_of(make, parameters, n, length), compute);
         return py::make_tuple(b.x, b.w);
     }
     kelvor::engine::FreshRule rule;
@@ -258,7 +263,8 @@ py::tuple rule_slice(unsigned long n, unsigned long start, unsigned long stop, b
         }
         return status;
     };
-    kelvor_py::compute_keeping_gil_up_to(kLargestHeldSlice, work_of(family, n, length), compute);
+    kelvor_py::compute_keeping_gil_up_to(kLargestHeldSlice, work_of(make, parameters, n, length),
+                                         compute);
     return kelvor_py::hand_to_numpy(std::move(rule));
 }
 
@@ -292,7 +298,8 @@ py::object barycentric_weights(unsigned long n, bool faithful, const std::string
         }
         return status;
     };
-    kelvor_py::compute_keeping_gil_up_to(kLargestHeldSlice, work_of(family, n, n), compute);
+    kelvor_py::compute_keeping_gil_up_to(kLargestHeldSlice,
+                                         work_of(make, parameters_of(params), n, n), compute);
     return kelvor_py::hand_weights_to_numpy(std::move(rule));
 }
 
@@ -365,8 +372,17 @@ py::tuple pair(unsigned long n, unsigned long k, bool faithful, const std::strin
         return py::make_tuple(std::numeric_limits<double>::quiet_NaN(), node.x,
                               kelvor::engine::weight_in_form(node, form));
     }
-    const kelvor::FaithfulPair p =
-        (faithful ? family.rounded_pair : family.formula_pair)(n, k, parameters_of(params));
+    // A node whose evaluator costs more than a held slice (Newton on the
+    // recurrence, O(n)) is computed without the GIL.
+    const kelvor::engine::Parameters parameters = parameters_of(params);
+    const auto one_pair = faithful ? family.rounded_pair : family.formula_pair;
+    kelvor::FaithfulPair p;
+    if (work_of(family.evaluator(faithful), parameters, n, 1) > kLargestHeldSlice) {
+        py::gil_scoped_release release;
+        p = one_pair(n, k, parameters);
+    } else {
+        p = one_pair(n, k, parameters);
+    }
     return py::make_tuple(p.theta, p.x, p.weight);
 }
 

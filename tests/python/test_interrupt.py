@@ -134,6 +134,9 @@ TICKED_CALLS = {
     "roots_legendre_brute": "_kelvor.roots_legendre_brute(8_000)",
     "rule_slice": "_ext.rule_slice(10**9, 0, 60_000_000)",
     "rule_slice_faithful": "_ext.rule_slice(10**9, 0, 60_000_000, faithful=True)",
+    # Under a thousand nodes, but each costs O(n) on the recurrence: short by its length, it
+    # still runs for about a second.
+    "rule_slice_jacobi": "_ext.rule_slice(1000, 0, 1000, faithful=True, kind='jacobi', params=(2.5, 1.0))",
 }
 
 
