@@ -22,8 +22,9 @@
 //    next to the ends, which x = cos θ from the table sine/cosine (2^-68)
 //    would not (there the error of θ would be that of x over θ²).
 // 3. w = C_n (1 − x²)(2n+α+β)² / (n((α−β) − (2n+α+β)x) P_n + 2(n+α)(n+β) P_{n−1})²
-//    as exp of its logarithm, with ln C_n from ln Γ in double-double
-//    (Stirling's series after shifting the argument above 64).
+//    as exp of its logarithm (numeric/scaled.hpp), with ln C_n from ln Γ in
+//    double-double (numeric/log_gamma.hpp), rounded once through the
+//    subnormal range.
 // 4. θ from t by two Newton steps on 2 sin²(θ/2) = t: accurate to the table
 //    sine's 2^-68 only, so its bound is 2^-64.
 //
@@ -47,11 +48,14 @@
 #include "families/legendre/faithful/rounding_test.hpp"
 #include "families/legendre/faithful/sincos.hpp"
 #include "numeric/double_double.hpp"
+#include "numeric/log_gamma.hpp"
+#include "numeric/scaled.hpp"
 
 namespace kelvor::jacobi {
 namespace {
 
 using faithful_detail::DD;
+using numeric::kLn2;
 
 std::atomic<unsigned long long> doubt_count{0};
 std::atomic<unsigned long long> not_converged_count{0};
@@ -66,59 +70,6 @@ DD sub(DD a, DD b) noexcept { return faithful_detail::add(a, faithful_detail::ne
 DD quotient(DD a, DD b) noexcept { return faithful_detail::mul(a, faithful_detail::recip(b)); }
 DD scaled(DD a, int e) noexcept { return {std::ldexp(a.hi, e), std::ldexp(a.lo, e)}; }
 DD integer(unsigned long m) noexcept { return faithful_detail::exact_integer_plus(m, 0.0); }
-
-// ln 2 = 0x1.62e42fefa39efp-1 + 0x1.abc9e3b39803fp-56 (mpmath at 200 bits, split
-// into the nearest double and the nearest double to the rest).
-constexpr DD kLn2{0x1.62e42fefa39efp-1, 0x1.abc9e3b39803fp-56};
-
-// e^a for |a| < 709: a = m ln 2 + r, |r| ≤ ln 2 / 2; e^r = (1 + e)^1024 with
-// e = expm1(r/1024) by Taylor's series (r/1024 < 3.4e-4: ten terms reach
-// 2^-110), squared up as e ← 2e + e² to keep e's relative accuracy.
-DD exp_dd(DD a) noexcept {
-    using namespace faithful_detail;
-    const double m = std::nearbyint(a.hi / kLn2.hi);
-    const DD r = scaled(sub(a, mul(kLn2, m)), -10);
-    DD e = dd(0.0);
-    for (int i = 10; i >= 1; --i) e = mul(add(e, 1.0), quotient(r, dd(i)));
-    for (int i = 0; i < 10; ++i) e = add(scaled(e, 1), mul(e, e));
-    return scaled(add(e, 1.0), static_cast<int>(m));
-}
-
-// ln a for a > 0: one Newton step y + a e^−y − 1 from the double logarithm.
-DD log_dd(DD a) noexcept {
-    using namespace faithful_detail;
-    const int e = std::ilogb(a.hi);
-    const DD unit = scaled(a, -e);  // in [1, 2): e^−y stays in range
-    const DD y = dd(std::log(unit.hi));
-    const DD correction = add(mul(unit, exp_dd(neg(y))), -1.0);
-    return add(add(y, correction), mul(kLn2, static_cast<double>(e)));
-}
-
-// ln Γ(z), z > 0: ln Γ(z) = ln Γ(z + m) − ln(z (z+1) … (z+m−1)) with z + m ≥ 64,
-// then Stirling's series (z − ½) ln z − z + ½ ln 2π + Σ_{i=1}^{10} c_i / z^(2i−1),
-// c_i = B_2i / (2i (2i − 1)); the first term dropped is below 1e-34.
-DD log_gamma_dd(DD z) noexcept {
-    using namespace faithful_detail;
-    static constexpr double kNum[10] = {1, -1, 1, -1, 1, -691, 1, -3617, 43867, -174611};
-    static constexpr double kDen[10] = {12,     360, 1260,   1680,   1188,
-                                        360360, 156, 122400, 244188, 125400};
-    DD product = dd(1.0);
-    while (z.hi < 64.0) {
-        product = mul(product, z);
-        z = add(z, 1.0);
-    }
-    const DD inverse = recip(z);
-    const DD inverse2 = mul(inverse, inverse);
-    DD series = dd(0.0);
-    for (int i = 9; i >= 0; --i) {
-        series = add(mul(series, inverse2), quotient(dd(kNum[i]), dd(kDen[i])));
-    }
-    series = mul(series, inverse);
-    const DD half_log_two_pi = scaled(log_dd(scaled(kPiDD, 1)), -1);
-    DD result = add(mul(add(z, -0.5), log_dd(z)), neg(z));
-    result = add(add(result, half_log_two_pi), series);
-    return sub(result, log_dd(product));
-}
 
 // --- the recurrence -----------------------------------------------------------------
 
@@ -429,10 +380,10 @@ DD log_scale(const Params& a, unsigned long n) noexcept {
     using namespace faithful_detail;
     const DD nn = integer(n);
     DD log_c = mul(kLn2, add(a.sum, 1.0));
-    log_c = add(log_c, log_gamma_dd(add(add(nn, a.alpha), 1.0)));
-    log_c = add(log_c, log_gamma_dd(add(add(nn, a.beta), 1.0)));
-    log_c = sub(log_c, log_gamma_dd(add(add(nn, a.sum), 1.0)));
-    return sub(log_c, log_gamma_dd(add(nn, 1.0)));
+    log_c = add(log_c, numeric::log_gamma(add(add(nn, a.alpha), 1.0)));
+    log_c = add(log_c, numeric::log_gamma(add(add(nn, a.beta), 1.0)));
+    log_c = sub(log_c, numeric::log_gamma(add(add(nn, a.sum), 1.0)));
+    return sub(log_c, numeric::log_gamma(add(nn, 1.0)));
 }
 
 // |v| rounded once, the doubt counted when the bound does not decide it.
@@ -443,18 +394,15 @@ double rounded(DD v, double bound) noexcept {
     return v.hi;
 }
 
-// e^{ln w} as the double nearest it: overflow to inf, and the subnormal range
-// through a scaled exponential (one more rounding there, counted as doubt).
+// e^{ln w} as the double nearest it, through the subnormal range (0 only
+// below half the smallest subnormal, inf beyond the largest double), the
+// doubt counted when the bound does not decide it.
 double weight_from_log(DD log_w) noexcept {
-    using namespace faithful_detail;
-    if (log_w.hi > 709.8) return std::numeric_limits<double>::infinity();
-    if (log_w.hi < -746.0) return 0.0;
-    if (log_w.hi < -708.0) {
+    const numeric::Scaled w = numeric::exp_scaled(log_w);
+    if (numeric::scaled_in_doubt(w, kWeightBound)) {
         doubt_count.fetch_add(1, std::memory_order_relaxed);
-        const DD w = exp_dd(add(log_w, mul(kLn2, 600.0)));
-        return std::ldexp(w.hi, -600);
     }
-    return rounded(exp_dd(log_w), kWeightBound);
+    return numeric::round_scaled(w);
 }
 
 // Whether node k is taken as the reflection of node n + 1 − k: for α = β the
@@ -475,10 +423,11 @@ Node node_of(const Params& a, DD log_c, unsigned long n, unsigned long k) noexce
     // w = C_n (1 − x²) (2n+α+β)² / derivative², derivative = d·2^scale
     const DD nn = integer(n);
     const DD one_minus_x2 = mul(s.t, add(neg(s.t), 2.0));
-    const DD log_derivative = add(log_dd(s.derivative.hi < 0 ? neg(s.derivative) : s.derivative),
-                                  mul(kLn2, static_cast<double>(s.scale)));
-    const DD log_s = log_dd(add(scaled(nn, 1), a.sum));
-    const DD log_w = add(add(log_c, log_dd(one_minus_x2)), scaled(sub(log_s, log_derivative), 1));
+    const DD magnitude = s.derivative.hi < 0 ? neg(s.derivative) : s.derivative;
+    const DD log_derivative = numeric::log_scaled({magnitude, static_cast<long>(s.scale)});
+    const DD log_s = numeric::log_scaled({add(scaled(nn, 1), a.sum), 0});
+    const DD log_w = add(add(log_c, numeric::log_scaled({one_minus_x2, 0})),
+                         scaled(sub(log_s, log_derivative), 1));
     Node out;
     const bool centre = a.alpha == a.beta && 2 * k == n + 1;  // θ = π/2, x = 0 exactly
     out.theta = centre ? kHalfPiDD.hi : rounded(theta_of(s.upper, s.t), kThetaBound);
@@ -548,9 +497,9 @@ double total_weight(double alpha, double beta) noexcept {
     }
     const Params a = params_of(alpha, beta);
     DD log_total = mul(kLn2, add(a.sum, 1.0));
-    log_total = add(log_total, log_gamma_dd(add(dd(alpha), 1.0)));
-    log_total = add(log_total, log_gamma_dd(add(dd(beta), 1.0)));
-    log_total = sub(log_total, log_gamma_dd(add(a.sum, 2.0)));
+    log_total = add(log_total, numeric::log_gamma(add(dd(alpha), 1.0)));
+    log_total = add(log_total, numeric::log_gamma(add(dd(beta), 1.0)));
+    log_total = sub(log_total, numeric::log_gamma(add(a.sum, 2.0)));
     return weight_from_log(log_total);
 }
 
