@@ -87,18 +87,24 @@ HARD = [
     (-0.99, 100.0, 10, 1, "0x1.fffd9b3609593p-1", "0x1.788bd9a40a817p+106"),
     (-0.99, 100.0, 100, 1, "0x1.ffffde47d623fp-1", "0x1.6e19067b71b02p+106"),
     (-0.99, 100.0, 100, 100, "-0x1.7a3075109fb59p-1", "0x1.c514161b2b139p-200"),
+    # A subnormal weight: 1588499151153970.617… units of 2^-1074 (tools/reference.py's
+    # jacobi_node at 60 digits), rounded once to …971, not through a normal double first.
+    (1000.0, 20.0, 1000, 97, None, "0x0.5a4bb47a16b33p-1022"),
+    (20.0, 1000.0, 1000, 904, None, "0x0.5a4bb47a16b33p-1022"),
 ]
 
 
 @pytest.mark.parametrize(("alpha", "beta", "n", "k", "x", "w"), HARD)
 def test_hard_parameters_are_correctly_rounded(
-    alpha: float, beta: float, n: int, k: int, x: str, w: str
+    alpha: float, beta: float, n: int, k: int, x: str | None, w: str
 ) -> None:
     nodes, weights = kelvor.rule(n, kind="jacobi", alpha=alpha, beta=beta)
-    assert np.all(np.isfinite(nodes)) and np.all(weights > 0) and np.all(np.diff(nodes) > 0)
-    assert (nodes[n - k], weights[n - k]) == (float.fromhex(x), float.fromhex(w))
+    # weights beyond the double range are 0 or inf there, never NaN
+    assert np.all(np.isfinite(nodes)) and np.all(weights >= 0) and np.all(np.diff(nodes) > 0)
     _, px, pw = kelvor.pair(n, k, kind="jacobi", alpha=alpha, beta=beta)
-    assert (px, pw) == (float.fromhex(x), float.fromhex(w))
+    assert weights[n - k] == pw == float.fromhex(w)
+    if x is not None:
+        assert nodes[n - k] == px == float.fromhex(x)
 
 
 @pytest.mark.parametrize(
