@@ -41,6 +41,9 @@
 // rests on the measured maximum with a margin of 4, not on an analysis of the
 // fits; the relative part on the analysis above and the measured 2^-70 of the
 // sine/cosine.
+// A value this bound leaves in doubt is evaluated again with a sine and cosine
+// accurate to 2^-92 (second_phase below): the same budget with the relative
+// part near 2^-83 (error_bound.hpp), which settles nearly all of them.
 #ifndef KELVOR_FAMILIES_LEGENDRE_FAITHFUL_EXPANSION_HPP
 #define KELVOR_FAMILIES_LEGENDRE_FAITHFUL_EXPANSION_HPP
 
@@ -355,7 +358,8 @@ KELVOR_FAITHFUL_INLINE void note_doubt(Doubt& doubt, unsigned i, DD v, double re
 // Node k ≤ (n + 1)/2 of an order n > 100, rounded: θ, π − θ, x and w. Where
 // the expansion's truncation is not negligible the node is tabulated
 // (refined_nodes.hpp); elsewhere every value passes the rounding test, and
-// those it leaves in doubt are decided by the precise path (precise.hpp).
+// those it leaves in doubt are taken again by the second phase where it runs,
+// then by the precise path (precise.hpp) if still in doubt.
 inline LowerNode lower_node(const Order& o, unsigned long k) noexcept {
     if (is_refined_node(o.n, k)) return refined_node(o.n, k);
     const NodeDD node = expansion_node(o, k);
