@@ -328,6 +328,34 @@ TEST(CorrectRounding, ExpansionErrorWithinStatedBounds) {
     }
 }
 
+// The hardest cases within the second phase's reach, on every kernel build:
+// each value whose second-phase bound leaves no midpoint within reach (the
+// rounding test's own condition, 1 % enlarged) is the correctly rounded
+// double, and the phase settles some of them, the rest going on to the
+// precise path.
+TEST(CorrectRounding, SecondPhaseSettlesWorstCasesRight) {
+    for (const detail::Kernel* kernel : kernels()) {
+        unsigned reached = 0, settled = 0;
+        for (const Entry& e : worst_cases()) {
+            const bool centre = e.n % 2 == 1 && e.k == e.n / 2 + 1;
+            if (!detail::second_phase_runs(e.n, e.k) || centre) continue;
+            detail::DoubleDouble values[4];
+            kernel->second_phase_values(e.n, e.k, values);
+            const detail::DoubleDouble v = values[e.quantity];
+            const double bound = 1.01 * second_phase_bound(e.n, e.k, e.quantity, v.hi);
+            ++reached;
+            if (v.hi + (v.lo + std::copysign(bound, v.lo)) != v.hi) continue;  // in doubt
+            ++settled;
+            EXPECT_EQ(v.hi, e.a) << kernel_name(kernel) << " " << e.n << " " << e.k << " "
+                                 << kQuantities[e.quantity];
+        }
+        std::printf("%s: the second phase settles %u of the %u hardest cases it reaches\n",
+                    kernel_name(kernel).c_str(), settled, reached);
+        EXPECT_GT(settled, 0U);
+        EXPECT_GT(reached, 100U);
+    }
+}
+
 // A two-word number in eight words, exactly.
 detail::BigFloat<8> widened(const detail::BigFloat<2>& a) {
     detail::BigFloat<8> w;
