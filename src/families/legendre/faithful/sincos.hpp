@@ -105,12 +105,12 @@ KELVOR_FAITHFUL_INLINE SinCosT<T> sincos(DDT<T> t) noexcept {
     return sincos_reduced(red, table_sincos(red.point));
 }
 
-// --- the same to about 2^-100, for the second phase of a value in doubt ------------
+// --- the same to 2^-92, for the second phase of a value in doubt --------------------
 //
 // The brackets above are formed in double, which costs up to 2^-70 of the
-// result. Here sin r and cos r − 1 are double-doubles: with r2 = r² (a
-// double-double) and q = r2.hi,
-//   cos r − 1 = −r2/2 + r2²/24 + r2.hi²·q·(−1/720 + q/40320),
+// result. Here sin r and cos r − 1 are double-doubles: with r2 = r² and
+// r4 = r2² (double-doubles) and q = r2.hi,
+//   cos r − 1 = −r2/2 + r4/24 + r4.hi·q·(−1/720 + q/40320),
 //   sin r     = r − r·r2/6 + r·q²·(1/120 − q/5040 + q²/362880),
 // the first two terms of each exact or double-double products, the rest in
 // double: those stay below 2^-42 of the result (|r| ≤ 2^-9), and the terms
