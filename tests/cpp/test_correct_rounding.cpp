@@ -262,37 +262,97 @@ TEST(CorrectRounding, PrecisePathRunsAreCounted) {
     EXPECT_GT(detail::precise_stats().decided, pairs_before);
 }
 
-// The stated bounds (error_bound.hpp: 2^-67·v + 2^-48/n² for the angles and
-// x, (2^-66 + 2^-46/n²)·w) against exact double-doubles of every value of
-// sampled orders: each measured error stays below its bound.
+// The stated bound of one phase of the evaluator at node (n, k), quantity q
+// with exact value v: that phase's error bound (error_bound.hpp).
+double first_phase_bound(unsigned long n, unsigned long, int quantity, double v) {
+    const double n2 = static_cast<double>(n) * static_cast<double>(n);
+    return quantity == 3
+               ? (detail::kWeightRelativeBound + detail::kWeightBoundTimesNSquared / n2) * v
+               : detail::kRelativeBound * v + detail::kAngleBoundTimesNSquared / n2;
+}
+
+double second_phase_bound(unsigned long n, unsigned long k, int quantity, double v) {
+    const double n2 = static_cast<double>(n) * static_cast<double>(n);
+    const double h = static_cast<double>(k) - 0.25;
+    return quantity == 3
+               ? (detail::kSecondPhaseRelativeBound +
+                  detail::kSecondPhaseWeightBoundTimesHSquared / (h * h) +
+                  detail::kWeightBoundTimesNSquared / n2) *
+                     v
+               : detail::kSecondPhaseRelativeBound * v + detail::kAngleBoundTimesNSquared / n2;
+}
+
+// Each phase's stated bound against exact double-doubles (python-flint) of
+// every value of sampled orders: the first phase (2^-67·v + 2^-48/n² for the
+// angles and x, (2^-66 + 2^-46/n²)·w) over all of them, the second (the
+// accurate sine and cosine) where it runs, each measured error below its
+// bound.
 TEST(CorrectRounding, ExpansionErrorWithinStatedBounds) {
+    using Values = void (*)(unsigned long, unsigned long, detail::DoubleDouble*);
+    const struct {
+        const char* name;
+        Values values;
+        double (*bound)(unsigned long, unsigned long, int, double);
+        bool (*runs)(unsigned long, unsigned long);
+    } phases[] = {{"first", detail::active_kernel().expansion_values, first_phase_bound,
+                   [](unsigned long, unsigned long) { return true; }},
+                  {"second", detail::active_kernel().second_phase_values, second_phase_bound,
+                   detail::second_phase_runs}};
     const std::vector<Entry> exact = read_entries("legendre_exact.txt");
     ASSERT_GE(exact.size(), 1000U);
-    std::map<std::string, double> worst;  // regime and quantity → worst error / bound
-    unsigned checked = 0;
-    for (const Entry& e : exact) {
-        const bool centre = e.n % 2 == 1 && e.k == e.n / 2 + 1;
-        if (detail::is_refined_node(e.n, e.k) || centre) continue;
-        detail::DoubleDouble values[4];
-        detail::active_kernel().expansion_values(e.n, e.k, values);
-        const Quad exact_value = static_cast<Quad>(e.a) + e.b;
-        const Quad got = static_cast<Quad>(values[e.quantity].hi) + values[e.quantity].lo;
-        const double error = static_cast<double>(quad_abs(got - exact_value));
-        const double n2 = static_cast<double>(e.n) * static_cast<double>(e.n);
-        const double bound =
-            e.quantity == 3
-                ? (detail::kWeightRelativeBound + detail::kWeightBoundTimesNSquared / n2) * e.a
-                : detail::kRelativeBound * e.a + detail::kAngleBoundTimesNSquared / n2;
-        const std::string key =
-            std::string(e.n > 3000 ? "n > 3000 " : "n <= 3000 ") + kQuantities[e.quantity];
-        worst[key] = std::max(worst[key], error / bound);
-        EXPECT_LE(error, bound) << e.n << " " << e.k << " " << kQuantities[e.quantity];
-        ++checked;
+    for (const auto& phase : phases) {
+        std::map<std::string, double> worst;  // regime and quantity → worst error / bound
+        unsigned checked = 0;
+        for (const Entry& e : exact) {
+            const bool centre = e.n % 2 == 1 && e.k == e.n / 2 + 1;
+            if (detail::is_refined_node(e.n, e.k) || centre || !phase.runs(e.n, e.k)) continue;
+            detail::DoubleDouble values[4];
+            phase.values(e.n, e.k, values);
+            const Quad exact_value = static_cast<Quad>(e.a) + e.b;
+            const Quad got = static_cast<Quad>(values[e.quantity].hi) + values[e.quantity].lo;
+            const double error = static_cast<double>(quad_abs(got - exact_value));
+            const double bound = phase.bound(e.n, e.k, e.quantity, e.a);
+            const std::string key = std::string(phase.name) +
+                                    (e.n > 3000 ? " n > 3000 " : " n <= 3000 ") +
+                                    kQuantities[e.quantity];
+            worst[key] = std::max(worst[key], error / bound);
+            EXPECT_LE(error, bound)
+                << phase.name << " " << e.n << " " << e.k << " " << kQuantities[e.quantity];
+            ++checked;
+        }
+        EXPECT_GT(checked, 1000U) << phase.name;
+        for (const auto& [key, ratio] : worst) {
+            std::printf("worst error of %s: %.3g of the bound (2^%.1f below)\n", key.c_str(), ratio,
+                        std::log2(ratio));
+        }
     }
-    EXPECT_GT(checked, 1000U);
-    for (const auto& [key, ratio] : worst) {
-        std::printf("worst error of %s: %.3g of the bound (2^%.1f below)\n", key.c_str(), ratio,
-                    std::log2(ratio));
+}
+
+// The hardest cases within the second phase's reach, on every kernel build:
+// each value whose second-phase bound leaves no midpoint within reach (the
+// rounding test's own condition, 1 % enlarged) is the correctly rounded
+// double, and the phase settles some of them, the rest going on to the
+// precise path.
+TEST(CorrectRounding, SecondPhaseSettlesWorstCasesRight) {
+    for (const detail::Kernel* kernel : kernels()) {
+        unsigned reached = 0, settled = 0;
+        for (const Entry& e : worst_cases()) {
+            const bool centre = e.n % 2 == 1 && e.k == e.n / 2 + 1;
+            if (!detail::second_phase_runs(e.n, e.k) || centre) continue;
+            detail::DoubleDouble values[4];
+            kernel->second_phase_values(e.n, e.k, values);
+            const detail::DoubleDouble v = values[e.quantity];
+            const double bound = 1.01 * second_phase_bound(e.n, e.k, e.quantity, v.hi);
+            ++reached;
+            if (v.hi + (v.lo + std::copysign(bound, v.lo)) != v.hi) continue;  // in doubt
+            ++settled;
+            EXPECT_EQ(v.hi, e.a) << kernel_name(kernel) << " " << e.n << " " << e.k << " "
+                                 << kQuantities[e.quantity];
+        }
+        std::printf("%s: the second phase settles %u of the %u hardest cases it reaches\n",
+                    kernel_name(kernel).c_str(), settled, reached);
+        EXPECT_GT(settled, 0U);
+        EXPECT_GT(reached, 100U);
     }
 }
 

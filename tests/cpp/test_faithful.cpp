@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -28,8 +29,10 @@ using kelvor::faithful_pair;
 using kelvor::FaithfulPair;
 namespace detail = kelvor::faithful_detail;
 
-// Bound stated for the double-double sine and cosine on |t| < 1 + 2^-9.
+// Bounds stated for the double-double sine and cosine on |t| < 1 + 2^-9: the
+// first phase's, and the accurate one's of a value in doubt.
 const double kSinCosBound = std::ldexp(1.0, -68);
+const double kAccurateSinCosBound = std::ldexp(1.0, -92);
 constexpr double kSinCosDomain = 1.0 + 1.0 / 512;
 
 std::vector<const detail::Kernel*> kernels() { return kelvor_tests::faithful_kernels(); }
@@ -87,22 +90,36 @@ std::vector<detail::DoubleDouble> sincos_arguments() {
     return args;
 }
 
+// Both evaluators of every kernel build, each against its own bound.
 TEST(FaithfulSinCos, WithinStatedBoundOverWholeRange) {
+    using Entry = void (*)(detail::DoubleDouble, detail::DoubleDouble*, detail::DoubleDouble*);
     const std::vector<detail::DoubleDouble> args = sincos_arguments();
     for (const detail::Kernel* kernel : kernels()) {
-        double worst_sin = 0.0, worst_cos = 0.0;
-        for (const detail::DoubleDouble t : args) {
-            detail::DoubleDouble s, c;
-            kernel->sincos(t, &s, &c);
-            const Quad exact_t = value_of(t);
-            if (t.hi != 0.0) worst_sin = std::fmax(worst_sin, relative_error(s, quad_sin(exact_t)));
-            worst_cos = std::fmax(worst_cos, relative_error(c, quad_cos(exact_t)));
+        const struct {
+            const char* name;
+            Entry entry;
+            double bound;
+        } evaluators[] = {{"", kernel->sincos, kSinCosBound},
+                          {"accurate_", kernel->sincos_accurate, kAccurateSinCosBound}};
+        for (const auto& evaluator : evaluators) {
+            double worst_sin = 0.0, worst_cos = 0.0;
+            for (const detail::DoubleDouble t : args) {
+                detail::DoubleDouble s, c;
+                evaluator.entry(t, &s, &c);
+                const Quad exact_t = value_of(t);
+                if (t.hi != 0.0) {
+                    worst_sin = std::fmax(worst_sin, relative_error(s, quad_sin(exact_t)));
+                }
+                worst_cos = std::fmax(worst_cos, relative_error(c, quad_cos(exact_t)));
+            }
+            const std::string name = evaluator.name + kernel_name(kernel);
+            RecordProperty("worst_sin_log2_" + name, std::to_string(std::log2(worst_sin)));
+            RecordProperty("worst_cos_log2_" + name, std::to_string(std::log2(worst_cos)));
+            std::printf("%s: worst sin 2^%.1f, cos 2^%.1f\n", name.c_str(), std::log2(worst_sin),
+                        std::log2(worst_cos));
+            EXPECT_LE(worst_sin, evaluator.bound) << name;
+            EXPECT_LE(worst_cos, evaluator.bound) << name;
         }
-        const std::string name = kernel_name(kernel);
-        RecordProperty("worst_sin_log2_" + name, std::to_string(std::log2(worst_sin)));
-        RecordProperty("worst_cos_log2_" + name, std::to_string(std::log2(worst_cos)));
-        EXPECT_LE(worst_sin, kSinCosBound);
-        EXPECT_LE(worst_cos, kSinCosBound);
     }
 }
 
@@ -111,6 +128,12 @@ TEST(FaithfulSinCos, NormalisedAndOdd) {
         detail::DoubleDouble s, c, s_neg, c_neg;
         detail::active_kernel().sincos(t, &s, &c);
         detail::active_kernel().sincos({-t.hi, -t.lo}, &s_neg, &c_neg);
+        ASSERT_EQ(s.hi + s.lo, s.hi);
+        ASSERT_EQ(c.hi + c.lo, c.hi);
+        ASSERT_EQ(s_neg.hi, -s.hi);
+        ASSERT_EQ(c_neg.hi, c.hi);
+        detail::active_kernel().sincos_accurate(t, &s, &c);
+        detail::active_kernel().sincos_accurate({-t.hi, -t.lo}, &s_neg, &c_neg);
         ASSERT_EQ(s.hi + s.lo, s.hi);
         ASSERT_EQ(c.hi + c.lo, c.hi);
         ASSERT_EQ(s_neg.hi, -s.hi);

@@ -39,6 +39,10 @@ struct Kernel {
     // the rounding test and the rounding (for the check of the error bound);
     // requires 100 < n, 1 ≤ k ≤ (n + 1)/2, k not the centre of an odd order.
     void (*expansion_values)(unsigned long n, unsigned long k, DoubleDouble out[4]) noexcept;
+    // The same from the second phase, with the accurate sine and cosine below.
+    void (*second_phase_values)(unsigned long n, unsigned long k, DoubleDouble out[4]) noexcept;
+    // sin t and cos t for |t| < 1 + 2^-9, the second phase's.
+    void (*sincos_accurate)(DoubleDouble t, DoubleDouble* sin_t, DoubleDouble* cos_t) noexcept;
 };
 
 // Builds of one kernel, with the same bits. Exact products by fused

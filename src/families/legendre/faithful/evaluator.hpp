@@ -131,14 +131,16 @@ const engine::Evaluator& evaluator_entry(unsigned long n, engine::EvaluatorSlot&
     return engine::emplace<FaithfulEvaluator>(slot, n);
 }
 
+template <bool Accurate>
 void sincos_entry(DoubleDouble t, DoubleDouble* sin_t, DoubleDouble* cos_t) noexcept {
-    const SinCos sc = sincos(DD{t.hi, t.lo});
+    const SinCos sc = sincos_of<Accurate>(DD{t.hi, t.lo});
     *sin_t = {sc.sin.hi, sc.sin.lo};
     *cos_t = {sc.cos.hi, sc.cos.lo};
 }
 
+template <bool Accurate>
 void expansion_values_entry(unsigned long n, unsigned long k, DoubleDouble out[4]) noexcept {
-    const NodeDD node = expansion_node(order_of(n), k);
+    const NodeDD node = expansion_node<Accurate>(order_of(n), k);
     const DD mirror = add(kPiDD, neg(node.theta));
     out[0] = {node.theta.hi, node.theta.lo};
     out[1] = {mirror.hi, mirror.lo};
@@ -147,8 +149,13 @@ void expansion_values_entry(unsigned long n, unsigned long k, DoubleDouble out[4
 }
 
 // The kernel of the build that includes this header.
-constexpr Kernel kThisBuild{&lower_node_entry, &rule_slice_entry, &evaluator_entry, &sincos_entry,
-                            &expansion_values_entry};
+constexpr Kernel kThisBuild{&lower_node_entry,
+                            &rule_slice_entry,
+                            &evaluator_entry,
+                            &sincos_entry<false>,
+                            &expansion_values_entry<false>,
+                            &expansion_values_entry<true>,
+                            &sincos_entry<true>};
 
 }  // namespace
 }  // namespace kelvor::faithful_detail

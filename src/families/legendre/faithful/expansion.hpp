@@ -41,6 +41,9 @@
 // rests on the measured maximum with a margin of 4, not on an analysis of the
 // fits; the relative part on the analysis above and the measured 2^-70 of the
 // sine/cosine.
+// A value this bound leaves in doubt is evaluated again with a sine and cosine
+// accurate to 2^-92 (second_phase below): the same budget with the relative
+// part near 2^-83 (error_bound.hpp), which settles nearly all of them.
 #ifndef KELVOR_FAMILIES_LEGENDRE_FAITHFUL_EXPANSION_HPP
 #define KELVOR_FAMILIES_LEGENDRE_FAITHFUL_EXPANSION_HPP
 
@@ -165,17 +168,27 @@ KELVOR_FAITHFUL_INLINE MainTerms<T> near_middle_terms(const Order& o, DDT<T> gam
     return {gamma, sc.cos, sc.sin, alpha, alpha * o.n_half};
 }
 
-template <typename T>
-KELVOR_FAITHFUL_INLINE MainTerms<T> near_zero_terms(const Order& o, DDT<T> zero) noexcept {
-    const DDT<T> alpha = near_zero_argument(o, zero);
-    return near_zero_terms(alpha, sincos(alpha), zero.hi);
+// The first phase's sine and cosine, or the second's (sincos.hpp).
+template <bool Accurate, typename T>
+KELVOR_FAITHFUL_INLINE SinCosT<T> sincos_of(DDT<T> t) noexcept {
+    if constexpr (Accurate) {
+        return sincos_accurate(t);
+    } else {
+        return sincos(t);
+    }
 }
 
-template <typename T>
+template <bool Accurate = false, typename T>
+KELVOR_FAITHFUL_INLINE MainTerms<T> near_zero_terms(const Order& o, DDT<T> zero) noexcept {
+    const DDT<T> alpha = near_zero_argument(o, zero);
+    return near_zero_terms(alpha, sincos_of<Accurate>(alpha), zero.hi);
+}
+
+template <bool Accurate = false, typename T>
 KELVOR_FAITHFUL_INLINE MainTerms<T> near_middle_terms(const Order& o, DDT<T> mu,
                                                       DDT<T> m) noexcept {
     const DDT<T> gamma = near_middle_argument(o, mu, m);
-    return near_middle_terms(o, gamma, sincos(gamma));
+    return near_middle_terms(o, gamma, sincos_of<Accurate>(gamma));
 }
 
 // McMahon's zero as β + μ, with β = π·h and μ carried in double-double.
@@ -267,11 +280,12 @@ KELVOR_FAITHFUL_INLINE NodeT<T> finish_node(const Order& o, const MainTerms<T>& 
 }
 
 // Node k ≥ 22 from h = k − ¼ and, near the middle, m = n + 1 − 2k.
-template <bool NearMiddle>
+template <bool NearMiddle, bool Accurate>
 KELVOR_FAITHFUL_INLINE NodeDD series_node(const Order& o, DD h, DD m) noexcept {
     const Zero<double> z = mcmahon_zero(h);
-    const MainTerms<double> t =
-        NearMiddle ? near_middle_terms(o, z.mu, m) : near_zero_terms(o, add_dominant(z.beta, z.mu));
+    const MainTerms<double> t = NearMiddle
+                                    ? near_middle_terms<Accurate>(o, z.mu, m)
+                                    : near_zero_terms<Accurate>(o, add_dominant(z.beta, z.mu));
     return finish_node(o, t, kPiDD, series_weight_excess(z.mu.hi, z.u), NearMiddle);
 }
 
@@ -279,11 +293,13 @@ KELVOR_FAITHFUL_INLINE bool is_near_middle(const Order& o, unsigned long k) noex
     return k > o.n / 4;
 }
 
+// The node's double-doubles; Accurate: with the second phase's sine and cosine.
+template <bool Accurate = false>
 KELVOR_FAITHFUL_INLINE NodeDD expansion_node(const Order& o, unsigned long k) noexcept {
     if (k <= 20) {
         const DD zero{FaithfulZeros[2 * k - 2], FaithfulZeros[2 * k - 1]};
         const DD factor{FaithfulWeightFactor[2 * k - 2], FaithfulWeightFactor[2 * k - 1]};
-        return finish_node(o, near_zero_terms(o, zero), factor, 0.0, false);
+        return finish_node(o, near_zero_terms<Accurate>(o, zero), factor, 0.0, false);
     }
     const DD h = exact_integer_plus(k, -0.25);
     const DD m = exact_integer_plus((o.n - k) - (k - 1), 0.0);
@@ -291,11 +307,13 @@ KELVOR_FAITHFUL_INLINE NodeDD expansion_node(const Order& o, unsigned long k) no
         const Zero<double> z = mcmahon_zero(h);
         const DD factor{FaithfulWeightFactor[40], FaithfulWeightFactor[41]};
         const bool middle = is_near_middle(o, k);
-        const MainTerms<double> t =
-            middle ? near_middle_terms(o, z.mu, m) : near_zero_terms(o, add_dominant(z.beta, z.mu));
+        const MainTerms<double> t = middle
+                                        ? near_middle_terms<Accurate>(o, z.mu, m)
+                                        : near_zero_terms<Accurate>(o, add_dominant(z.beta, z.mu));
         return finish_node(o, t, factor, 0.0, middle);
     }
-    return is_near_middle(o, k) ? series_node<true>(o, h, m) : series_node<false>(o, h, m);
+    return is_near_middle(o, k) ? series_node<true, Accurate>(o, h, m)
+                                : series_node<false, Accurate>(o, h, m);
 }
 
 // Marks v as value i of the node in doubt when the rounding test cannot rule
@@ -307,10 +325,41 @@ KELVOR_FAITHFUL_INLINE void note_doubt(Doubt& doubt, unsigned i, DD v, double re
     doubt.side[i] = v.lo > 0 ? 1 : -1;
 }
 
+// The second phase of a node with values in doubt: the expansion again, with
+// the accurate sine and cosine, and each value in doubt tested against the
+// second phase's bound (error_bound.hpp); those it settles take its rounding,
+// the others stay in doubt for the precise path, with the second phase's
+// value and side. Rare (about one node in 10^4): kept out of the node's own code.
+[[gnu::noinline]] void second_phase(const Order& o, unsigned long k, LowerNode& out,
+                                    Doubt& doubt) noexcept {
+    const NodeDD node = expansion_node<true>(o, k);
+    const double n_squared = static_cast<double>(o.n) * static_cast<double>(o.n);
+    const double h = static_cast<double>(k) - 0.25;
+    const double rel = 1.01 * kSecondPhaseRelativeBound;  // 1 %: the test's own roundings
+    const double weight_rel =
+        1.01 * (kSecondPhaseRelativeBound + kSecondPhaseWeightBoundTimesHSquared / (h * h) +
+                kWeightBoundTimesNSquared / n_squared);
+    const DD values[4] = {node.theta, add(kPiDD, neg(node.theta)), node.x, node.weight};
+    double* rounded[4] = {&out.theta, &out.theta_mirror, &out.x, &out.weight};
+    for (unsigned i = 0; i < 4; ++i) {
+        if (!(doubt.values & (1U << i))) continue;
+        const bool settled = i == 3 ? !in_doubt(values[i], weight_rel)
+                                    : !in_doubt(values[i], rel, o.bounds.angle_abs);
+        *rounded[i] = values[i].hi;
+        if (settled) {
+            doubt.values &= ~(1U << i);
+        } else {
+            doubt.side[i] = values[i].lo > 0 ? 1 : -1;
+        }
+    }
+    doubt.x_lo = node.x.lo;
+}
+
 // Node k ≤ (n + 1)/2 of an order n > 100, rounded: θ, π − θ, x and w. Where
 // the expansion's truncation is not negligible the node is tabulated
 // (refined_nodes.hpp); elsewhere every value passes the rounding test, and
-// those it leaves in doubt are decided by the precise path (precise.hpp).
+// those it leaves in doubt are taken again by the second phase where it runs,
+// then by the precise path (precise.hpp) if still in doubt.
 inline LowerNode lower_node(const Order& o, unsigned long k) noexcept {
     if (is_refined_node(o.n, k)) return refined_node(o.n, k);
     const NodeDD node = expansion_node(o, k);
@@ -333,6 +382,7 @@ inline LowerNode lower_node(const Order& o, unsigned long k) noexcept {
     }
     out.weight = node.weight.hi;
     note_doubt(doubt, 3, node.weight, bound.weight_rel, 0.0);  // no absolute part
+    if (doubt.values != 0 && second_phase_runs(o.n, k)) second_phase(o, k, out, doubt);
     if (doubt.values != 0) return decide_lower_node(o.n, k, out, doubt);
     return out;
 }

@@ -10,8 +10,8 @@
 // 42 on). The end is formed as hi + (lo ± e): lo ± e costs at most
 // 2^-53·(ulp(hi)/2 + e) < 2^-105·|hi| in its own rounding, which enlarging the
 // bound by 1 % covers with room to spare (the bound is at least 2^-67 of the
-// value). The sum with hi is then rounded as the final value would be,
-// exponent boundaries and ties included.
+// value, and the second phase's at least 2^-83). The sum with hi is then
+// rounded as the final value would be, exponent boundaries and ties included.
 // Six operations and a comparison per value; in a block of nodes one vector
 // comparison covers every lane.
 #ifndef KELVOR_FAMILIES_LEGENDRE_FAITHFUL_ROUNDING_TEST_HPP

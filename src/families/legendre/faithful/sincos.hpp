@@ -105,6 +105,48 @@ KELVOR_FAITHFUL_INLINE SinCosT<T> sincos(DDT<T> t) noexcept {
     return sincos_reduced(red, table_sincos(red.point));
 }
 
+// --- the same to 2^-92, for the second phase of a value in doubt --------------------
+//
+// The brackets above are formed in double, which costs up to 2^-70 of the
+// result. Here sin r and cos r − 1 are double-doubles: with r2 = r² and
+// r4 = r2² (double-doubles) and q = r2.hi,
+//   cos r − 1 = −r2/2 + r4/24 + r4.hi·q·(−1/720 + q/40320),
+//   sin r     = r − r·r2/6 + r·q²·(1/120 − q/5040 + q²/362880),
+// the first two terms of each exact or double-double products, the rest in
+// double: those stay below 2^-42 of the result (|r| ≤ 2^-9), and the terms
+// dropped below 2^-108, so their four roundings cost under 2^-93; then
+//   sin t = S + (S·(cos r − 1) + C·sin r),  cos t = C + (C·(cos r − 1) − S·sin r),
+// each a double-double product and sum. The bracket's two terms cannot cancel:
+// |C·sin r| ≥ 0.54·|r|(1 − 2^-18) exceeds |S·(cos r − 1)| ≤ r²/2, and
+// |S·sin r| ≥ sin(1/256)·|r|·(1 − 2^-18) exceeds |C·(cos r − 1)| ≤ r²/2 ≤ 2^-10·|r|
+// unless S = 0, where the bracket is C·(cos r − 1) alone. About ten double-double
+// operations of 2^-104 each besides: relative error below 2^-92 (measured against a
+// quad-precision reference over the whole range in the tests).
+constexpr DD kSixthDD{0.16666666666666666, 9.25185853854297e-18};            // 1/6
+constexpr DD kTwentyFourthDD{0.041666666666666664, 2.3129646346357427e-18};  // 1/24
+
+KELVOR_FAITHFUL_INLINE SinCos sincos_accurate(DD t) noexcept {
+    const Reduced red = reduce(t);
+    const SinCos at_point = table_sincos(red.point);
+    const DD S = at_point.sin, C = at_point.cos;
+    const DD r = red.r;
+    const DD r2 = mul(r, r);
+    const double q = r2.hi;
+    const DD r4 = mul(r2, r2);
+    const DD cos_minus_one =
+        add_dominant(DD{-0.5 * r2.hi, -0.5 * r2.lo},
+                     add_dominant(mul(r4, kTwentyFourthDD),
+                                  r4.hi * q * (-0.001388888888888889 + q * 2.48015873015873e-05)));
+    const DD sin_r = add_dominant(
+        r, add_dominant(neg(mul(mul(r, r2), kSixthDD)),
+                        r.hi * q * q *
+                            (0.008333333333333333 +
+                             q * (-0.0001984126984126984 + q * 2.7557319223985893e-06))));
+    const DD s = add_dominant(S, add(mul(S, cos_minus_one), mul(C, sin_r)));
+    const DD c = add_dominant(C, add(mul(C, cos_minus_one), neg(mul(S, sin_r))));
+    return {{s.hi * red.sign, s.lo * red.sign}, c};
+}
+
 }  // namespace
 }  // namespace kelvor::faithful_detail
 
