@@ -105,9 +105,10 @@ def rule(
         ``"log"`` ln w, finite where w underflows to 0; ``"scaled"`` w divided by
         the weight function's exponential factor at the node (w·e^(x²) for
         ``"hermite"``, w·e^(x²/2) for ``"hermite-prob"``, w·e^x for
-        ``"laguerre"``), of the size of the spacing of the nodes. The forms
-        other than ``"plain"`` exist for the families on infinite domains
-        (``ValueError`` for the others). After ``loc``/``scale``, ln w moves by
+        ``"laguerre"``), of the size of the spacing of the nodes. ``"log"``
+        exists for the families on infinite domains and the Gauss–Jacobi
+        family with its members (within one ulp), ``"scaled"`` for the
+        former only (``ValueError`` for the others). After ``loc``/``scale``, ln w moves by
         the log of the weights' factor and the scaled form scales as w does.
     log_weights : bool
         True: the same as ``weights="log"``.

@@ -190,13 +190,14 @@ def add_kind_option(command: argparse.ArgumentParser, placed: bool = False) -> N
 
 def add_weights_option(command: argparse.ArgumentParser) -> None:
     """--weights: the form of the weights, for the families that have more than w."""
-    having = ", ".join(f.name for f in FAMILIES if f.log_weights)
+    with_log = ", ".join(f.name for f in FAMILIES if f.log_weights)
+    with_scaled = ", ".join(f.name for f in FAMILIES if f.scaled_weight)
     command.add_argument(
         "--weights",
         choices=WEIGHT_FORMS,
         default="plain",
         help=f"the weights w (plain, the default), ln w (log) or w divided by the weight function's "
-        f"exponential factor (scaled, e.g. w·e^(x²)); log and scaled for {having}",
+        f"exponential factor (scaled, e.g. w·e^(x²)); log for {with_log}; scaled for {with_scaled}",
     )
 
 

@@ -103,6 +103,7 @@ Family node_family(std::string_view name, std::string_view title, Domain domain,
     f.barycentric = {0, 0};
     f.rounded_pair = pair;
     f.rounded_evaluator = evaluator;
+    f.weight_forms = {engine::WeightForm::log, engine::WeightForm::scaled};
     f.node = node;
     f.scaled_weight = scaled_weight;
     return f;
@@ -170,6 +171,7 @@ Family jacobi_member(std::string_view name, std::string_view title, std::string_
     f.barycentric = {1, 1};  // v_k ∝ (−1)^k √((1 − x_k²) w_k)
     f.rounded_pair = pair;
     f.rounded_evaluator = evaluator;
+    f.weight_forms = {engine::WeightForm::log};  // no exponential factor to scale by
     return f;
 }
 

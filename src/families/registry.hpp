@@ -7,6 +7,7 @@
 #ifndef KELVOR_FAMILIES_REGISTRY_HPP
 #define KELVOR_FAMILIES_REGISTRY_HPP
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -107,19 +108,21 @@ struct Family {
     // The formula path (faithful=False), where the family has one; null otherwise.
     PairFunction formula_pair;
     engine::EvaluatorFactory formula_evaluator;
-    // A node with its weight in every form (ln w, the scaled weight), k counted
-    // from the upper end and the first parameter (if any) passed as a number;
-    // null for a family whose rules store the plain weight only. Its evaluators
-    // then honour Options::weights.
+    // The forms its rules store besides the plain weight (ln w, the scaled
+    // weight): its evaluators honour Options::weights for each of them.
+    std::vector<engine::WeightForm> weight_forms;
+    // A node with its weight in every form, k counted from the upper end and
+    // the first parameter (if any) passed as a number, for a family with at
+    // most one parameter; null otherwise (a single node in another form then
+    // comes from its evaluator).
     engine::NodeFunction node;
     // The scaled weight, in one line ("w·e^(x²)"); empty for none.
     std::string_view scaled_weight;
 
     bool has_formula_path() const noexcept { return formula_evaluator != nullptr; }
     bool has_weight_form(engine::WeightForm form) const noexcept {
-        if (form == engine::WeightForm::plain) return true;
-        if (node == nullptr) return false;
-        return form == engine::WeightForm::log || !scaled_weight.empty();
+        return form == engine::WeightForm::plain ||
+               std::find(weight_forms.begin(), weight_forms.end(), form) != weight_forms.end();
     }
     // The power of the map's stretch that scales the weights: 1 + the sum of
     // the weight function's exponents (1 for the weight function 1).

@@ -280,8 +280,9 @@ py::object barycentric_weights(unsigned long n, bool faithful, const std::string
     }
     check_order(family, n, params);
     const kelvor::engine::EvaluatorFactory make = family.evaluator(faithful);
-    // From ln w where the family has it: its outer weights may underflow.
-    const bool from_logs = family.has_weight_form(WeightForm::log);
+    // From ln w for the families with a node function (infinite domains):
+    // their outer weights underflow.
+    const bool from_logs = family.node != nullptr;
     kelvor::engine::FreshRule rule;
     const auto compute = [&](const kelvor::engine::Options& options) {
         kelvor::engine::Options with_form = options;
@@ -377,11 +378,22 @@ py::tuple pair(unsigned long n, unsigned long k, bool faithful, const std::strin
     const kelvor::engine::Parameters parameters = parameters_of(params);
     const auto one_pair = faithful ? family.rounded_pair : family.formula_pair;
     kelvor::FaithfulPair p;
+    // ln w of a family without a node function: its evaluator at the node's
+    // one position, n − k (the pair gives θ).
+    const auto log_weight_of_node = [&] {
+        kelvor::engine::Options options;
+        options.weights = WeightForm::log;
+        double x = 0.0;
+        kelvor::engine::run(family.evaluator(faithful), parameters, n, n - k, n - k + 1, &x,
+                            &p.weight, options);
+    };
     if (work_of(family.evaluator(faithful), parameters, n, 1) > kLargestHeldSlice) {
         py::gil_scoped_release release;
         p = one_pair(n, k, parameters);
+        if (form == WeightForm::log) log_weight_of_node();
     } else {
         p = one_pair(n, k, parameters);
+        if (form == WeightForm::log) log_weight_of_node();
     }
     return py::make_tuple(p.theta, p.x, p.weight);
 }

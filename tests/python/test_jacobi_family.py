@@ -11,6 +11,7 @@ from __future__ import annotations
 import math
 import subprocess
 import sys
+from pathlib import Path
 
 import mpmath
 import numpy as np
@@ -306,3 +307,92 @@ def test_shifted_jacobi_beyond_the_double_range() -> None:
     # The weights on [−1, 1] of (5000, 0) overflow before the scaling could bring them back.
     with pytest.raises(ValueError, match="exceed the double range on"):
         kelvor.roots_sh_jacobi(12, 5001.0, 1.0)
+
+
+# ---- ln w (weights="log") ---------------------------------------------------------------
+
+REFERENCE = Path(__file__).resolve().parents[1] / "data" / "jacobi_reference.txt"
+
+
+def reference_rows() -> list[tuple[float, float, int, int, float, float, float]]:
+    """(α, β, n, k, x, w, ln w) of every line of the mpmath reference."""
+    rows = []
+    for line in REFERENCE.read_text().splitlines():
+        if line.startswith("#"):
+            continue
+        a, b, n, k, x, w, log_w = line.split()
+        rows.append((float(a), float(b), int(n), int(k), *(float.fromhex(v) for v in (x, w, log_w))))
+    return rows
+
+
+def ulps_apart(got: float, want: float) -> float:
+    return abs(got - want) / math.ulp(want)
+
+
+def test_log_weights_of_every_reference_node_are_within_one_ulp() -> None:
+    """Each line through kind="jacobi" with its (α, β): the Legendre and Chebyshev
+    parameters take their own routes, whose ln w comes from the rounded w."""
+    for alpha, beta, n, k, x, _, log_w in reference_rows():
+        _, got_x, got = kelvor.pair(n, k, kind="jacobi", alpha=alpha, beta=beta, weights="log")
+        assert ulps_apart(got_x, x) <= 1.0 and ulps_apart(got, log_w) <= 1.0, (alpha, beta, n, k, got)
+
+
+LOG_MEMBERS = [
+    ({"kind": "jacobi", "alpha": 1000.0, "beta": 500.0}, 1000.0, 500.0),
+    ({"kind": "jacobi", "alpha": -0.9, "beta": 2.5}, -0.9, 2.5),
+    ({"kind": "jacobi", "alpha": 0.0, "beta": 0.0}, 0.0, 0.0),
+    ({"kind": "gegenbauer", "alpha": 3.0}, 2.5, 2.5),
+    ({"kind": "chebyshev-t"}, -0.5, -0.5),
+    ({"kind": "chebyshev-u"}, 0.5, 0.5),
+    ({"kind": "chebyshev-v"}, -0.5, 0.5),
+    ({"kind": "chebyshev-w"}, 0.5, -0.5),
+]
+
+
+@pytest.mark.parametrize("n", [1, 2, 7, 30])
+@pytest.mark.parametrize(("member", "alpha", "beta"), LOG_MEMBERS)
+def test_log_weights_agree_across_rule_pair_and_dask(
+    member: dict[str, object], alpha: float, beta: float, n: int
+) -> None:
+    x, _ = kelvor.rule(n, **member)  # type: ignore[arg-type]
+    logs = kelvor.rule(n, **member, weights="log")  # type: ignore[arg-type]
+    assert logs[0].tobytes() == x.tobytes()
+    assert same_bits(kelvor.rule(n, **member, log_weights=True), logs)  # type: ignore[arg-type]
+    dx, dw = kelvor_dask.rule(n, chunks=3, weights="log", **member)  # type: ignore[arg-type]
+    assert same_bits((dx.compute(), dw.compute()), logs)
+    want = {k: log_w for a, b, m, k, _, _, log_w in reference_rows() if (a, b, m) == (alpha, beta, n)}
+    assert len(want) == n
+    for k, log_w in want.items():
+        theta, xk, log_wk = kelvor.pair(n, k, **member, weights="log")  # type: ignore[arg-type]
+        assert (theta, xk) == kelvor.pair(n, k, **member)[:2]  # type: ignore[arg-type]
+        assert xk == x[n - k] and log_wk == logs[1][n - k]
+        assert ulps_apart(log_wk, log_w) <= 1.0
+
+
+@pytest.mark.parametrize("k", [1, 2, 1999, 2000])
+def test_log_weights_stay_finite_where_the_weights_underflow(k: int) -> None:
+    (log_w,) = [r[6] for r in reference_rows() if r[:4] == (1000.0, 500.0, 2000, k)]
+    assert kelvor.pair(2000, k, kind="jacobi", alpha=1000.0, beta=500.0)[2] == 0.0
+    _, _, got = kelvor.pair(2000, k, kind="jacobi", alpha=1000.0, beta=500.0, weights="log")
+    assert ulps_apart(got, log_w) <= 1.0
+
+
+@pytest.mark.parametrize("member", [m for m, _, _ in LOG_MEMBERS[::2]])
+def test_jacobi_rows_refuse_scaled_weights(member: dict[str, object]) -> None:
+    with pytest.raises(ValueError, match="scaled"):
+        kelvor.rule(5, **member, weights="scaled")  # type: ignore[arg-type]
+    with pytest.raises(ValueError, match="scaled"):
+        kelvor.pair(5, 1, **member, weights="scaled")  # type: ignore[arg-type]
+
+
+def test_the_command_line_writes_jacobi_log_weights() -> None:
+    run = subprocess.run(
+        [sys.executable, "-m", "kelvor", "rule", "4", "--kind", "jacobi", "--alpha", "1000", "--beta", "500"]
+        + ["--weights", "log", "--format", "csv"],
+        capture_output=True,
+        text=True,
+        timeout=60,
+    )
+    assert run.returncode == 0, run.stderr
+    x, log_w = kelvor.rule(4, kind="jacobi", alpha=1000.0, beta=500.0, weights="log")
+    assert run.stdout.splitlines()[1:] == [f"{a!r},{b!r}" for a, b in zip(x.tolist(), log_w.tolist())]

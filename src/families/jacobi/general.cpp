@@ -440,19 +440,21 @@ Node node_of(const Params& a, DD log_c, unsigned long n, unsigned long k) noexce
 
 class GeneralEvaluator final : public engine::Evaluator {
   public:
-    GeneralEvaluator(double alpha, double beta, unsigned long n) noexcept
+    GeneralEvaluator(double alpha, double beta, unsigned long n, bool log_weights) noexcept
         : Evaluator(alpha == beta, 25 * n, 1),
           params_(params_of(alpha, beta)),
           log_c_(log_scale(params_, n)),
-          n_(n) {}
+          n_(n),
+          log_weights_(log_weights) {}
 
     void evaluate(const engine::Target& t, const engine::IndexRun& run) const noexcept override {
         for (unsigned long m = run.m_begin; m < run.m_end; ++m) {
             const Node node = node_of(params_, log_c_, n_, m);
+            const double w = log_weights_ ? node.log_weight : node.weight;
             if (mirrored) {
-                t.put_mirrored(run, m, node.x, node.weight);
+                t.put_mirrored(run, m, node.x, w);
             } else {
-                t.put_right(m, node.x, node.weight);
+                t.put_right(m, node.x, w);
             }
         }
     }
@@ -461,6 +463,7 @@ class GeneralEvaluator final : public engine::Evaluator {
     Params params_;
     DD log_c_;
     unsigned long n_;
+    bool log_weights_;
 };
 
 }  // namespace
@@ -482,12 +485,15 @@ Node general_node(double alpha, double beta, unsigned long n, unsigned long k) n
 engine::Status general_slice(double alpha, double beta, unsigned long n, unsigned long start,
                              unsigned long stop, double* x, double* w,
                              const engine::Options& options) noexcept {
-    return engine::run(GeneralEvaluator(alpha, beta, n), n, start, stop, x, w, options);
+    const bool log_weights = options.weights == engine::WeightForm::log;
+    return engine::run(GeneralEvaluator(alpha, beta, n, log_weights), n, start, stop, x, w,
+                       options);
 }
 
 const engine::Evaluator& general_evaluator(double alpha, double beta, unsigned long n,
-                                           engine::EvaluatorSlot& slot) noexcept {
-    return engine::emplace<GeneralEvaluator>(slot, alpha, beta, n);
+                                           engine::EvaluatorSlot& slot,
+                                           engine::WeightForm form) noexcept {
+    return engine::emplace<GeneralEvaluator>(slot, alpha, beta, n, form == engine::WeightForm::log);
 }
 
 double total_weight(double alpha, double beta) noexcept {

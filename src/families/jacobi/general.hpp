@@ -41,7 +41,8 @@ bool general_accepts(double alpha, double beta, unsigned long n) noexcept;
 Node general_node(double alpha, double beta, unsigned long n, unsigned long k) noexcept;
 
 // Positions [start, stop) of the n-point rule in ascending x (position p is
-// node n − p) through the whole-rule driver: the x and w of general_node.
+// node n − p) through the whole-rule driver: the x and w of general_node (ln w
+// when the options ask for WeightForm::log).
 // Requires general_accepts(α, β, n) and start ≤ stop ≤ n. O(n) per node.
 engine::Status general_slice(double alpha, double beta, unsigned long n, unsigned long start,
                              unsigned long stop, double* x, double* w,
@@ -49,9 +50,11 @@ engine::Status general_slice(double alpha, double beta, unsigned long n, unsigne
 
 // The evaluator of the n-point rule that the driver runs (general_slice's);
 // requires general_accepts(α, β, n). For α = β it is mirrored: the upper half
-// is computed and reflected, as general_node does.
-const engine::Evaluator& general_evaluator(double alpha, double beta, unsigned long n,
-                                           engine::EvaluatorSlot& slot) noexcept;
+// is computed and reflected, as general_node does. It stores w, or ln w for
+// WeightForm::log (general_node's log_weight).
+const engine::Evaluator& general_evaluator(
+    double alpha, double beta, unsigned long n, engine::EvaluatorSlot& slot,
+    engine::WeightForm form = engine::WeightForm::plain) noexcept;
 
 // μ₀ = 2^(α+β+1) Γ(α+1) Γ(β+1) / Γ(α+β+2), the integral of (1 − x)^α (1 + x)^β
 // over [−1, 1] (the weights' sum), from its logarithm in double-double: the

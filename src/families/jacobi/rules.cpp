@@ -2,11 +2,13 @@
 // (α, β), shared by every row that names a member.
 #include "families/jacobi/rules.hpp"
 
+#include <cmath>
 #include <limits>
 
 #include "families/chebyshev/chebyshev.hpp"
 #include "families/jacobi/general.hpp"
 #include "families/legendre/rules.hpp"
+#include "numeric/scaled.hpp"
 
 namespace kelvor::jacobi {
 namespace {
@@ -39,17 +41,6 @@ unsigned long largest_order_of(double alpha, double beta) noexcept {
                : std::numeric_limits<unsigned long>::max();
 }
 
-const engine::Evaluator& evaluator_of(double alpha, double beta, unsigned long n,
-                                      const engine::Options& options,
-                                      engine::EvaluatorSlot& slot) noexcept {
-    const Member member = member_of(alpha, beta);
-    switch (member.route) {
-        case Route::legendre: return detail::legendre_rounded_evaluator(n, {}, options, slot);
-        case Route::chebyshev: return chebyshev::evaluator(member.kind, n, slot);
-        default: return general_evaluator(alpha, beta, n, slot);
-    }
-}
-
 FaithfulPair pair_of(double alpha, double beta, unsigned long n, unsigned long k) noexcept {
     const Member member = member_of(alpha, beta);
     switch (member.route) {
@@ -60,6 +51,61 @@ FaithfulPair pair_of(double alpha, double beta, unsigned long n, unsigned long k
             return {node.theta, node.x, node.weight};
         }
     }
+}
+
+// ln w of node k on the Legendre and Chebyshev routes, from their correctly
+// rounded w = w̃(1 + δ), |δ| ≤ 2^−53: the logarithm in double-double, rounded
+// once, is within ulp(ln w)/2 of ln w̃ = ln w + δ', |δ'| ≤ 2^−53 + 2^−105,
+// hence within one ulp of ln w wherever |ln w| ≥ 1 (ulp(ln w) ≥ 2^−52 there).
+// Where |ln w| < 1, only at small orders (w < 2.1π/n on these routes), node k
+// comes from the general evaluator, whose ln w has its own double-double.
+double log_weight_of(double alpha, double beta, unsigned long n, unsigned long k,
+                     double weight) noexcept {
+    const double from_weight = numeric::log_scaled({{weight, 0.0}, 0}).hi;
+    if (std::fabs(from_weight) >= 1.0 || !general_accepts(alpha, beta, n)) return from_weight;
+    return general_node(alpha, beta, n, k).log_weight;
+}
+
+// The rule of order n on the Legendre or a Chebyshev route with ln w in place
+// of w: its pairs one at a time (O(1) each), mirrored as the plain rule is
+// (α = β), so that x has the plain rule's bits.
+class LogWeightEvaluator final : public engine::Evaluator {
+  public:
+    LogWeightEvaluator(double alpha, double beta, unsigned long n) noexcept
+        : Evaluator(alpha == beta, 8, 1), alpha_(alpha), beta_(beta), n_(n) {}
+
+    void evaluate(const engine::Target& t, const engine::IndexRun& run) const noexcept override {
+        for (unsigned long m = run.m_begin; m < run.m_end; ++m) {
+            const FaithfulPair p = pair_of(alpha_, beta_, n_, m);
+            const double log_w = log_weight_of(alpha_, beta_, n_, m, p.weight);
+            if (mirrored) {
+                t.put_mirrored(run, m, p.x, log_w);
+            } else {
+                t.put_right(m, p.x, log_w);
+            }
+        }
+    }
+
+  private:
+    double alpha_;
+    double beta_;
+    unsigned long n_;
+};
+
+const engine::Evaluator& evaluator_of(double alpha, double beta, unsigned long n,
+                                      const engine::Options& options,
+                                      engine::EvaluatorSlot& slot) noexcept {
+    const Member member = member_of(alpha, beta);
+    if (member.route == Route::general) {
+        return general_evaluator(alpha, beta, n, slot, options.weights);
+    }
+    if (options.weights == engine::WeightForm::log) {
+        return engine::emplace<LogWeightEvaluator>(slot, alpha, beta, n);
+    }
+    if (member.route == Route::legendre) {
+        return detail::legendre_rounded_evaluator(n, {}, options, slot);
+    }
+    return chebyshev::evaluator(member.kind, n, slot);
 }
 
 }  // namespace

@@ -9,6 +9,10 @@
 //   (±½, ±½): the Chebyshev rule of that kind (closed forms, every order);
 //   anything else: Newton's method on the recurrence (general.hpp), O(n) per
 //   node, orders up to kGeneralMaxOrder.
+// Every evaluator stores w, or ln w when the options ask for WeightForm::log
+// (within one ulp, finite where w is 0 or inf in double): the general
+// evaluator's own, or on the first two routes the logarithm of the rounded w
+// (rules.cpp says why that is within one ulp).
 // Internal, not installed.
 #ifndef KELVOR_FAMILIES_JACOBI_RULES_HPP
 #define KELVOR_FAMILIES_JACOBI_RULES_HPP
