@@ -269,8 +269,9 @@ def weights_of(family: Family, weights: object, log_weights: object = False) -> 
         owners = ", ".join(
             repr(f.name) for f in FAMILIES if (f.log_weights if weights == "log" else f.scaled_weight)
         )
+        forms = " or ".join(form for form in WEIGHT_FORMS if has[form])
         raise ValueError(
-            f"kind={family.name!r} has no weights={weights!r} form (its weights are plain only); "
+            f"kind={family.name!r} has no weights={weights!r} form (its weights are {forms} only); "
             f"weights={weights!r} exists for kind={owners}"
         )
     return weights

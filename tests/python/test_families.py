@@ -156,9 +156,9 @@ def largest_order(family: Family, parameters: tuple[float, ...]) -> int:
 
 def largest_tested(family: Family, parameters: tuple[float, ...] = ()) -> int:
     """The largest order the suite computes whole: the family's own limit, and for the
-    rules whose nodes each cost O(n) (those with ln w: the recurrence), a few thousand."""
+    rules whose nodes each cost O(n) (those on infinite domains: the recurrence), a few thousand."""
     largest = min(largest_order(family, parameters), 2**60)
-    return min(largest, 5000) if family.log_weights else largest
+    return min(largest, 5000) if family.domain != "interval" else largest
 
 
 # (family, faithful, parameters) for every path a family has: the correctly rounded one
@@ -330,8 +330,8 @@ def digests():
         if None in defaults:  # tested in-process only, at the parameters of SAMPLES
             continue
         params = {"params": defaults} if defaults else {}
-        # The rules whose nodes cost O(n) each (those with ln w) at smaller orders.
-        large = (1001, 2001) if row["log_weights"] else (4097, 200_001)
+        # The rules whose nodes cost O(n) each (those on infinite domains) at smaller orders.
+        large = (1001, 2001) if row["domain"] != "interval" else (4097, 200_001)
         for faithful in (True, False) if row["formula_path"] else (True,):
             for n in (max(row["min_order"], 2), *large):
                 x, w = _ext.rule_slice(n, 0, n, faithful=faithful, kind=row["name"], **params)

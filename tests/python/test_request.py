@@ -268,7 +268,8 @@ def test_the_command_line_offers_the_rows_parameters_and_places(
         (
             ["--weights", "log"],
             "--kind legendre has no --weights log form (its weights are plain only); --weights log "
-            "exists for --kind hermite, hermite-prob, laguerre",
+            "exists for --kind jacobi, gegenbauer, chebyshev-t, chebyshev-u, chebyshev-v, chebyshev-w, "
+            "hermite, hermite-prob, laguerre",
         ),
     ],
 )

@@ -496,6 +496,8 @@ const engine::Evaluator& general_evaluator(double alpha, double beta, unsigned l
     return engine::emplace<GeneralEvaluator>(slot, alpha, beta, n, form == engine::WeightForm::log);
 }
 
+double rounded_log(double v) noexcept { return numeric::log_scaled({dd(v), 0}).hi; }
+
 double total_weight(double alpha, double beta) noexcept {
     using namespace faithful_detail;
     if (!(alpha > -1.0 && beta > -1.0 && std::isfinite(alpha) && std::isfinite(beta))) {

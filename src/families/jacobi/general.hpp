@@ -62,6 +62,12 @@ const engine::Evaluator& general_evaluator(
 // Requires α, β > −1 (quiet NaN otherwise). No allocation; thread-safe.
 double total_weight(double alpha, double beta) noexcept;
 
+// ln v for a positive normal double v (the weights of the closed-form and
+// Legendre rules): its logarithm in double-double, rounded once (within half
+// an ulp and a few units of 2^−100 relative of ln v). No allocation;
+// thread-safe.
+double rounded_log(double v) noexcept;
+
 // Totals since the library was loaded, over every thread: values whose
 // rounding the stated error bound leaves in doubt (they keep the
 // double-double's rounding, within one ulp: this path has no precise

@@ -8,7 +8,6 @@
 #include "families/chebyshev/chebyshev.hpp"
 #include "families/jacobi/general.hpp"
 #include "families/legendre/rules.hpp"
-#include "numeric/scaled.hpp"
 
 namespace kelvor::jacobi {
 namespace {
@@ -61,7 +60,7 @@ FaithfulPair pair_of(double alpha, double beta, unsigned long n, unsigned long k
 // comes from the general evaluator, whose ln w has its own double-double.
 double log_weight_of(double alpha, double beta, unsigned long n, unsigned long k,
                      double weight) noexcept {
-    const double from_weight = numeric::log_scaled({{weight, 0.0}, 0}).hi;
+    const double from_weight = rounded_log(weight);
     if (std::fabs(from_weight) >= 1.0 || !general_accepts(alpha, beta, n)) return from_weight;
     return general_node(alpha, beta, n, k).log_weight;
 }
