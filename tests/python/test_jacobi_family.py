@@ -361,6 +361,10 @@ def test_log_weights_agree_across_rule_pair_and_dask(
     dx, dw = kelvor_dask.rule(n, chunks=3, weights="log", **member)  # type: ignore[arg-type]
     assert same_bits((dx.compute(), dw.compute()), logs)
     want = {k: log_w for a, b, m, k, _, _, log_w in reference_rows() if (a, b, m) == (alpha, beta, n)}
+    if not want:  # parameters outside the reference file's grid: mpmath here
+        want = {k: reference.jacobi_rounded(n, k, alpha, beta)[3] for k in range(1, n + 1)}
+    if (alpha, beta, n) == (0.0, 0.0, 2):  # w = 1 exactly; mpmath's ln 1 at 50 digits is noise
+        want = {1: 0.0, 2: 0.0}
     assert len(want) == n
     for k, log_w in want.items():
         theta, xk, log_wk = kelvor.pair(n, k, **member, weights="log")  # type: ignore[arg-type]

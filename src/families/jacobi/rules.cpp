@@ -60,6 +60,9 @@ FaithfulPair pair_of(double alpha, double beta, unsigned long n, unsigned long k
 // comes from the general evaluator, whose ln w has its own double-double.
 double log_weight_of(double alpha, double beta, unsigned long n, unsigned long k,
                      double weight) noexcept {
+    // Legendre's two-point rule has w = 1 exactly, and ln w = 0 is met by no
+    // relative bound of a double-double logarithm: the one exact case.
+    if (alpha == 0.0 && beta == 0.0 && n == 2) return 0.0;
     const double from_weight = rounded_log(weight);
     if (std::fabs(from_weight) >= 1.0 || !general_accepts(alpha, beta, n)) return from_weight;
     return general_node(alpha, beta, n, k).log_weight;
