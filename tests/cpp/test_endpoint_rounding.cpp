@@ -366,4 +366,89 @@ TEST(EndpointRounding, ExpansionErrorWithinStatedBound) {
     }
 }
 
+// The family index of rule node k (counted from x = +1): Lobatto's k − 1;
+// the left Radau rule's k up to n/2 (from θ = 0), n − k beyond (from θ = π).
+unsigned long family_index(const Entry& e) {
+    if (e.lobatto) return e.k - 1;
+    return e.k <= e.n / 2 ? e.k : e.n - e.k;
+}
+
+// The second phase's stated bound at entry e with exact value v.
+double second_phase_bound(const Entry& e, double v) {
+    const unsigned long i = family_index(e);
+    const double n2 = static_cast<double>(e.n) * static_cast<double>(e.n);
+    return e.quantity == 3
+               ? detail::second_phase_weight_bound(e.n, i) * v
+               : detail::second_phase_relative_bound(i) * v + detail::kAngleBoundTimesNSquared / n2;
+}
+
+bool second_phase_reaches(const Entry& e) {
+    const bool centre = e.lobatto && e.n % 2 == 1 && e.k == (e.n + 1) / 2;
+    return !centre && detail::second_phase_runs(e.n, family_index(e));
+}
+
+// The second phase's bound (the accurate sine and cosine) against exact
+// double-doubles (python-flint) of every value on file that it reaches,
+// orders 3000 … 2^40: each measured error below it, and by how much.
+TEST(EndpointRounding, SecondPhaseErrorWithinStatedBound) {
+    std::vector<Entry> exact = read_entries("endpoint_exact.txt");
+    const std::vector<Entry> large = read_entries("endpoint_exact_large.txt");
+    exact.insert(exact.end(), large.begin(), large.end());
+    std::map<std::string, double> worst;  // rule, range and quantity → worst error / bound
+    unsigned checked = 0;
+    for (const Entry& e : exact) {
+        if (!second_phase_reaches(e)) continue;
+        kelvor::faithful_detail::DoubleDouble values[4];
+        detail::active_kernel().second_phase_values(e.lobatto ? Rule::lobatto : Rule::radau_left,
+                                                    e.n, e.k, values);
+        const Quad exact_value = static_cast<Quad>(e.a) + e.b;
+        const Quad got = static_cast<Quad>(values[e.quantity].hi) + values[e.quantity].lo;
+        const double error = static_cast<double>(quad_abs(got - exact_value));
+        const double bound = second_phase_bound(e, std::fabs(e.a));
+        const std::string key = std::string(e.lobatto ? "lobatto" : "radau") +
+                                (family_index(e) < 1024 ? " i < 1024 " : " i >= 1024 ") +
+                                kQuantities[e.quantity];
+        worst[key] = std::max(worst[key], error / bound);
+        EXPECT_LE(error, bound) << describe(e);
+        ++checked;
+        // Where its own test settles the value, the phase's rounding is the nearest double.
+        const kelvor::faithful_detail::DoubleDouble v = values[e.quantity];
+        const double e_test = 1.01 * second_phase_bound(e, std::fabs(v.hi));
+        if (v.hi + (v.lo + e_test) == v.hi && v.hi + (v.lo - e_test) == v.hi) {
+            EXPECT_EQ(v.hi, e.a) << describe(e);
+        }
+    }
+    EXPECT_GT(checked, 1000U);
+    for (const auto& [key, ratio] : worst) {
+        std::printf("second phase, worst error of %s: %.3g of the bound (2^%.1f below)\n",
+                    key.c_str(), ratio, std::log2(ratio));
+    }
+}
+
+// The hardest cases within the second phase's reach, on every build: each
+// value whose second-phase bound leaves no midpoint within reach (the rounding
+// test's own condition, 1 % enlarged) is the correctly rounded double; the
+// rest go on to the precise path. Few are within its reach (the search is
+// exhaustive only up to order 400): the exact values above check the rest.
+TEST(EndpointRounding, SecondPhaseSettlesWorstCasesRight) {
+    for (const Build& build : builds()) {
+        unsigned reached = 0, settled = 0;
+        for (const Entry& e : worst_cases()) {
+            if (!second_phase_reaches(e)) continue;
+            kelvor::faithful_detail::DoubleDouble values[4];
+            build.kernel->second_phase_values(e.lobatto ? Rule::lobatto : Rule::radau_left, e.n,
+                                              e.k, values);
+            const kelvor::faithful_detail::DoubleDouble v = values[e.quantity];
+            const double bound = 1.01 * second_phase_bound(e, std::fabs(v.hi));
+            ++reached;
+            if (v.hi + (v.lo + bound) != v.hi || v.hi + (v.lo - bound) != v.hi) continue;
+            ++settled;
+            EXPECT_EQ(v.hi, e.a) << build.name << " " << describe(e);
+        }
+        std::printf("%s: the second phase settles %u of the %u hardest cases it reaches\n",
+                    build.name.c_str(), settled, reached);
+        EXPECT_GT(reached, 0U);
+    }
+}
+
 }  // namespace

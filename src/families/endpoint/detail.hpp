@@ -31,6 +31,9 @@ struct Kernel {
     // rounding: for the check of the error bound.
     void (*expansion_values)(Rule rule, unsigned long n, unsigned long k,
                              faithful_detail::DoubleDouble out[4]) noexcept;
+    // The same from the second phase, with the accurate sine and cosine.
+    void (*second_phase_values)(Rule rule, unsigned long n, unsigned long k,
+                                faithful_detail::DoubleDouble out[4]) noexcept;
 };
 
 // Exact products by fused multiply–add: only where simd::runs_fused_multiply_add().

@@ -323,20 +323,23 @@ KELVOR_FAITHFUL_INLINE LaneMask<W> endpoint_in_doubt(DDT<Lanes<W>> v, double rel
     return differs(v.hi + (v.lo + e), v.hi) | differs(v.hi + (v.lo - e), v.hi);
 }
 
-template <int A>
+// Accurate: with the second phase's sine and cosine (sincos.hpp, sincos_accurate).
+template <int A, bool Accurate>
 KELVOR_FAITHFUL_INLINE EndpointNodeDD endpoint_node_dd_a(const EndpointOrder& o,
                                                          unsigned long i) noexcept {
     const EndpointZero z = endpoint_zero<A>(i);
+    const auto sine_cosine = [](DD t) { return Accurate ? sincos_accurate(t) : sincos(t); };
     if (endpoint_near_middle(o, i)) {
         const DD base = endpoint_argument<true>(o, z, endpoint_middle_multiple(o, i));
-        return endpoint_finish<true>(o, z, base, sincos(base));
+        return endpoint_finish<true>(o, z, base, sine_cosine(base));
     }
     const DD base = endpoint_argument<false>(o, z, DD{0.0, 0.0});
-    return endpoint_finish<false>(o, z, base, sincos(base));
+    return endpoint_finish<false>(o, z, base, sine_cosine(base));
 }
 
+template <bool Accurate = false>
 inline EndpointNodeDD endpoint_node_dd(const EndpointOrder& o, unsigned long i) noexcept {
-    return o.a == 1 ? endpoint_node_dd_a<1>(o, i) : endpoint_node_dd_a<0>(o, i);
+    return o.a == 1 ? endpoint_node_dd_a<1, Accurate>(o, i) : endpoint_node_dd_a<0, Accurate>(o, i);
 }
 
 // Nodes i0 … i0 + count − 1 (count ≤ kEndpointBlock) of one family and one
@@ -393,14 +396,44 @@ KELVOR_FAITHFUL_INLINE void endpoint_note_doubt(endpoint_detail::NodeDoubt& doub
     doubt.side[v] = ends == 1U ? 1 : ends == 2U ? -1 : 0;
 }
 
+// The second phase of index i of `o` with values in doubt: the expansion
+// again, with the accurate sine and cosine, and each value in doubt tested
+// against the second phase's bound (error_bound.hpp); those it settles take its
+// rounding, the others stay in doubt for the precise path, with the second
+// phase's value, sides and low part of x. Rare (about one node in 10^4 at
+// large orders): kept out of the node's own code.
+[[gnu::noinline]] void endpoint_second_phase(const EndpointOrder& o, unsigned long i,
+                                             EndpointNode& rounded,
+                                             endpoint_detail::NodeDoubt& doubt) noexcept {
+    const EndpointNodeDD d = endpoint_node_dd<true>(o, i);
+    const DD values[4] = {d.angle, add(kPiDD, neg(d.angle)), d.x, d.weight};
+    double* out[4] = {&rounded.theta, &rounded.theta_mirror, &rounded.x, &rounded.weight};
+    const double rel =
+        1.01 * endpoint_detail::second_phase_relative_bound(i);  // 1 %: the test's own roundings
+    const double weight_rel = 1.01 * endpoint_detail::second_phase_weight_bound(o.n, i);
+    for (unsigned v = 0; v < 4; ++v) {
+        if (!(doubt.values & (1U << v))) continue;
+        *out[v] = values[v].hi;
+        const unsigned ends = v == 3 ? endpoint_doubt_ends(values[v], weight_rel, 0.0)
+                                     : endpoint_doubt_ends(values[v], rel, o.bounds.angle_abs);
+        if (ends == 0) {
+            doubt.values &= ~(1U << v);
+        } else {
+            doubt.side[v] = ends == 1U ? 1 : ends == 2U ? -1 : 0;
+        }
+    }
+    doubt.x_lo = d.x.lo;
+}
+
 // Index i of `o`, each value rounded once from its double-double after the
-// rounding test; those in doubt decided by the precise path (precise_path.hpp),
-// which counts interior nodes from θ = 0 of the Lobatto or left Radau rule:
-// RadauFar's node i is its node n − i, angle θ = π − φ and x negated.
+// rounding test; those in doubt go to the second phase where it runs, and what
+// is still in doubt to the precise path (precise_path.hpp), which counts
+// interior nodes from θ = 0 of the Lobatto or left Radau rule: RadauFar's node
+// i is its node n − i, angle θ = π − φ and x negated.
 inline EndpointNode endpoint_decided(const EndpointOrder& o, unsigned long i) noexcept {
     const EndpointNodeDD d = endpoint_node_dd(o, i);
     const DD mirror = add(kPiDD, neg(d.angle));
-    const EndpointNode rounded{d.angle.hi, mirror.hi, d.x.hi, d.weight.hi};
+    EndpointNode rounded{d.angle.hi, mirror.hi, d.x.hi, d.weight.hi};
     endpoint_detail::NodeDoubt doubt;
     const TestBounds& b = o.bounds;
     // The centre of an odd Lobatto order has θ = π/2 and x = 0 exactly (its caller sets them).
@@ -411,9 +444,13 @@ inline EndpointNode endpoint_decided(const EndpointOrder& o, unsigned long i) no
     }
     endpoint_note_doubt(doubt, 3, d.weight, b.weight_rel, 0.0);
     if (doubt.values == 0) return rounded;
+    doubt.x_lo = d.x.lo;
+    if (endpoint_detail::second_phase_runs(o.n, i)) {
+        endpoint_second_phase(o, i, rounded, doubt);
+        if (doubt.values == 0) return rounded;
+    }
     const bool far = o.family == EndpointFamily::RadauFar;
     if (!far) {
-        doubt.x_lo = d.x.lo;
         const endpoint_detail::NodeValues v = endpoint_detail::decide_node(
             o.family == EndpointFamily::Lobatto, o.n, i,
             {rounded.theta, rounded.theta_mirror, rounded.x, rounded.weight}, doubt);
@@ -425,7 +462,7 @@ inline EndpointNode endpoint_decided(const EndpointOrder& o, unsigned long i) no
     left.side[1] = doubt.side[0];
     left.side[2] = -doubt.side[2];
     left.side[3] = doubt.side[3];
-    left.x_lo = -d.x.lo;
+    left.x_lo = -doubt.x_lo;
     const endpoint_detail::NodeValues v = endpoint_detail::decide_node(
         false, o.n, o.n - i, {rounded.theta_mirror, rounded.theta, -rounded.x, rounded.weight},
         left);
@@ -685,14 +722,15 @@ const engine::Evaluator& evaluator_entry(endpoint_detail::Rule rule, unsigned lo
     return engine::emplace<EndpointEvaluator>(slot, rule, n);
 }
 
+template <bool Accurate>
 void expansion_values_entry(endpoint_detail::Rule rule, unsigned long n, unsigned long k,
                             DoubleDouble out[4]) noexcept {
     const std::pair<EndpointOrder, EndpointOrder> o = orders_of(rule, n);
     const bool far = rule != endpoint_detail::Rule::lobatto && k > n / 2;
     const EndpointNodeDD d = rule == endpoint_detail::Rule::lobatto
-                                 ? endpoint_node_dd(o.first, k - 1)
-                             : far ? endpoint_node_dd(o.second, n - k)
-                                   : endpoint_node_dd(o.first, k);
+                                 ? endpoint_node_dd<Accurate>(o.first, k - 1)
+                             : far ? endpoint_node_dd<Accurate>(o.second, n - k)
+                                   : endpoint_node_dd<Accurate>(o.first, k);
     const DD mirror = add(kPiDD, neg(d.angle));
     const DD theta = far ? mirror : d.angle;
     const DD theta_mirror = far ? d.angle : mirror;
@@ -705,7 +743,8 @@ void expansion_values_entry(endpoint_detail::Rule rule, unsigned long n, unsigne
 
 // The kernel of the build that includes this header.
 constexpr endpoint_detail::Kernel kThisBuild{&pair_entry, &slice_entry, &evaluator_entry,
-                                             &expansion_values_entry};
+                                             &expansion_values_entry<false>,
+                                             &expansion_values_entry<true>};
 
 }  // namespace
 }  // namespace kelvor::faithful_detail
